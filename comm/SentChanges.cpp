@@ -43,17 +43,17 @@ std::string Digest(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-// Links as cached ids, looked up by the unique ids read.
-bool CachedLinkIDs(const std::vector<std::string>& uniqueIDs, CIDList& ids, bool events)
+// The links read that the cache holds by now, as cached ids. The rest stay
+// in the copy's form by unique id, after its own links, as its sends carry
+// the server's links to objects not held.
+void AddHeldLinks(const std::vector<std::string>& uniqueIDs, CIDList& ids, bool events)
 {
     IScheduleServer& service = Service();
     for (const std::string& uniqueID : uniqueIDs) {
         const int32_t id = events ? service.GetEventIDByUniqueID(uniqueID) : service.GetContactIDByUniqueID(uniqueID);
-        if (id == 0)
-            return false;
-        ids.Add(id);
+        if (id != 0)
+            ids.Add(id);
     }
-    return true;
 }
 
 // Read back as a server's copy is: with the long form of its names, which
@@ -83,8 +83,7 @@ bool ReadBack(const Object& object, Object& copy)
 std::string ReadForm(CScheduleEvent& fetched)
 {
     CIDList ids;
-    if (!CachedLinkIDs(fetched.GetUnresolvedContacts(), ids, false))
-        return kNoForm;
+    AddHeldLinks(fetched.GetUnresolvedContacts(), ids, false);
     fetched.GetUnresolvedContacts().clear();
     for (int32_t id : ids)
         fetched.GetLinkedContacts().Add(id);
@@ -96,8 +95,7 @@ std::string ReadForm(CScheduleEvent& fetched)
 std::string ReadForm(CContact& fetched)
 {
     CIDList ids = fetched.LinkedEventIDs;
-    if (!CachedLinkIDs(fetched.UnresolvedLinkedEvents, ids, true))
-        return kNoForm;
+    AddHeldLinks(fetched.UnresolvedLinkedEvents, ids, true);
     fetched.UnresolvedLinkedEvents.clear();
     fetched.LinkedEventIDs = ids;
     fetched.Revision = 0;

@@ -277,7 +277,7 @@ void CContactQuendraView::ScheduleInitialLoad()
 
 void CContactQuendraView::AfterListShown(std::function<void()> call)
 {
-    if (m_listShown || !m_initialised)
+    if (IsListShown())
         call();
     else
         m_afterListShown = std::move(call);

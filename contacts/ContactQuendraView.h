@@ -61,6 +61,8 @@ public:
     // Runs call once the list's first load has been painted (at once when
     // it has been, or when the view has no document to load).
     void AfterListShown(std::function<void()> call);
+    // Whether AfterListShown runs its call at once.
+    bool IsListShown() const { return m_listShown || !m_initialised; }
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void SetLayout(int layout);
     int GetLayout() const { return m_layout; }

@@ -289,7 +289,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     std::unordered_map<std::string, std::string> wholeTexts;  // by text name
     if (UnheldLinkedEvents) {
         keptLinks = *UnheldLinkedEvents;
-    } else {
+    } else if (GetID() != 0) {
         for (KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfContact, GetID())) {
             if (part.Part == kKeptLink)
                 keptLinks.push_back(std::move(part.Bytes));

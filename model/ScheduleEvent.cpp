@@ -416,7 +416,7 @@ bool CScheduleEvent::OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t
     return info.GetInstances(CDateTime(rangeStart), CDateTime(rangeEnd), instance);
 }
 
-void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
+void CScheduleEvent::WriteForm(IQDStream& stream, int32_t mode, bool keptLinks) const
 {
     if (m_owner == nullptr)
         throw std::logic_error("an event is written without an owner");
@@ -451,7 +451,7 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
 
     // The server's links to contacts the cache does not hold go back as they
     // came: nobody here could have removed them.
-    const std::vector<std::string> unheld = UnheldContactsToSend();
+    const std::vector<std::string> unheld = keptLinks ? UnheldContactsToSend() : std::vector<std::string>{};
     stream.WriteLong(static_cast<int32_t>(m_linkedContacts.GetCount() + unheld.size()));
     for (int32_t id : m_linkedContacts) {
         TAutoPtr<CContact> contact;
@@ -467,19 +467,20 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
 
 std::vector<std::string> CScheduleEvent::UnheldContactsToSend() const
 {
-    IScheduleServer& server = TheScheduleServer();
+    // An event not stored yet (no id) has none kept: its form then needs no
+    // data service.
     std::vector<std::string> kept;
     if (m_unheldContacts)
         kept = *m_unheldContacts;
-    else
-        for (const KeptPart& part : server.GetKeptParts(kKeptOfEvent, m_id))
+    else if (m_id != 0)
+        for (const KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfEvent, m_id))
             if (part.Part == kKeptLink)
                 kept.push_back(part.Bytes);
     // One the cache holds by now is among the event's own links, or was
     // unlinked here.
     std::vector<std::string> unheld;
     for (std::string& uniqueID : kept)
-        if (server.GetContactIDByUniqueID(uniqueID) == 0 &&
+        if (TheScheduleServer().GetContactIDByUniqueID(uniqueID) == 0 &&
             std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
             unheld.push_back(std::move(uniqueID));
     return unheld;

@@ -210,7 +210,7 @@ public:
     void ReadEx(IQDStream& stream, bool outsideInput);
     void Write(IQDStream& stream) override { WriteEx(stream, WM_Server); }
     void Write(IQDStream& stream) const { WriteEx(stream, WM_Server); }
-    void WriteEx(IQDStream& stream, int32_t mode) const;
+    void WriteEx(IQDStream& stream, int32_t mode) const { WriteForm(stream, mode, true); }
 
     // Cache binding. Notices only in store mode 0; a missing row on load
     // throws INativeDB::Cdb_error with an empty message.
@@ -276,6 +276,8 @@ private:
     CIDList m_addedContacts;
     std::vector<std::string> m_unresolvedContacts;
     std::optional<std::vector<std::string>> m_unheldContacts;
+    // The form; keptLinks: with the server's links to contacts not held.
+    void WriteForm(IQDStream& stream, int32_t mode, bool keptLinks) const;
     TAutoPtr<CScheduleName> m_owner;
     TAutoPtr<CScheduleName> m_lastModifiedBy;
     CDataDescBlob m_agenda;

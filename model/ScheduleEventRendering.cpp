@@ -368,9 +368,11 @@ std::unique_ptr<COleDataSource> CScheduleEvent::CreateDataSource() const
                                                 "\r\n");
     source->SetText(kTextClipFormat, GetDetailText());
 
+    // The server's links to contacts not held stay with its copy: a paste
+    // makes a new event, linked to the contacts the user sees.
     MemoryArchive archive;
     CQDStream stream(&archive);
-    WriteEx(stream, WM_Clipboard);
+    WriteForm(stream, WM_Clipboard, false);
     source->SetData(kEventClipFormat, archive.Detach());
     return source;
 }

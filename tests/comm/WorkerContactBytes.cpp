@@ -29,9 +29,15 @@
 #include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
 #include "comm/RemoteServer.h"
+#include "comm/WorkerHelpers.h"
+#include "comm/WorkerMessages.h"
 #include "comm/Wire.h"
 #include "model/Contact.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
 #include "platform/TextEncoding.h"
 #include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/OthersBytes.h"
@@ -294,6 +300,19 @@ protected:
         return cached;
     }
 
+    // A contact of the server's under that id, refused as read when its
+    // password is longer than the cache holds.
+    OthersContact Linkable(std::mt19937_64& random, int index, const std::string& uniqueID, bool refused)
+    {
+        OthersContact contact = Generate(random, index);
+        contact.uniqueID = uniqueID;
+        if (refused)
+            contact.password.assign(kMaxPasswordBytes + 1, 'p');
+        return contact;
+    }
+    // The server's event of ann's linked to those contacts (put on the
+    // server), fetched by the event's check over an older revision cached.
+    void FetchEventLinking(const std::string& eventID, const std::vector<const OthersContact*>& contacts);
     // An older revision of a server's event cached in step, as the event's
     // check finds it.
     TAutoPtr<CScheduleEvent> CachedOlder(const std::string& eventID)
@@ -742,6 +761,21 @@ ByteVector EventLinking(const std::string& uniqueID, const ByteVector& attendee,
     return form;
 }
 
+void WorkerContactBytesTest::FetchEventLinking(const std::string& eventID,
+                                               const std::vector<const OthersContact*>& contacts)
+{
+    std::vector<std::string> links;
+    for (const OthersContact* contact : contacts) {
+        Put(*contact);
+        links.push_back(contact->uniqueID);
+    }
+    server.PutEvent(eventID, testserver::StoredObject{EventLinking(eventID, PersonForm("ann", "", ""), links), 3, "ann"});
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CScheduleEvent> mine = CachedOlder(eventID);
+    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+    ASSERT_TRUE(WaitIdle());
+}
+
 // The unique ids a sent event form links to: its list ends the form.
 std::vector<std::string> SentEventLinks(const std::vector<uint8_t>& body, const std::vector<std::string>& among)
 {
@@ -765,24 +799,13 @@ TEST_F(WorkerContactBytesTest, AnEventKeepsItsLinksToContactsNotHeldThroughASave
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(935);
-    OthersContact held = Generate(random, 0);
-    held.uniqueID = "c-held";
-    OthersContact badPassword = Generate(random, 1);
-    badPassword.uniqueID = "c-password";
-    badPassword.password.assign(kMaxPasswordBytes + 1, 'p');
+    const OthersContact held = Linkable(random, 0, "c-held", false);
+    const OthersContact badPassword = Linkable(random, 1, "c-password", true);
     OthersContact longID = Generate(random, 2);
     longID.uniqueID = std::string(CScheduleEvent::kMaxContactIDLength, 'i');
-    for (const OthersContact* contact : {&held, &badPassword, &longID})
-        Put(*contact);
     const std::vector<std::string> links = {held.uniqueID, badPassword.uniqueID, longID.uniqueID};
     const std::string eventID = "e-links";
-    server.PutEvent(eventID, testserver::StoredObject{EventLinking(eventID, PersonForm("ann", "", ""), links), 3, "ann"});
-    ASSERT_TRUE(ConnectAndOpen());
-
-    // Fetched by the event's check.
-    TAutoPtr<CScheduleEvent> mine = CachedOlder(eventID);
-    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &badPassword, &longID}));
     ASSERT_NE(service.GetContactIDByUniqueID("c-held"), 0);
     ASSERT_EQ(service.GetContactIDByUniqueID("c-password"), 0);
     ASSERT_EQ(service.GetContactIDByUniqueID(longID.uniqueID), 0);
@@ -804,6 +827,83 @@ TEST_F(WorkerContactBytesTest, AnEventKeepsItsLinksToContactsNotHeldThroughASave
         const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
         ASSERT_EQ(updates.size(), 1u);
         EXPECT_EQ(SentEventLinks(updates[0].body, links), links);
+    }
+}
+
+// Our update of an event carrying the server's links to contacts not held,
+// its reply lost: the server's copy is that very update, so the resend finds
+// it ours and stores nothing more, asking nothing.
+TEST_F(WorkerContactBytesTest, AnUpdateCarryingLinksNotHeldIsKnownAsOursAfterItsReplyWasLost)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(938);
+    const OthersContact refused = Linkable(random, 1, "c-password", true);
+    const std::string eventID = "e-lost";
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&refused}));
+    ASSERT_EQ(service.GetContactIDByUniqueID(refused.uniqueID), 0);
+    // The notice of the contact not held.
+    const size_t told = prompt.Questions().size();
+
+    // Carried out, its answer lost with the connection.
+    server.SetFault(wire::kUpdateEvent.number, testserver::Fault::ResetAfter(0).Times(1));
+    ASSERT_NO_FATAL_FAILURE(EditEventHere(eventID, "Ours"));
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_EQ(EventTitleOn(server, eventID), "Ours");
+    const int32_t stored = server.GetEvent(eventID)->revision;
+
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(WaitIdle());
+    for (size_t asked = told; asked < prompt.Questions().size(); ++asked)
+        ADD_FAILURE() << "asked: " << prompt.Questions()[asked].text;
+    EXPECT_EQ(server.GetEvent(eventID)->revision, stored);
+    EXPECT_EQ(SentEventLinks(server.GetEvent(eventID)->bytes, {refused.uniqueID}),
+              std::vector<std::string>{refused.uniqueID});
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(service.GetEventByUniqueID(eventID));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(cached->GetInfo().GetTitle(), "Ours");
+}
+
+// The server's links to contacts not held belong to its copy of the event:
+// a copy pasted here is a new event of the user's, linked only to the
+// contacts the user sees.
+TEST_F(WorkerContactBytesTest, APastedEventCarriesNoLinkToAContactNotHeld)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(939);
+    const OthersContact held = Linkable(random, 0, "c-held", false);
+    const OthersContact refused = Linkable(random, 1, "c-password", true);
+    const std::string eventID = "e-copied";
+    const std::vector<std::string> links = {held.uniqueID, refused.uniqueID};
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_EQ(service.GetContactIDByUniqueID(refused.uniqueID), 0);
+
+    for (const char* copied : {"the server's copy as read", "the cached event"}) {
+        SCOPED_TRACE(copied);
+        TAutoPtr<CScheduleEvent> source;
+        if (std::string(copied) == "the cached event") {
+            Restart();
+            source.Reset(service.GetEventByUniqueID(eventID));
+        } else {
+            const std::vector<uint8_t> bytes = server.GetEvent(eventID)->bytes;
+            source.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+            MemoryArchive archive(bytes.data(), bytes.size());
+            CQDStream stream(&archive);
+            source->Read(stream);
+        }
+        ASSERT_TRUE(source);
+        // The event itself still sends both.
+        EXPECT_EQ(SentEventLinks(worker::StreamBytes(*source), links), links);
+        TAutoPtr<CScheduleEvent> pasted;
+        pasted.Reset(CScheduleEvent::FromClipboardData(*source->CreateDataSource()));
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(SentEventLinks(worker::StreamBytes(*pasted), links), std::vector<std::string>{held.uniqueID});
+        EXPECT_TRUE(pasted->GetUnresolvedContacts().empty());
     }
 }
 

@@ -576,16 +576,18 @@ TEST(ContactQuendraListCtrlBatches, ChangesWhileAFailedBatchIsReportedLeaveTheFi
         ASSERT_NE(gone, 0);
         EXPECT_EQ(pane.GetRowCount(), change == kAdd ? kShown : (change == kRefill ? kShown - 1 : kShown - 2));
         EXPECT_EQ(pane.GetRowNumber(gone), 0);
-        if (deleted != 0)
+        if (deleted != 0) {
             EXPECT_EQ(pane.GetRowNumber(deleted), 0);
+        }
         const CContactListModel& model = pane.List().Model();
         std::vector<std::string> names;
         for (int row = 0; row < model.Count(); ++row)
             names.push_back(model.data(model.index(row, kFullNameColumn), Qt::DisplayRole).toString().toStdString());
         EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
         EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-        if (change == kAdd)
+        if (change == kAdd) {
             EXPECT_EQ(names[static_cast<size_t>(pane.GetRowNumber(kAdded) - 1)], "N17500a");
+        }
     }
 }
 

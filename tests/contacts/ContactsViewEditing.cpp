@@ -101,8 +101,20 @@ protected:
         Pump();
         // The requests the open queued are done: contacts only stored here
         // from now on stay.
-        if (serverStarted)
-            Settle();
+        SettleOpen();
+    }
+    // The window's poll starts once its list is on screen, which under load
+    // can come after the first pumps: wait for it and for the contacts'
+    // download it makes (the summary drops contacts the server lacks), then
+    // for the requests.
+    void SettleOpen()
+    {
+        if (!serverStarted)
+            return;
+        CContactQuendraView* shown = contacts->GetFrame()->GetView();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return shown->IsListShown() && contacts->IsDownloadComplete(); }));
+        Settle();
     }
     // Opens the window showing ann's contacts with the contact current in
     // its own view and editor; that view.
@@ -114,8 +126,7 @@ protected:
         if (contacts->GetFrame() == nullptr)
             return nullptr;
         document = contacts->GetFrame()->GetDocument();
-        if (serverStarted)
-            Settle();
+        SettleOpen();
         CContactQuendraView* shown = contacts->GetFrame()->GetView();
         shown->ShowContact(id);
         shown->ListPane().SelectContact(id);

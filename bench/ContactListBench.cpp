@@ -2,7 +2,8 @@
 // offscreen. Each figure is sampled several times (thread CPU time, the two
 // sides of a comparison taking turns) and printed as min / median; a ratio
 // is the ratio of medians:
-// - opening the list (LoadContactIDs, FillList with its sort by Full Name)
+// - opening the list (InitialLoad: one read of the owners' list rows, the
+//   fill with its sort by Full Name)
 //   against a lean raw side: the same list-row columns of the same contacts
 //   in one SQL read, the same texts built into one record per contact in a
 //   reserved vector, and the row numbers sorted by the same Full Name keys
@@ -104,6 +105,16 @@ public:
     {
         m_service.GetPublicContactIDs(m_owners, ids);
         return false;
+    }
+    // As the contacts window: the list read in one pass over the owners' rows
+    // (QUENDRA_CONTACTS_BY_IDS: by the ids' load and batched fill instead).
+    bool GetShownOwners(CIDList& names, CIDList&, bool& transfer) override
+    {
+        if (std::getenv("QUENDRA_CONTACTS_BY_IDS") != nullptr)
+            return false;
+        names.Append(m_owners);
+        transfer = false;
+        return true;
     }
     bool CanShowContact(const CContact&) override { return true; }
     bool MayTransferContactsOf(int32_t) override { return false; }
@@ -316,8 +327,7 @@ std::vector<std::unique_ptr<CContactQuendraListCtrl>> MakePanes(int count, ISche
 
 void Open(CContactQuendraListCtrl& pane)
 {
-    pane.LoadContactIDs();
-    pane.FillList();
+    pane.InitialLoad();
 }
 
 // One size's list: its cache, data service and application, and the pane
@@ -373,6 +383,16 @@ public:
                 figures.raw.Add(raw);
                 figures.open.Add(open);
             }
+        });
+    }
+
+    // One opening of a fresh pane, for a profiler: its rows.
+    int OpenOnce()
+    {
+        return With([&] {
+            auto pane = MakePanes(1, *m_service, m_host);
+            Open(*pane.front());
+            return pane.front()->GetRowCount();
         });
     }
 
@@ -579,10 +599,54 @@ bool Goal(const char* what, double ratio, double goal)
 
 }  // namespace
 
+// QUENDRA_CONTACTS_PROFILE=<file>[:<owners shown>[:<opens>]], for a profiler
+// (e.g. callgrind --toggle-collect on InitialLoad): the first run builds the
+// cache of 20,000 contacts into the file; each later run opens the list of
+// the first owners (all when not given) on it, once or `opens` times on one
+// connection (the later opens find its page cache warm), printing the rows.
+int ProfileOpen(const std::string& spec)
+{
+    const size_t colon = spec.find(':');
+    const std::filesystem::path file = spec.substr(0, colon);
+    if (!std::filesystem::exists(file)) {
+        BuildContacts(file, kLarge);
+        std::printf("built %s\n", file.c_str());
+        return 0;
+    }
+    CIDList owners;
+    {
+        CDataSource ds;
+        if (FAILED(ds.Open(file.string(), kKey)))
+            return 1;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(ds.Handle(), "SELECT DISTINCT OwnerID FROM Contacts ORDER BY OwnerID", -1, &statement,
+                               nullptr) != SQLITE_OK)
+            return 1;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            owners.Add(sqlite3_column_int(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    const size_t second = colon == std::string::npos ? colon : spec.find(':', colon + 1);
+    const int opens = second == std::string::npos ? 1 : std::max(1, std::atoi(spec.c_str() + second + 1));
+    if (colon != std::string::npos && second != colon + 1) {
+        CIDList first;
+        const int shown = std::atoi(spec.c_str() + colon + 1);
+        for (int i = 0; i < shown && i < static_cast<int>(owners.size()); ++i)
+            first.Add(owners[static_cast<size_t>(i)]);
+        owners = first;
+    }
+    CListSide side(file, owners);
+    for (int open = 0; open < opens; ++open)
+        std::printf("%d rows of %zu owners\n", side.OpenOnce(), owners.size());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    if (const char* profile = std::getenv("QUENDRA_CONTACTS_PROFILE"))
+        return ProfileOpen(profile);
     const std::filesystem::path large = TempFile("contacts-large.db");
     const std::filesystem::path small = TempFile("contacts-small.db");
     const CIDList largeOwners = BuildContacts(large, kLarge);

@@ -161,6 +161,10 @@ public:
     // Each row as it is read, straight from the statement's buffer (valid
     // for the call only); a category that is NULL reads as 0.
     virtual bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) = 0;
+    // The list rows of the owners' contacts but the deleted, each with its
+    // private flag, as GetContactListInfos hands them.
+    virtual bool GetContactListInfosOfOwners(const IDSet& ownerIDs,
+                                             const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow) = 0;
     virtual bool GetPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
     virtual bool GetMarkedPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
     virtual bool GetPublicContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) = 0;

@@ -231,6 +231,8 @@ public:
     bool GetContactIDsOfOwners(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
     bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) override;
+    bool GetContactListInfosOfOwners(const IDSet& ownerIDs,
+                                     const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow) override;
     bool GetPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetMarkedPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetPublicContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) override;

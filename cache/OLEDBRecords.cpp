@@ -978,6 +978,18 @@ bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, const std::functio
     return any;
 }
 
+bool COLEDBImpl::GetContactListInfosOfOwners(const IDSet& ownerIDs,
+                                             const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow)
+{
+    if (ownerIDs.empty()) return false;
+    auto lock = Enter();
+    CContactListInfosByResourceIDs q(&ownerIDs);
+    return Walk(q, q.Execute(m_session), true, [&](CContactListInfosByResourceIDs& c) {
+        if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) c.CategoryID = 0;
+        onRow(c, c.m_Private != 0);
+    });
+}
+
 // ---- labels and keywords ----
 
 bool COLEDBImpl::GetLabel(int32_t labelID, LABELSBASE& row)

@@ -988,6 +988,12 @@ bool CScheduleServer::GetContactListInfos(const IDSet& contactIDs, const std::fu
     return ReadStore([&] { return m_store->GetContactListInfos(contactIDs, onRow); });
 }
 
+bool CScheduleServer::GetContactListInfosOfOwners(const CIDList& ownerIDs,
+                                                  const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow)
+{
+    return ReadStore([&] { return m_store->GetContactListInfosOfOwners(OwnerSet(ownerIDs), onRow); });
+}
+
 void CScheduleServer::GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetPublicContactIDs(OwnerSet(ownerIDs), found); });

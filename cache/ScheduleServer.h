@@ -308,6 +308,10 @@ public:
     virtual void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
     // Each row as it is read (valid for the call only).
     virtual bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) = 0;
+    // The list rows of the owners' contacts that are not deleted, in no set
+    // order, each with its private flag (valid for the call only).
+    virtual bool GetContactListInfosOfOwners(const CIDList& ownerIDs,
+                                             const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow) = 0;
     virtual void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
@@ -546,6 +550,8 @@ public:
     void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;
     void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
     bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) override;
+    bool GetContactListInfosOfOwners(const CIDList& ownerIDs,
+                                     const std::function<void(const CONTACTSLISTINFO&, bool)>& onRow) override;
     void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;

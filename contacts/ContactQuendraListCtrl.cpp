@@ -291,33 +291,103 @@ void CContactQuendraListCtrl::LoadContactIDs()
         m_contacts.try_emplace(id).first->second.contactId = id;
 }
 
+bool CContactQuendraListCtrl::LoadShownContacts(std::vector<CContactListModel::Row>& listed)
+{
+    CIDList names;
+    CIDList privateOwners;
+    bool transfer = false;
+    if (!m_host.GetShownOwners(names, privateOwners, transfer))
+        return false;
+    m_list->Clear();
+    m_contacts.clear();
+    m_transferAllowed = transfer;
+    struct Read {
+        int32_t id;
+        bool isPrivate;
+        bool marked;
+        CONTACT_INFO info;
+    };
+    std::vector<Read> rows;
+    const std::set<int32_t> seesPrivate(privateOwners.begin(), privateOwners.end());
+    SharedTexts shared;
+    m_service.GetContactListInfosOfOwners(names, [&](const CONTACTSLISTINFO& row, bool isPrivate) {
+        if (isPrivate && seesPrivate.count(row.OwnerID) == 0)
+            return;
+        Read& read = rows.emplace_back();
+        read.id = row.ContactID;
+        read.isPrivate = isPrivate;
+        read.marked = row.Marked != 0;
+        FillFromListRow(m_service, row, read.info, &shared);
+    });
+    // The rows come owner by owner.
+    std::sort(rows.begin(), rows.end(), [](const Read& a, const Read& b) { return a.id < b.id; });
+    // The infos go in as the ids' load puts them, the public contacts' ids
+    // ascending and then the private ones', so that the map and with it the
+    // fill's batches, whose order ties keep, are the same.
+    m_contacts.reserve(rows.size());
+    for (const bool isPrivate : {false, true})
+        for (Read& read : rows)
+            if (read.isPrivate == isPrivate)
+                m_contacts.try_emplace(read.id, std::move(read.info));
+    listed.reserve(m_contacts.size());
+    const auto markedOf = [&](int32_t id) {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), id,
+                                         [](const Read& read, int32_t wanted) { return read.id < wanted; });
+        return it->marked;
+    };
+    std::vector<CONTACT_INFO*> batch;
+    batch.reserve(std::min(kBatchSize, m_contacts.size()));
+    const auto takeBatch = [&] {
+        std::sort(batch.begin(), batch.end(),
+                  [](const CONTACT_INFO* a, const CONTACT_INFO* b) { return a->contactId < b->contactId; });
+        for (CONTACT_INFO* info : batch) {
+            const bool marked = markedOf(info->contactId);
+            if (PassesFilter(marked, info->ownerId))
+                listed.push_back({info, marked});
+        }
+        batch.clear();
+    };
+    for (auto& [id, info] : m_contacts) {
+        batch.push_back(&info);
+        if (batch.size() >= kBatchSize)
+            takeBatch();
+    }
+    takeBatch();
+    return true;
+}
+
 void CContactQuendraListCtrl::FillList()
 {
     CContactStatusTextScope progress(kLoadingContacts);
     m_list->Clear();
     InfoMap& map = ShownMap();
-    if (map.empty()) {
-        UpdateTransferLink();
-        return;
-    }
-    m_list->ReserveRows(static_cast<int>(map.size()));
-    // The rows go in once, in their order: no events run on a half-built
-    // list, and no sort follows.
     std::vector<CContactListModel::Row> listed;
-    listed.reserve(map.size());
-    IDSet batch;
     int failed = 0;
-    for (const auto& [id, info] : map) {
-        batch.insert(static_cast<uint32_t>(id));
-        if (batch.size() >= kBatchSize) {
-            failed += ReadListRows(batch, map, listed) ? 0 : 1;
-            batch.clear();
+    if (!map.empty()) {
+        listed.reserve(map.size());
+        IDSet batch;
+        for (const auto& [id, info] : map) {
+            batch.insert(static_cast<uint32_t>(id));
+            if (batch.size() >= kBatchSize) {
+                failed += ReadListRows(batch, map, listed) ? 0 : 1;
+                batch.clear();
+            }
         }
+        failed += ReadListRows(batch, map, listed) ? 0 : 1;
     }
-    failed += ReadListRows(batch, map, listed) ? 0 : 1;
-    m_inserting = true;
-    m_list->FillRows(listed);
-    m_inserting = false;
+    ShowListed(listed, failed);
+}
+
+void CContactQuendraListCtrl::ShowListed(const std::vector<CContactListModel::Row>& listed, int failed)
+{
+    if (!listed.empty()) {
+        m_list->ReserveRows(static_cast<int>(listed.size()));
+        // The rows go in once, in their order: no events run on a half-built
+        // list, and no sort follows.
+        m_inserting = true;
+        m_list->FillRows(listed);
+        m_inserting = false;
+    }
     // A message box runs the event loop, where changes reach the list and
     // the infos: the gathered rows are in the list by then.
     for (; failed > 0; --failed)
@@ -381,14 +451,33 @@ void CContactQuendraListCtrl::Reload(int32_t contactId)
     m_list->Clear();
     m_found.clear();
     m_contacts.clear();
+    if (m_shownTab == kContactsTab && LoadAndFill()) {
+        if (contactId == -1)
+            SelectFirst();
+        else
+            SelectContact(contactId);
+        return;
+    }
     LoadContactIDs();
     RefreshList(contactId);
 }
 
+bool CContactQuendraListCtrl::LoadAndFill()
+{
+    CContactStatusTextScope progress(kLoadingContacts);
+    std::vector<CContactListModel::Row> listed;
+    if (!LoadShownContacts(listed))
+        return false;
+    ShowListed(listed, 0);
+    return true;
+}
+
 void CContactQuendraListCtrl::InitialLoad()
 {
-    LoadContactIDs();
-    FillList();
+    if (m_shownTab != kContactsTab || !LoadAndFill()) {
+        LoadContactIDs();
+        FillList();
+    }
     SelectFirst();
 }
 

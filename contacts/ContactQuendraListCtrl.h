@@ -27,6 +27,16 @@ public:
     // The contacts of the shown names the user may see; true when a shown
     // name grants the contacts-transfer right.
     virtual bool GetShownContactIDs(CIDList& ids) = 0;
+    // The shown names and those of them whose private contacts the user may
+    // see, for a list read in one pass over the names' rows; `transfer` as
+    // GetShownContactIDs answers it. False from a host that gives ids only.
+    virtual bool GetShownOwners(CIDList& names, CIDList& privateOwners, bool& transfer)
+    {
+        (void)names;
+        (void)privateOwners;
+        (void)transfer;
+        return false;
+    }
     // The user may see the contact (not deleted; private only with the right).
     virtual bool CanShowContact(const CContact& contact) = 0;
     // The current user's right to transfer the owner's contacts.
@@ -136,6 +146,15 @@ private:
     // Reads the list rows of the ids into their infos; those the filter
     // passes go to `listed`. False when the store had none of them.
     bool ReadListRows(const std::set<uint32_t>& ids, InfoMap& map, std::vector<CContactListModel::Row>& listed);
+    // Loads the shown names' contacts with their list rows in one pass
+    // (false, nothing done, when the host gives ids only); those the filter
+    // passes go to `listed` in the order the ids' load and fill give them.
+    bool LoadShownContacts(std::vector<CContactListModel::Row>& listed);
+    // Loads and fills the Contacts tab in one pass; false where the host
+    // gives ids only.
+    bool LoadAndFill();
+    // Puts the gathered rows into the emptied list, then tells of failed reads.
+    void ShowListed(const std::vector<CContactListModel::Row>& listed, int failed);
     // The same, appended to the list.
     void InsertListRows(const std::set<uint32_t>& ids, InfoMap& map);
     bool PassesFilter(bool marked, int32_t ownerID);

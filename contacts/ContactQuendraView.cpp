@@ -592,6 +592,14 @@ bool CContactQuendraView::GetShownContactIDs(CIDList& ids)
     return m_controller != nullptr && m_controller->GetShownContactIDs(ids, false, false);
 }
 
+bool CContactQuendraView::GetShownOwners(CIDList& names, CIDList& privateOwners, bool& transfer)
+{
+    if (m_controller == nullptr)
+        return false;
+    transfer = m_controller->GetShownOwners(names, privateOwners);
+    return true;
+}
+
 bool CContactQuendraView::CanShowContact(const CContact& contact)
 {
     const int16_t state = static_cast<int16_t>(contact.Reconciled);

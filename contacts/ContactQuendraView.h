@@ -137,6 +137,7 @@ protected:
 private:
     // IContactQuendraListCtrlHost
     bool GetShownContactIDs(CIDList& ids) override;
+    bool GetShownOwners(CIDList& names, CIDList& privateOwners, bool& transfer) override;
     bool CanShowContact(const CContact& contact) override;
     bool MayTransferContactsOf(int32_t ownerID) override;
     int32_t CurrentUserNameID() override;

@@ -240,20 +240,11 @@ void CContactsController::GetShownNames(CIDList& names) const
     names.Append(shown);
 }
 
-bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
+bool CContactsController::GetShownOwners(CIDList& names, CIDList& privateOwners)
 {
-    if (endEditFirst)
-        if (CContactQuendraView* view = View())
-            view->EndEditAsking();
-    CIDList names;
     GetShownNames(names);
     IScheduleServer& service = ContactService();
-    if (markedOnly)
-        service.GetMarkedPublicContactIDs(names, ids);
-    else
-        service.GetPublicContactIDs(names, ids);
     CQuendraApp* app = App();
-    CIDList privateOwners;
     bool transfer = false;
     for (int32_t id : names) {
         TAutoPtr<CScheduleName> name;
@@ -269,6 +260,22 @@ bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool
         if (slip->TestContactRight0x2000000())
             transfer = true;
     }
+    return transfer;
+}
+
+bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
+{
+    if (endEditFirst)
+        if (CContactQuendraView* view = View())
+            view->EndEditAsking();
+    CIDList names;
+    CIDList privateOwners;
+    const bool transfer = GetShownOwners(names, privateOwners);
+    IScheduleServer& service = ContactService();
+    if (markedOnly)
+        service.GetMarkedPublicContactIDs(names, ids);
+    else
+        service.GetPublicContactIDs(names, ids);
     if (!privateOwners.empty()) {
         if (markedOnly)
             service.GetMarkedPrivateContactIDs(privateOwners, ids);

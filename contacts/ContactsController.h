@@ -56,6 +56,9 @@ public:
     // document was started.
     bool LoadContactsState(CContactQuendraDoc& document);
     void GetShownNames(CIDList& names) const override;
+    // The shown names and those of them whose private contacts the user may
+    // see; true when a shown name grants the contacts-transfer right.
+    bool GetShownOwners(CIDList& names, CIDList& privateOwners);
     bool GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst) override;
     void ShowFoundContacts(CIDList& ids) override;
     bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners, const CIDList& creators,

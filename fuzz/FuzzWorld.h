@@ -122,6 +122,10 @@ public:
     void GetContactIDsOfOwners(const CIDList&, CIDList&) override {}
     void GetContactRevisionsOfOwners(const CIDList&, std::vector<CONTACTSUIDREV>&) override {}
     bool GetContactListInfos(const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&) override { return false; }
+    bool GetContactListInfosOfOwners(const CIDList&, const std::function<void(const CONTACTSLISTINFO&, bool)>&) override
+    {
+        return false;
+    }
     void GetPublicContactIDs(const CIDList&, CIDList&) override {}
     void GetMarkedPublicContactIDs(const CIDList&, CIDList&) override {}
     void GetPublicContactIDsInCategory(int32_t, const CIDList&, CIDList&) override {}

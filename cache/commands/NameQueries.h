@@ -358,6 +358,24 @@ class CContactListInfosByIDs : public CCreateTransactedCommand<CContactListInfos
     using CCreateTransactedCommand::CCreateTransactedCommand;
 };
 
+// The list rows of the owners' contacts that are not deleted (reconcile
+// states 2 and 4), with their private flag: the contacts window's list in one
+// pass over the owners' rows. The rows come owner by owner through the owner
+// index; ordered by id here, SQLite would gather and sort the whole rows
+// before the first came (a scan in id order reads every owner's rows).
+struct CContactListInfosByResourceIDsAccessor : CONTACTSLISTINFO {
+    int32_t m_CategoryIDStatus;
+    int16_t m_Private;
+    QD_COMMAND_TEXT("SELECT     ContactID,     Salutation,     FirstName,     MiddleInitial,     LastName,     Title,     CompanyName,     Address1,     Address2,     City,     State,     Country,     Zipcode,     BusinessPh,     HomePh,     Fax,     MobilePh,     Email,     Status,     CategoryID,     ContactDate, \tMarked, \tOwnerID, \tPrivate FROM     Contacts WHERE     OwnerID IN (%s) AND Reconciled <> 2 AND Reconciled <> 4")
+    QD_COLUMN_MAP(ContactID, Salutation, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2,
+                  City, State, Country, Zipcode, BusinessPh, HomePh, Fax, MobilePh, Email, Status,
+                  WithStatus(CategoryID, m_CategoryIDStatus), ContactDate, Marked, OwnerID, m_Private)
+};
+class CContactListInfosByResourceIDs
+    : public CCreateTransactedCommand<CContactListInfosByResourceIDsAccessor, IDSet> {
+    using CCreateTransactedCommand::CCreateTransactedCommand;
+};
+
 // Whole rows of the contacts of the ids, in id order; the linked events are
 // read apart (CLinkedEventsByContactIDs). A row of its own as the buffer.
 struct CContactsByIDsAccessor : ContactRow {

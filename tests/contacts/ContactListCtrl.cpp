@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "contacts/ContactQuendraListCtrl.h"
+#include "tests/support/RandomPieces.h"
 #include "tests/support/QtApp.h"
 
 namespace {
@@ -536,12 +537,7 @@ TEST(ContactListSortLaw, FillsAndSortsKeepTheStableFoldedOrder)
     const int columns[] = {kFullNameColumn, kCompanyColumn, kDateColumn, 16};
     for (int seed = 1; seed <= seeds; ++seed) {
         std::mt19937 random(static_cast<uint32_t>(seed));
-        const auto draw = [&](int most) {
-            std::string text;
-            for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n)
-                text += pieces[random() % pieces.size()];
-            return text;
-        };
+        const auto draw = [&](int most) { return DrawPieces(random, pieces, most); };
         std::deque<CONTACT_INFO> infos;
         std::vector<CContactListModel::Row> given;
         std::string steps;

@@ -23,6 +23,7 @@
 #include "model/ScheduleName.h"
 #include "res/StringTable.h"
 #include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/RandomPieces.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScheduleObjects.h"
@@ -36,6 +37,15 @@ public:
     {
         ids.insert(ids.end(), shownIDs.begin(), shownIDs.end());
         return transfer;
+    }
+    bool GetShownOwners(CIDList& names, CIDList& privateOwners, bool& answer) override
+    {
+        if (!byOwners)
+            return false;
+        names.Append(shownNames);
+        privateOwners.Append(privateNames);
+        answer = transfer;
+        return true;
     }
     bool CanShowContact(const CContact& contact) override { return !contact.Private; }
     bool MayTransferContactsOf(int32_t) override { return transfer; }
@@ -62,6 +72,10 @@ public:
     void OnTransferClicked() override {}
 
     CIDList shownIDs;
+    // A host that names owners: the list reads their rows in one pass.
+    bool byOwners = false;
+    CIDList shownNames;
+    CIDList privateNames;
     bool transfer = false;
     bool connected = true;
     int32_t me = 0;
@@ -601,12 +615,7 @@ TEST_F(ContactQuendraListCtrlTest, AListRowAndTheLoadedContactShowTheSameTexts)
     const int contacts = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 1500 : 150;
     const std::vector<std::string> pieces = {"", "a", "Zo\xC3\xAB", "M\xC3\xBCller", "\xE2\x82\xAC", " ", "Ab", "\xC3\x98"};
     std::mt19937 random(11);
-    const auto draw = [&](int most) {
-        std::string text;
-        for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n)
-            text += pieces[random() % pieces.size()];
-        return text;
-    };
+    const auto draw = [&](int most) { return DrawPieces(random, pieces, most); };
     for (int i = 0; i < contacts; ++i) {
         std::string steps;
         const int32_t id = Contact(i % 2 == 0 ? ann : bob, draw(3), [&](CContact& c) {
@@ -646,6 +655,129 @@ TEST_F(ContactQuendraListCtrlTest, AListRowAndTheLoadedContactShowTheSameTexts)
         }
         EXPECT_EQ(fromRow.contactId, id);
         EXPECT_EQ(fromRow.ownerId, fromContact.ownerId);
+    }
+}
+
+// Law: the list read in one pass over the shown names' rows is the list the
+// ids' load and its batched fill give: the same rows in the same order (ties
+// included, which keep the order the fill gathered them in), the same texts,
+// marks and held infos, for any mix of owners, private and deleted contacts,
+// marks, filters and sort columns, after the first load and after a reload.
+// The ids come as the contacts window gets them: the shown names' public
+// contacts, then the private ones of the names that grant the right. Names
+// are drawn from few pieces, so ties are many; seed 1 holds more contacts
+// than a batch of the fill. QUENDRA_FULL_SWEEP runs ten times the seeds.
+TEST_F(ContactQuendraListCtrlTest, OnePassLoadListsWhatTheIdsLoadLists)
+{
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 120 : 12;
+    const int32_t carol = AddName("carol");
+    const std::vector<int32_t> owners = {ann, bob, carol};
+    const std::vector<std::string> pieces = {"", "a", "A", "M\xC3\xBCller", "\xC3\x98", " ", "b"};
+    const int columns[] = {kFullNameColumn, kCompanyColumn, kDateColumn, 16};
+    std::vector<int32_t> added;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto draw = [&](int most) { return DrawPieces(random, pieces, most); };
+        // Each seed adds to the contacts of the seeds before.
+        const int count = seed == 1 ? static_cast<int>(CContactQuendraListCtrl::kBatchSize) + 700
+                                    : 1 + static_cast<int>(random() % 60);
+        std::string steps;
+        // One transaction: a batch of the fill's size stores in seconds.
+        const auto batch = service.BeginStoreBatch(DBOT_Contact);
+        for (int i = 0; i < count; ++i) {
+            const int32_t owner = owners[random() % owners.size()];
+            const bool isPrivate = random() % 4 == 0;
+            const bool marked = random() % 3 == 0;
+            const int16_t state = static_cast<int16_t>(random() % 8 < 5 ? 0 : random() % 5);
+            const int32_t id = Contact(owner, draw(2), [&](CContact& c) {
+                c.FirstName = draw(1);
+                c.CompanyName = draw(1);
+                c.Status = draw(2);
+                c.Private = isPrivate;
+                c.Marked = marked;
+                c.Reconciled = state;
+                if (random() % 2 == 0)
+                    c.ContactDate = 1'709'510'400 + static_cast<int64_t>(random() % 4) * 86'400;
+            });
+            added.push_back(id);
+            if (count < 100) {
+                TAutoPtr<CContact> contact;
+                contact.Reset(service.GetContact(id));
+                ASSERT_TRUE(contact);
+                ASSERT_EQ(static_cast<int16_t>(contact->Reconciled), state);
+                steps += " [" + std::to_string(id) + " o" + std::to_string(owner) + (isPrivate ? " p" : "") +
+                         (marked ? " m" : "") + " s" + std::to_string(state) + "]";
+            }
+        }
+        batch->Commit();
+        CIDList names;
+        CIDList privateNames;
+        for (const int32_t owner : owners) {
+            if (random() % 4 != 0)
+                names.Add(owner);
+            if (random() % 2 == 0)
+                privateNames.Add(owner);
+        }
+        CIDList privateShown;
+        for (const int32_t owner : privateNames)
+            if (std::find(names.begin(), names.end(), owner) != names.end())
+                privateShown.Add(owner);
+        const int filter = static_cast<int>(random() % 3);
+        const int column = columns[random() % std::size(columns)];
+        const bool ascending = random() % 2 == 0;
+        steps += " names";
+        for (const int32_t owner : names)
+            steps += " " + std::to_string(owner);
+        steps += " private";
+        for (const int32_t owner : privateShown)
+            steps += " " + std::to_string(owner);
+        steps += " filter " + std::to_string(filter) + " sort " + std::to_string(column) + (ascending ? "+" : "-");
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + steps);
+
+        CRecordingPaneHost byIDs;
+        service.GetPublicContactIDs(names, byIDs.shownIDs);
+        service.GetPrivateContactIDs(privateShown, byIDs.shownIDs);
+        CRecordingPaneHost byOwners;
+        byOwners.byOwners = true;
+        byOwners.shownNames = names;
+        byOwners.privateNames = privateShown;
+        byIDs.me = byOwners.me = bob;
+        CContactQuendraListCtrl oldPane{service, byIDs};
+        CContactQuendraListCtrl newPane{service, byOwners};
+        for (CContactQuendraListCtrl* p : {&oldPane, &newPane}) {
+            p->ApplyDocumentLayout(DefaultOrder(), column, ascending);
+            p->SetViewFilter(filter);
+        }
+        const auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const CContactListModel& a = oldPane.List().Model();
+            const CContactListModel& b = newPane.List().Model();
+            ASSERT_EQ(a.Count(), b.Count());
+            EXPECT_EQ(oldPane.InfoCount(CContactQuendraListCtrl::kContactsTab),
+                      newPane.InfoCount(CContactQuendraListCtrl::kContactsTab));
+            for (int row = 0; row < a.Count(); ++row) {
+                const CContactListModel::Row& x = a.RowAt(row);
+                const CContactListModel::Row& y = b.RowAt(row);
+                ASSERT_EQ(x.info->contactId, y.info->contactId) << "row " << row;
+                EXPECT_EQ(x.marked, y.marked) << "row " << row;
+                EXPECT_EQ(x.info->ownerId, y.info->ownerId) << "row " << row;
+                EXPECT_EQ(x.info->dateValue, y.info->dateValue) << "row " << row;
+                for (int text = 0; text < CONTACT_INFO::kTexts; ++text)
+                    ASSERT_EQ(x.info->Text(text), y.info->Text(text)) << "row " << row << " text " << text;
+            }
+            EXPECT_EQ(byIDs.current, byOwners.current);
+        };
+        oldPane.InitialLoad();
+        newPane.InitialLoad();
+        same("first load");
+        // A changed filter refills from the held infos.
+        oldPane.SetViewFilter((filter + 1) % 3);
+        newPane.SetViewFilter((filter + 1) % 3);
+        same("refilled");
+        const int32_t pick = added[random() % added.size()];
+        oldPane.Reload(pick);
+        newPane.Reload(pick);
+        same("reloaded");
     }
 }
 

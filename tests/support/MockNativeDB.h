@@ -66,6 +66,8 @@ public:
     MOCK_METHOD(bool, GetContactUIDRevsOfOwners, (const IDSet&, std::vector<CONTACTSUIDREV>&), (override));
     MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&),
                 (override));
+    MOCK_METHOD(bool, GetContactListInfosOfOwners,
+                (const IDSet&, (const std::function<void(const CONTACTSLISTINFO&, bool)>&)), (override));
     MOCK_METHOD(bool, GetPublicContactIDs, (const IDSet&, IDVector&), (override));
     MOCK_METHOD(bool, GetMarkedPublicContactIDs, (const IDSet&, IDVector&), (override));
     MOCK_METHOD(bool, GetPublicContactIDsInCategory, (int32_t, const IDSet&, IDVector&), (override));

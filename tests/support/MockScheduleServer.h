@@ -121,6 +121,8 @@ public:
     MOCK_METHOD(void, GetContactRevisionsOfOwners, (const CIDList&, std::vector<CONTACTSUIDREV>&), (override));
     MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&),
                 (override));
+    MOCK_METHOD(bool, GetContactListInfosOfOwners,
+                (const CIDList&, (const std::function<void(const CONTACTSLISTINFO&, bool)>&)), (override));
     MOCK_METHOD(void, GetPublicContactIDs, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetMarkedPublicContactIDs, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetPublicContactIDsInCategory, (int32_t, const CIDList&, CIDList&), (override));

@@ -712,6 +712,12 @@ bool CScheduleServer::RemoveAlarm(int32_t alarmID)
     return RemoveLoaded<CAlarm>([&] { return GetAlarm(alarmID); }, kAlarmWord);
 }
 
+bool CScheduleServer::RemoveLoadedAlarm(CAlarm& alarm)
+{
+    Run(alarm, CDBAction::Remove, kAlarmWord);
+    return true;
+}
+
 bool CScheduleServer::GetAlarmIDs(IDVector& ids)
 {
     return ReadStore([&] { return m_store->GetAlarmIDs(ids); });

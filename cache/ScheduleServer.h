@@ -233,6 +233,10 @@ public:
     virtual bool AddAlarm(CAlarm& alarm) = 0;
     virtual bool UpdateAlarm(CAlarm& alarm) = 0;
     virtual bool RemoveAlarm(int32_t alarmID) = 0;
+    // Removes a reminder already read: nothing is read or made, so it may
+    // run inside a store batch (making a reminder takes the application's
+    // lock, which comes before the store's).
+    virtual bool RemoveLoadedAlarm(CAlarm& alarm) = 0;
     virtual bool GetAlarmIDs(IDVector& ids) = 0;
     virtual bool GetAlarmIDsOfName(int32_t nameID, IDVector& ids) = 0;
     virtual bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) = 0;
@@ -501,6 +505,7 @@ public:
     bool AddAlarm(CAlarm& alarm) override;
     bool UpdateAlarm(CAlarm& alarm) override;
     bool RemoveAlarm(int32_t alarmID) override;
+    bool RemoveLoadedAlarm(CAlarm& alarm) override;
     bool GetAlarmIDs(IDVector& ids) override;
     bool GetAlarmIDsOfName(int32_t nameID, IDVector& ids) override;
     bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) override;

@@ -396,12 +396,15 @@ void DeleteReminderHere(CAlarm& alarm)
     alarm.Reconciled = RS_Deleted;
     {
         // Stored as a delete with the create's record gone, in one write.
+        // Only the row and the record inside: the copies for other names
+        // make reminders, which takes the application's lock.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
-        alarm.ApplyToDataService();
+        Service().UpdateAlarm(alarm);
         if (created && alarm.GetScheduledFor() != nullptr)
             Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
         write->Commit();
     }
+    alarm.SaveCopiesForNames();
     alarm.SendPendingChange();
 }
 

@@ -47,14 +47,16 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName)
     return on;
 }
 
-void RemoveReminder(const CAlarm& alarm)
+void RemoveReminder(CAlarm& alarm)
 {
     IScheduleServer& service = Service();
     const CScheduleName* owner = alarm.GetScheduledFor();
+    // Nothing inside the batch reads or makes a reminder: that takes locks
+    // other paths hold before the store's.
     const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
     if (owner != nullptr)
         Settle(kSentAlarm, alarm.UniqueID, owner->GetUser().GetServer());
-    service.RemoveAlarm(alarm.GetID());
+    service.RemoveLoadedAlarm(alarm);
     write->Commit();
 }
 

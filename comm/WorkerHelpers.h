@@ -38,7 +38,7 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName);
 // A reminder leaves the cache, wherever it leaves from, with what is on
 // record of its create (nothing will send it again), in one write: a
 // program ended in between would leave either behind alone.
-void RemoveReminder(const CAlarm& alarm);
+void RemoveReminder(CAlarm& alarm);
 // The event's reminders leave the cache so.
 void RemoveRemindersOfEvent(int32_t eventID);
 // Removes an event from the cache with its reminders.

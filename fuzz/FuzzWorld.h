@@ -87,6 +87,7 @@ public:
     bool AddAlarm(CAlarm&) override { return false; }
     bool UpdateAlarm(CAlarm&) override { return false; }
     bool RemoveAlarm(int32_t) override { return false; }
+    bool RemoveLoadedAlarm(CAlarm&) override { return false; }
     bool GetAlarmIDs(IDVector&) override { return false; }
     bool GetAlarmIDsOfName(int32_t, IDVector&) override { return false; }
     bool GetAlarmIDsOfEvent(int32_t, IDVector&) override { return false; }

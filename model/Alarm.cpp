@@ -734,7 +734,12 @@ void CAlarm::ApplyToDataService()
     default:
         break;
     }
+    SaveCopiesForNames();
+}
 
+void CAlarm::SaveCopiesForNames()
+{
+    IScheduleServer& service = TheScheduleServer();
     CQuendra& app = TheQuendraApp();
     for (uint32_t nameID : CopyForNameIDs) {
         TAutoPtr<CScheduleName> name;

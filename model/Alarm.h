@@ -150,6 +150,8 @@ public:
     // Hands the reminder to the data service by PendingAction, then saves a
     // copy for each CopyForNameIDs entry and empties that list.
     void ApplyToDataService();
+    // The copies part of that alone.
+    void SaveCopiesForNames();
     // Sends the pending change to the current identity's server when it is
     // connected: 3 create, 1 update, otherwise delete (done when
     // PendingAction is 4).

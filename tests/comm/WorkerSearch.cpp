@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "comm/CommThread.h"
@@ -347,13 +350,30 @@ TEST_F(WorkerSearchTest, AnEditStoredAsTheWorkerMarksTheReminderInStepIsStillSen
             ASSERT_TRUE(WaitIdle());
         }
         const size_t updates = server.RequestsFor(40).size();
-        service.BeforeAlarmInStep([&] { edit(id, 7200); });
+        // The edit comes from the window's thread while the worker stores
+        // its mark: it waits for the worker's write and lands after it.
+        std::thread editor;
+        std::promise<void> edited;
+        std::future<void> editDone = edited.get_future();
+        service.BeforeAlarmInStep([&] {
+            editor = std::thread([&] {
+                edit(id, 7200);
+                edited.set_value();
+            });
+            editDone.wait_for(std::chrono::milliseconds(100));
+        });
         if (confirmingCreate)
             remote->SendCreateAlarm(*alarm);
         else
             edit(id, 3600);
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.AlarmHookArmed()) << "the worker never marked it";
+        if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            editor.detach();
+            FAIL() << "the edit waits for good on the worker's write";
+        }
+        editor.join();
+        ASSERT_TRUE(WaitIdle());
         TAutoPtr<CAlarm> now;
         now.Reset(service.GetAlarmByUniqueID(id));
         ASSERT_TRUE(now);

@@ -79,6 +79,7 @@ public:
     MOCK_METHOD(bool, AddAlarm, (CAlarm&), (override));
     MOCK_METHOD(bool, UpdateAlarm, (CAlarm&), (override));
     MOCK_METHOD(bool, RemoveAlarm, (int32_t), (override));
+    MOCK_METHOD(bool, RemoveLoadedAlarm, (CAlarm&), (override));
     MOCK_METHOD(bool, GetAlarmIDs, (IDVector&), (override));
     MOCK_METHOD(bool, GetAlarmIDsOfName, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetAlarmIDsOfEvent, (int32_t, IDVector&), (override));

@@ -55,6 +55,7 @@ public:
     int ActivePage() const override { return m_sheet->GetActiveIndex(); }
     bool IsEditFocused() const override { return m_sheet->IsEditFocused(); }
     bool CanUndo() const override { return m_sheet->CanUndo(); }
+    bool CanPaste() const override { return m_sheet->CanPaste(); }
     bool IsPageModified(int page) const override;
     void EditUndo() override { m_sheet->EditUndo(); }
     void EditCut() override { m_sheet->EditCut(); }

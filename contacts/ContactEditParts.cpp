@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -81,6 +82,15 @@ bool EditBoxCanUndo(QWidget* box)
     return false;
 }
 
+bool EditBoxCanPaste(QWidget* box)
+{
+    if (auto* line = dynamic_cast<QLineEdit*>(box))
+        return !line->isReadOnly() && !QGuiApplication::clipboard()->text().isEmpty();
+    if (auto* text = dynamic_cast<QPlainTextEdit*>(box))
+        return text->canPaste();
+    return false;
+}
+
 bool RunEditAction(QWidget* box, EditAction action)
 {
     if (action == EditAction::Undo && !EditBoxCanUndo(box))
@@ -123,6 +133,11 @@ bool CContactEditPage::IsEditFocused() const
 bool CContactEditPage::CanUndo() const
 {
     return IsBuilt() && EditBoxCanUndo(FocusedPageEdit(this));
+}
+
+bool CContactEditPage::CanPaste() const
+{
+    return IsBuilt() && EditBoxCanPaste(FocusedPageEdit(this));
 }
 
 bool CContactEditPage::EditUndo()

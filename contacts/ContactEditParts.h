@@ -70,6 +70,8 @@ QWidget* FocusedPageEdit(const QWidget* page);
 enum class EditAction { Undo, Cut, Copy, Paste };
 // Whether the box can take back its last change.
 bool EditBoxCanUndo(QWidget* box);
+// Whether the box takes a paste of what the system clipboard offers now.
+bool EditBoxCanPaste(QWidget* box);
 // Runs the action on the box through the widget (which refuses to cut or
 // copy a password box's text); false when there is no box or nothing to undo.
 bool RunEditAction(QWidget* box, EditAction action);
@@ -83,6 +85,7 @@ public:
 
     bool IsEditFocused() const;
     bool CanUndo() const;
+    bool CanPaste() const;
     bool EditUndo();
     void EditCut();
     void EditCopy();

@@ -87,6 +87,11 @@ bool CContactEditSheet::CanUndo() const
     return GetActiveIndex() == 1 ? m_details.CanUndo() : m_main.CanUndo();
 }
 
+bool CContactEditSheet::CanPaste() const
+{
+    return GetActiveIndex() == 1 ? m_details.CanPaste() : m_main.CanPaste();
+}
+
 void CContactEditSheet::FocusFirstName()
 {
     SetActivePage(0);

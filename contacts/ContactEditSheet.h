@@ -41,6 +41,7 @@ public:
     void EditPaste();
     bool IsEditFocused() const;
     bool CanUndo() const;
+    bool CanPaste() const;
     void FocusFirstName();
     void ShowMainPage();
     void ShowDetailsPage();

@@ -46,6 +46,9 @@ public:
     virtual int ActivePage() const { return 0; }
     virtual bool IsEditFocused() const { return false; }
     virtual bool CanUndo() const { return false; }
+    // Whether the focused edit box takes a paste of what the system clipboard
+    // offers now (the box pastes from there, not from the program's own).
+    virtual bool CanPaste() const { return false; }
     virtual bool IsPageModified(int /*page*/) const { return false; }
     virtual void EditUndo() {}
     virtual void EditCut() {}

@@ -346,8 +346,10 @@ ContactCommandState CContactsCommands::ReadState(uint32_t id) const
         break;
     case kPaste:
         s.newRight = m_view.HasNewContactRight();
+        // A box pastes what the system clipboard offers; a contact comes
+        // from the program's own.
+        s.clipboardText = s.editFocused && m_record.CanPaste();
         if (std::unique_ptr<IDataObject> data = GetClipboard().GetDataObject()) {
-            s.clipboardText = data->IsDataAvailable(kTextClipFormat);
             s.clipboardContact = data->IsDataAvailable(kContactClipFormat);
         }
         break;

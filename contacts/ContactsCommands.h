@@ -35,7 +35,7 @@ struct ContactCommandState {
     bool modified = false;  // either page
     bool markedPublic = false;
     bool unreconciled = false;
-    bool clipboardText = false;
+    bool clipboardText = false;  // the focused edit box takes a paste
     bool clipboardContact = false;
 };
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 
 #include <sqlcipher/sqlite3.h>
@@ -24,6 +26,8 @@
 #include "comm/RemoteServer.h"
 #include "comm/Wire.h"
 #include "contacts/ContactEditCtrl.h"
+#include "contacts/ContactEditSheet.h"
+#include "contacts/ContactMainPage.h"
 #include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactsCommands.h"
 #include "contacts/ContactsDoc.h"
@@ -292,6 +296,44 @@ TEST_F(ContactsCommandsTest, TheBarsReadTheCacheAgainOnlyAfterItChanged)
     EXPECT_TRUE(Enabled(kDeleteMarked));
     EXPECT_GT(reads, first);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+}
+
+// Edit > Paste into a focused box is offered as the box would paste: from the
+// system clipboard, where the boxes copy, whatever the program's own holds.
+TEST_F(ContactsCommandsTest, PasteIntoAFocusedBoxIsOfferedByWhatThatBoxWouldPaste)
+{
+    // A new record's notes: no lock to take before the box takes the focus.
+    CPermissionSlip* everyone = app->GetEveryoneSlip();
+    everyone->SetRights(everyone->GetRights() | RIGHT_AddContacts);
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Run(kNew));
+    Pump();
+    auto& editor = dynamic_cast<CContactQuendraEditCtrl&>(frame->GetView()->RecordPane());
+    auto* notes = editor.Sheet().MainPage().GetDlgItemAs<QPlainTextEdit>(126);
+    ASSERT_NE(notes, nullptr);
+    QApplication::setActiveWindow(frame);
+    notes->setFocus();
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), notes);
+    notes->setPlainText("kept");
+    notes->moveCursor(QTextCursor::End);
+
+    // Text copied from another box, the program's own clipboard empty.
+    GetClipboard().Clear();
+    QGuiApplication::clipboard()->setText(" and pasted");
+    EXPECT_TRUE(Enabled(kPaste));
+    ASSERT_TRUE(Run(kPaste));
+    EXPECT_EQ(notes->toPlainText(), "kept and pasted");
+
+    // Nothing a box could paste, text on the program's own clipboard only:
+    // not offered (the box would take nothing).
+    QGuiApplication::clipboard()->clear();
+    auto own = std::make_unique<COleDataSource>();
+    own->SetText(kTextClipFormat, "own");
+    GetClipboard().SetDataSource(std::move(own));
+    EXPECT_FALSE(Enabled(kPaste));
+    GetClipboard().Clear();
 }
 
 TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrInvalidData)

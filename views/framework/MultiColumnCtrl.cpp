@@ -833,6 +833,12 @@ void CMultiColumnCtrl::OnLButtonUp(uint32_t flags, POINT point)
         const GridCell from = CellOfGridPoint(POINT{move.pressedBox.left, move.pressedBox.top});
         const GridCell to = CellOfGridPoint(POINT{target.left, target.top});
         int64_t delta = AxisMoveSeconds(move.pressedBox.top, target.top, m_start, m_end, m_height);
+        if (delta != 0 && from.column >= 0 && from.column < GetColumnCount()) {
+            // A short box at the column's end is drawn from before its
+            // event's start: the event starts where the box was dropped.
+            const int64_t boxStart = GetColumn(from.column).BlockRange(move.instance).start.value;
+            delta -= std::max<int64_t>(0, move.instance.start - boxStart);
+        }
         if (to.column >= 0 && to.column < GetColumnCount())
             delta += GetColumn(to.column).GetDate() - move.pressedDate;
         if ((delta != 0 || from.column != to.column) && m_owner != nullptr)

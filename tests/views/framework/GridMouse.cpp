@@ -277,6 +277,35 @@ TEST_F(GridMouseTest, ASelectedEventMovesByWholeCellsAndAcrossColumns)
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "done 001"}));
 }
 
+// A milestone in the column's last minute is drawn over the last cell,
+// reaching back from the column's end: moved, it lands where its box was
+// dropped; taken to another column at the same height it keeps its time.
+TEST_F(GridMouseTest, ABoxReachingBackFromTheColumnsEndLandsWhereItIsDropped)
+{
+    AddEvent(0, 17 * kHour + 59 * 60, 17 * kHour + 59 * 60);
+    const QPoint inBox = At(0, 17 * kHour + 40 * 60);
+    Press(inBox);
+    Release(inBox);
+    owner.calls.clear();
+    Press(inBox);
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(grid.GetMouseOperation()->GetKind(), MouseOperationData::kMove);
+    const QPoint cellAbove = At(0, 17 * kHour + 10 * 60);
+    Move(cellAbove);
+    GridCell first;
+    GridCell last;
+    ASSERT_TRUE(grid.GetTrackedRange(first, last));
+    EXPECT_EQ(first, (GridCell{0, 17 * kHour}));
+    Release(cellAbove);
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "move -3540 -3540 0>0", "done 001"}));
+
+    owner.calls.clear();
+    Press(inBox);
+    Move(At(1, 17 * kHour + 40 * 60));
+    Release(At(1, 17 * kHour + 40 * 60));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "move 0 0 0>1", "done 001"}));
+}
+
 TEST_F(GridMouseTest, APressThatSelectsAnEventAlsoDragsIt)
 {
     // Not selected before: the same press moves it, or resizes it at an edge.

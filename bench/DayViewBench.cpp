@@ -100,6 +100,11 @@
 // of its own image, 58.3 M: the copy is gone, but the paint onto the grab's
 // pixmap costs as much more. Ratios of one run each at load 14-19, before /
 // after: 1.42 / 1.33 (noise).
+// With each read's rows written over by the next instead of each row made
+// and zeroed (the first 64 of an open still are), callgrind, 48 opens:
+// 55.3 -> 53.4 M instructions an open (the event rows' read 10.3 -> 8.5 M),
+// the painted image the same to the pixel. One run each, one core, load
+// 22-23: open against the raw side 1.49 -> 1.46 (noise).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -29,6 +29,12 @@
 // the paint lays out the boxes in sight, and a scroll those it brings into
 // sight (0.65 -> 4.3 ms a screen). Three runs each, one core, load 6-7:
 //   open against the raw side   1.39 / 1.49 / 1.34  ->  1.15 / 1.14 / 1.16
+// A callgrind count of the open (6 opens; load does not move it): 884.2 M
+// instructions an open, 22.8% of it zeroing the 36 KB row made for each of
+// the 5,304 events read, the ids' read before the rows 9.7%, the cipher's
+// page work under the statements most of the rest. With each read's rows
+// written over by the next (only the first 64 made and zeroed): 680.0 M
+// (-23%), the painted image the same to the pixel.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -182,6 +182,7 @@ public:
 
     bool GetEvent(int32_t eventID, EventRow& row) override;
     void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
+    void ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
     bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) override;
     bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) override;
@@ -389,6 +390,9 @@ private:
     template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
     // The event's row and child rows; the caller holds the lock.
     bool ReadEvent(int32_t eventID, EventRow& row);
+    // GetEvents into rows from first on: the rows there are written over, as
+    // ReadEvents has it, and those left over removed.
+    void ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first);
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;

@@ -357,20 +357,42 @@ void AppendRowsOf(int32_t id, const std::vector<Row>& from, std::vector<Row>& in
 
 void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
 {
+    ReadEventsFrom(eventIDs, rows, rows.size());
+}
+
+void COLEDBImpl::ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
+{
+    ReadEventsFrom(eventIDs, rows, 0);
+}
+
+void COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first)
+{
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
-    // A row is some 36 KB, most of it the unused rest of its texts: each is
-    // made once, zeroed, and takes what the statement's row holds, each text
-    // up to its terminator.
-    const size_t first = rows.size();
-    rows.reserve(first + eventIDs.size());
+    // A row is some 36 KB, most of it the unused rest of its texts: a new one
+    // is zeroed and takes what the statement's row holds, each text up to
+    // its terminator; one there already takes it over its earlier texts,
+    // their bytes past the new terminators cleared.
+    rows.reserve(std::max(rows.size(), first + eventIDs.size()));
+    size_t next = first;
     auto& event = QD_PREPARED(CEventByID);
     for (uint32_t id : eventIDs) {
         event.EventID = static_cast<int32_t>(id);
         Walk(event, event.Open(m_session), false, [&](CEventByID& c) {
-            cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
+            if (next == rows.size()) {
+                cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
+            } else {
+                EventRow& row = rows[next];
+                row.Attendees.clear();
+                row.LinkedEvents.clear();
+                row.RecurExcepts.clear();
+                row.Kept.reset();
+                cmddetail::CopyColumnFieldsOver(c, static_cast<EVENTSBASE&>(row));
+            }
+            ++next;
         });
     }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
     // The child rows of all the found events in one statement a table.
     IDVector found;
     for (size_t i = first; i < rows.size(); ++i)

@@ -449,9 +449,10 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
         IDVector chunk;
         for (size_t i = first; i < end; ++i)
             chunk.push_back(static_cast<uint32_t>(ids[i]));
-        rows.clear();
+        // The rows of the last read are written over: a new row is zeroed
+        // whole, an old one only as far as its texts reached.
         ReadStore([&] {
-            m_store->GetEvents(chunk, rows);
+            m_store->ReadEvents(chunk, rows);
             return true;
         });
         // Each event looks up its owner, its last editor and its attendees.

@@ -270,10 +270,18 @@ private:
 // or out of it. A text goes up to its terminator and gets one: a record's
 // large buffers (an event's 32 KB agenda) are copied for what they hold, not
 // whole. A field outside the record (a status) is left alone.
+//
+// Outward onto a record that holds an earlier row read the same way (each
+// text zero past its terminator), overOld clears what the earlier text held
+// past the new one's terminator: the record ends as a zeroed one that took
+// the row, without the whole record being zeroed first.
 template <class R>
 class CBoundFieldCopier : CFieldPairs<R> {
 public:
-    CBoundFieldCopier(R& mapped, R& other, bool inward) : CFieldPairs<R>(mapped, other), m_inward(inward) {}
+    CBoundFieldCopier(R& mapped, R& other, bool inward, bool overOld = false)
+        : CFieldPairs<R>(mapped, other), m_inward(inward), m_overOld(overOld && !inward)
+    {
+    }
 
     template <class... F> void Params(F&&... fields) { (Copy(fields), ...); }
     template <class... F> void Columns(F&&... fields) { (Copy(fields), ...); }
@@ -292,9 +300,7 @@ private:
         if (other == nullptr) return;
         char* to = m_inward ? text : *other;
         const char* from = m_inward ? *other : text;
-        const size_t length = BoundedTextLength(from, N);
-        std::memcpy(to, from, length);
-        to[length] = '\0';
+        CopyText(to, from, N);
     }
     void Copy(DbBool flag) { Copy(flag.value); }
     void Copy(DbNullable value) { Copy(value.value); }
@@ -305,12 +311,19 @@ private:
         if (other == nullptr) return;
         char* to = m_inward ? value.text : other;
         const char* from = m_inward ? other : value.text;
-        const size_t length = BoundedTextLength(from, value.size);
+        CopyText(to, from, value.size);
+    }
+    void CopyText(char* to, const char* from, size_t size) const
+    {
+        const size_t old = m_overOld ? BoundedTextLength(to, size) : 0;
+        const size_t length = BoundedTextLength(from, size);
         std::memcpy(to, from, length);
         to[length] = '\0';
+        if (old > length) std::memset(to + length + 1, 0, old - length);
     }
 
     bool m_inward;
+    bool m_overOld;
 };
 
 // Binds a command's parameter map from another record: each field the map
@@ -359,6 +372,14 @@ template <class A, class R>
 void CopyColumnFields(A& command, R& record)
 {
     CBoundFieldCopier<R> copier(static_cast<R&>(command), record, false);
+    command.BindColumns(copier);
+}
+// The same onto a record that holds an earlier row read by this command (or
+// is zeroed): the record ends as a zeroed one would after CopyColumnFields.
+template <class A, class R>
+void CopyColumnFieldsOver(A& command, R& record)
+{
+    CBoundFieldCopier<R> copier(static_cast<R&>(command), record, false, true);
     command.BindColumns(copier);
 }
 }  // namespace cmddetail

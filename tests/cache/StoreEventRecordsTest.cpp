@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -420,6 +422,95 @@ TEST_F(StoreEvents, NoEventIDBeyondTheLargest32BitValueAndTheFailedInsertLeavesN
     EXPECT_THROW(store.InsertEvent(*e), COLEDBImpl::COledb_error);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(e->EventID, 0);
+}
+
+// Law: whatever earlier reads left in the rows, a read into them leaves each
+// row the same to the byte as the single read of its event gives (a zeroed
+// row that took the statement's row), its child rows alike, whatever the
+// texts: empty, short, filling their column, cut from a longer stored one,
+// NULL, holding a NUL, the agenda an empty blob. Reads of random id lists
+// (missing and repeated ids among them) go into the same rows in turn, some
+// appended by GetEvents. QUENDRA_FULL_SWEEP runs more seeds.
+TEST_F(StoreEvents, RowsReadOverEarlierRowsAreTheRowsReadOneByOne)
+{
+    struct Text {
+        const char* column;
+        size_t size;  // the buffer's bytes, terminator included
+    };
+    const Text texts[] = {{"EventName", 256},   {"EventLocation", 64}, {"EventAgenda", 32768}, {"EventLabel", 1024},
+                          {"Link", 256},        {"EventScript", 1024}, {"TimeZone", 256},      {"Custom1", 256},
+                          {"Custom1Name", 256}, {"Custom2", 256}};
+    // Whether the table's statement lets the column hold NULL.
+    const std::string table = db.Text("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Events'");
+    const auto nullable = [&](const char* column) {
+        const size_t at = table.find(std::string(" ") + column + " ");
+        EXPECT_NE(at, std::string::npos) << column;
+        const std::string declared = table.substr(at, table.find(',', at) - at);
+        return declared.find("NOT NULL") == std::string::npos;
+    };
+    const int32_t lena = AddName("lena");
+    const int32_t kofi = AddName("kofi");
+    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    const uint32_t seeds = full ? 60 : 4;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        // The events, each text of a kind drawn at random.
+        std::vector<uint32_t> events;
+        std::string steps;
+        for (int i = 0; i < 12; ++i) {
+            auto e = NewEvent(i % 2 ? lena : kofi, kStart + 60 * i, kStart + 60 * i + 600,
+                              ("law-" + std::to_string(seed) + "-" + std::to_string(i)).c_str());
+            if (below(2) == 0) e->Attendees = {{lena, -1, 0}};
+            if (below(3) == 0) e->RecurExcepts = {{kStart + 86400, 0}};
+            if (below(3) == 0) e->LinkedEvents = {{static_cast<int32_t>(i), 0}};
+            store.InsertEvent(*e);
+            const std::string id = std::to_string(e->EventID);
+            events.push_back(static_cast<uint32_t>(e->EventID));
+            for (const Text& text : texts) {
+                const size_t room = text.size - 1;
+                std::string value;
+                switch (below(8)) {
+                case 0: value = "''"; break;
+                case 1: value = "'x" + id + "'"; break;
+                case 2: value = "printf('%.*c', " + std::to_string(room) + ", 'm')"; break;
+                case 3: value = "printf('%.*c', " + std::to_string(room + 1 + below(40)) + ", 'o')"; break;
+                case 4: value = nullable(text.column) ? "NULL" : "''"; break;
+                case 5: value = "CAST(X'61620063646566' AS TEXT)"; break;  // "ab", a NUL, "cdef"
+                case 6: value = std::string(text.column) == "EventAgenda" ? "X''" : "'y'"; break;
+                default: value = "printf('%.*c', " + std::to_string(1 + below(static_cast<uint32_t>(room))) + ", 's')";
+                }
+                steps += "event " + id + " " + text.column + " = " + value + "\n";
+                db.Exec(std::string("UPDATE Events SET ") + text.column + " = " + value + " WHERE EventID = " + id);
+            }
+        }
+        std::vector<EventRow> rows;
+        for (int round = 0; round < 25; ++round) {
+            IDVector ids;
+            for (uint32_t n = below(9); n > 0; --n)
+                ids.push_back(below(8) == 0 ? 99999 : events[below(static_cast<uint32_t>(events.size()))]);
+            const bool append = below(4) == 0;
+            const size_t before = append ? rows.size() : 0;
+            const auto read = append ? &INativeDB::GetEvents : &INativeDB::ReadEvents;
+            (store.*read)(ids, rows);
+            steps += std::string(append ? "GetEvents" : "ReadEvents") + " of " + JoinIDs(ids) + "\n";
+            size_t at = before;
+            for (uint32_t id : ids) {
+                auto single = std::make_unique<EventRow>();
+                if (!store.GetEvent(static_cast<int32_t>(id), *single))
+                    continue;
+                ASSERT_LT(at, rows.size()) << "seed " << seed << "\n" << steps;
+                ASSERT_EQ(std::memcmp(static_cast<const EVENTSBASE*>(&rows[at]),
+                                      static_cast<const EVENTSBASE*>(single.get()), sizeof(EVENTSBASE)),
+                          0)
+                    << "seed " << seed << ", event " << id << "\n" << steps;
+                ASSERT_EQ(ChildText(rows[at]), ChildText(*single)) << "seed " << seed << "\n" << steps;
+                ASSERT_FALSE(rows[at].Kept.has_value());
+                ++at;
+            }
+            ASSERT_EQ(at, rows.size()) << "seed " << seed << "\n" << steps;
+        }
+    }
 }
 
 // A row read after a longer one holds nothing of it past its own texts, read

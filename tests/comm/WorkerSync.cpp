@@ -21,6 +21,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
@@ -573,6 +574,35 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         EXPECT_EQ(here->Reconciled, RS_InStep);
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }
+}
+
+// A reminder's create sent again after its reply was lost, while its event
+// leaves: the other server of the event answers its delete, and that
+// server's worker removes the event with its reminders as the create
+// travels. The server refuses the known id, and its copy names an event
+// gone everywhere; the reminder that left the cache is no refusal to report
+// (the window would make it again under a fresh id for an event that is
+// gone).
+TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNotRefused)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
+    ASSERT_FALSE(id.empty());
+    {
+        CHeldReply held(server, wire::kCreateAlarm.number);
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(held.WaitArrived());
+        server.RemoveEvent(eventID);
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        ASSERT_TRUE(event);
+        worker::RemoveEventAndAlarms(event->GetID());
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+    EXPECT_FALSE(CachedReminder(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
 }
 
 // Ann's other computer deletes a reminder that this one changed or deleted

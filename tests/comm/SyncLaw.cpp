@@ -1288,6 +1288,10 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
     truth.otherChanged = truth.revisionWiped = false;
     truth.editedUnsent = false;
     truth.updateUnanswered = met != Met::Answered;
+    // The update's answer settles every send of ours on record, a
+    // transfer's too.
+    if (met == Met::Answered)
+        truth.ourTransferTo.clear();
 }
 
 void SyncLawTest::OurContactDelete(ContactTruth& truth)

@@ -1234,6 +1234,16 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
         }
         if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
+        // Gone from the cache while the create travelled or the copy was
+        // read (with its event, which another server's worker removed), or
+        // deleted here: nothing more goes for it but a delete made here,
+        // and the copy may name an event gone everywhere. No refusal.
+        TAutoPtr<CAlarm> now;
+        now.Reset(Service().GetAlarmByUniqueID(uniqueID));
+        if (!now || now->Reconciled == RS_Deleted) {
+            worker::Settle(kSentAlarm, uniqueID, server);
+            return 0;
+        }
     }
     if (result == 0) {
         if (!MarkAlarmSent(uniqueID, bytes, std::nullopt, &server))

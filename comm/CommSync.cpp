@@ -665,12 +665,14 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (!event->GetAttendees().Contains(nameID))
                 continue;
             if (state == RS_InStep || state == kStateResolving) {
-                service.SetEventReconciled(*event, RS_Removed);
-                RemoveEventAndAlarms(id);
                 // A send of ours still on record (its reply carried no
-                // revision) goes with it.
+                // revision) goes with it, first: a program ended before the
+                // event leaves finds it listed nowhere and drops it again,
+                // while a record left behind the event would stay for good.
                 worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 worker::ForgetPerServer(uniqueID, serverName);
+                service.SetEventReconciled(*event, RS_Removed);
+                RemoveEventAndAlarms(id);
                 dropped = true;
             }
             break;

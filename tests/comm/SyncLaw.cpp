@@ -31,7 +31,9 @@
 // theirs; they transfer contacts to the other user and back; bob's open
 // edit dialog is the lock another holds.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
-// QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
+// QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set);
+// QUENDRA_TEST_WAIT_SECONDS=<n> bounds the waits at n seconds instead of 10
+// (a long run kept at a low priority on a loaded machine).
 //
 // The rules the expectation follows are the client's own: a delete here
 // stands; another's delete wins over an edit here (the user is told, not
@@ -1286,6 +1288,10 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
     truth.otherChanged = truth.revisionWiped = false;
     truth.editedUnsent = false;
     truth.updateUnanswered = met != Met::Answered;
+    // The update's answer settles every send of ours on record, a
+    // transfer's too.
+    if (met == Met::Answered)
+        truth.ourTransferTo.clear();
 }
 
 void SyncLawTest::OurContactDelete(ContactTruth& truth)

@@ -390,6 +390,56 @@ TEST_F(WorkerServersTest, AnUpdateReplyWithoutARevisionLeavesTheSendKnownAsOurs)
     EXPECT_EQ(Questions(answering), 0u);
 }
 
+// The same event deleted by another user while our edit's send is still on
+// record (its reply carried no revision), the poll that drops it killed at
+// each of its writes: the file never keeps the record without the event,
+// and after the restart the next connect leaves neither.
+TEST_F(WorkerServersTest, AnEventAnotherDeletedLeavesWithItsRecordWhereverThePollIsKilled)
+{
+    server.SetUpdateReplyVersion(1);
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the poll never ends";
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere({ann}, "First");
+        ASSERT_TRUE(WaitIdle());
+        EditEventHere(id, "Second");
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(AnythingOnRecord(id)) << "the update's reply settled its record";
+        server.RemoveEvent(id);
+        bool killed = false;
+        {
+            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                {server.Port()});
+            remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{},
+                         true, false, false, false, window.GetSafeHwnd());
+            ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+            killed = killer.Killed();
+            remote->Disconnect();
+        }
+        if (killed) {
+            service.ClearEventCache();
+            service.GetStore().Close();
+            ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+            remote->LoadFromDB(service.GetStore());
+            if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                here->CollectServerNames();
+            else
+                EXPECT_FALSE(AnythingOnRecord(id)) << "the record left without its event";
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+            remote->Disconnect();
+        }
+        service.ClearEventCache();
+        EXPECT_FALSE(Cached(id));
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(Questions(answering), 0u);
+        if (HasFailure() || !killed)
+            break;
+    }
+}
+
 // Our create stored, its reply lost; the user edits the event offline (or
 // not), another user changes it on the server; opening it back online runs
 // the window's check, which decides as the worker's path does: it asks where

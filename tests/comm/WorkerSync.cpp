@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
@@ -176,6 +178,21 @@ protected:
         wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
         in.LongText(0);
         return in.Int32();
+    }
+
+    // The program killed: only the file is left of that run, and the
+    // program starts on it. False when it did not open.
+    bool StartOnTheFileAfterTheKill()
+    {
+        remote->GetQueue().Clear();
+        remote->SetBusy(false);
+        service.ClearEventCache();
+        service.SetUnreconciledSpan(0, 0);
+        service.GetStore().Close();
+        if (!OpenCacheAsTheApplicationDoes(service, cache.Path()))
+            return false;
+        remote->LoadFromDB(service.GetStore());
+        return true;
     }
 
     TAutoPtr<CAlarm> CachedReminder(const std::string& id)
@@ -575,6 +592,35 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
     }
 }
 
+// A reminder's create sent again after its reply was lost, while its event
+// leaves: the other server of the event answers its delete, and that
+// server's worker removes the event with its reminders as the create
+// travels. The server refuses the known id, and its copy names an event
+// gone everywhere; the reminder that left the cache is no refusal to report
+// (the window would make it again under a fresh id for an event that is
+// gone).
+TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNotRefused)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
+    ASSERT_FALSE(id.empty());
+    {
+        CHeldReply held(server, wire::kCreateAlarm.number);
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(held.WaitArrived());
+        server.RemoveEvent(eventID);
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        ASSERT_TRUE(event);
+        worker::RemoveEventAndAlarms(event->GetID());
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+    EXPECT_FALSE(CachedReminder(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
+}
+
 // Ann's other computer deletes a reminder that this one changed or deleted
 // offline: the delete stands, as with an edited event another deleted. The
 // server refuses the change sent at the reconnect, and the reminder leaves
@@ -693,14 +739,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                 remote->Disconnect();
             }
             if (killed) {
-                // Only the file is left of that run.
-                remote->GetQueue().Clear();
-                remote->SetBusy(false);
-                service.ClearEventCache();
-                service.SetUnreconciledSpan(0, 0);
-                service.GetStore().Close();
-                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                remote->LoadFromDB(service.GetStore());
+                ASSERT_TRUE(StartOnTheFileAfterTheKill());
                 if (service.HasChangesSent(worker::kSentAlarm, id)) {
                     TAutoPtr<CAlarm> left = CachedReminder(id);
                     ASSERT_TRUE(left);
@@ -724,6 +763,119 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
             EXPECT_EQ(here->Reconciled, RS_InStep);
             EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
+            if (HasFailure() || !killed)
+                break;
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// The user deletes a reminder here, and the program is killed at each write
+// of the delete: the user's own store of it, and the worker's of the
+// server's answers. The reminder was in step, or its create went unanswered
+// (stored by the server with its reply lost, or never arrived), or its
+// create travels as the user deletes it (its answer comes after). After the
+// restart and the connect it is gone from the cache and the server, or,
+// killed at the user's store, there in step as before; nothing is left on
+// record either way, no id is refused, and the event's other reminder stays.
+TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLosesNothing)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const std::string neighbour = ReminderInStep(eventID);
+    ASSERT_FALSE(neighbour.empty());
+    enum Before { InStep, ReplyLost, NeverArrived, Travelling };
+    const std::pair<Before, const char*> befores[] = {
+        {InStep, "in step"},
+        {ReplyLost, "its create's reply lost"},
+        {NeverArrived, "its create never arrived"},
+        {Travelling, "its create travelling"},
+    };
+    for (const auto& [before, label] : befores) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(label) + ", killed at write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the delete never ends";
+            window.Clear();
+            if (!remote->IsConnected()) {
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            std::string id;
+            std::optional<CHeldReply> held;
+            if (before == InStep) {
+                id = ReminderInStep(eventID);
+            } else if (before == Travelling) {
+                held.emplace(server, wire::kCreateAlarm.number);
+                id = CreateLocalReminder(eventID);
+                ASSERT_TRUE(held->WaitArrived());
+            } else {
+                server.SetFault(wire::kCreateAlarm.number,
+                                before == ReplyLost ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
+                id = CreateLocalReminder(eventID);
+                ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                remote->Disconnect();
+                server.ClearFaults();
+                ASSERT_EQ(server.GetAlarm(id).has_value(), before == ReplyLost);
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            ASSERT_FALSE(id.empty());
+            bool killed = false;
+            {
+                // The user's store of the delete is the first write counted.
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                    {server.Port()}, true);
+                try {
+                    TAutoPtr<CAlarm> alarm = CachedReminder(id);
+                    ASSERT_TRUE(alarm);
+                    worker::DeleteReminderHere(*alarm);
+                } catch (const std::exception&) {
+                    // The store refused the user's write: the process is gone.
+                }
+                if (held)
+                    held->Release();
+                ASSERT_TRUE(WaitUntil([&] {
+                    return killer.Killed() ||
+                           (!remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet());
+                }));
+                killed = killer.Killed();
+                remote->Disconnect();
+            }
+            const bool deleteLost = killed && write == 1;
+            if (killed) {
+                ASSERT_TRUE(StartOnTheFileAfterTheKill());
+                TAutoPtr<CAlarm> left = CachedReminder(id);
+                if (deleteLost) {
+                    ASSERT_TRUE(left);
+                    EXPECT_NE(left->Reconciled, RS_Deleted);
+                } else {
+                    EXPECT_TRUE(!left || left->Reconciled == RS_Deleted) << "the stored delete undone";
+                    EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "a create on record beside its delete";
+                }
+                ASSERT_TRUE(ConnectAndOpen());
+                service.SendUnreconciledAlarms();
+                ASSERT_TRUE(WaitIdle());
+            }
+            if (!remote->IsConnected()) {
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            PollAll(kRange, CIDList{ann}, true);
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
+            TAutoPtr<CAlarm> here = CachedReminder(id);
+            if (deleteLost) {
+                ASSERT_TRUE(here) << "lost";
+                EXPECT_EQ(here->Reconciled, RS_InStep);
+                EXPECT_EQ(ServerAdvance(id), 1800);
+            } else {
+                EXPECT_FALSE(here) << "deleted, still in the cache";
+                EXPECT_FALSE(server.GetAlarm(id)) << "deleted, still on the server";
+            }
+            TAutoPtr<CAlarm> other = CachedReminder(neighbour);
+            ASSERT_TRUE(other) << "the other reminder lost";
+            EXPECT_EQ(other->Reconciled, RS_InStep);
+            EXPECT_EQ(ServerAdvance(neighbour), 1800);
             if (HasFailure() || !killed)
                 break;
         }

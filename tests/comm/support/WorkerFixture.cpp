@@ -181,6 +181,16 @@ CTempCache::~CTempCache()
     std::filesystem::remove_all(m_dir, ec);
 }
 
+std::chrono::milliseconds DefaultWait()
+{
+    static const std::chrono::milliseconds wait = [] {
+        const char* value = std::getenv("QUENDRA_TEST_WAIT_SECONDS");
+        const long seconds = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+        return std::chrono::milliseconds(1000 * (seconds > 0 ? seconds : 10));
+    }();
+    return wait;
+}
+
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key)
 {
     auto store = std::make_unique<COLEDBImpl>();

@@ -111,6 +111,12 @@ private:
 // Opens the service's store on a cache file.
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
 
+// How long the waits of these tests allow unless told: 10 s, or
+// QUENDRA_TEST_WAIT_SECONDS seconds for a long run at a low priority on a
+// loaded machine, where a step that takes milliseconds can be kept off the
+// processors for longer than that.
+std::chrono::milliseconds DefaultWait();
+
 // Holds the test server's reply to the next request of a command until
 // Release (or the end of the scope), so that a test can act while the
 // request travels.
@@ -121,7 +127,7 @@ public:
     CHeldReply(const CHeldReply&) = delete;
     CHeldReply& operator=(const CHeldReply&) = delete;
     // True once the request has arrived (and is being held).
-    bool WaitArrived(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitArrived(std::chrono::milliseconds limit = DefaultWait());
     void Release() { m_release->Set(); }
 
 private:
@@ -139,9 +145,9 @@ protected:
     bool ConnectAndOpen();
     // Pumps messages until the worker has drained the queue; false on
     // time-out.
-    bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitIdle(std::chrono::milliseconds limit = DefaultWait());
     // Pumps messages until done holds; false on time-out.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = DefaultWait());
     void Pump() { queue.Pump(); }
 
     int32_t AddName(const std::string& user);

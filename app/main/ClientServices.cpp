@@ -15,6 +15,7 @@
 #include "editing/NamesPicker.h"
 #include "editing/NotificationWnd.h"
 #include "editing/RecurringPrefsDlg.h"
+#include "platform/ui/SystemClipboard.h"
 #include "printing/PrintingService.h"
 #include "views/ClientViews.h"
 #include "views/framework/ViewDocHost.h"
@@ -25,6 +26,8 @@ CClientServices::~CClientServices() = default;
 std::unique_ptr<CClientServices> InstallClientServices(CQuendraApp& app)
 {
     auto services = std::make_unique<CClientServices>();
+    // Copy and paste go through the session's clipboard, to and from other programs.
+    InstallSystemClipboard();
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
     InstallScheduleViews(app);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
@@ -29,7 +30,9 @@
 #include "editing/NamesPicker.h"
 #include "editing/NotificationWnd.h"
 #include "model/AutoPtr.h"
+#include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/ui/SystemClipboard.h"
 #include "settings/SettingsRegistry.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/editing/support/EditingFixture.h"
@@ -132,6 +135,37 @@ TEST_F(ClientTest, EveryServiceTheShellAndViewsCallIsInstalled)
     // Printing and contacts.
     EXPECT_NE(GetPrintService(), nullptr);
     EXPECT_NE(app->GetContactsModule(), nullptr);
+}
+
+TEST_F(ClientTest, CopyAndPasteGoThroughTheSessionsClipboard)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_NE(dynamic_cast<CSystemClipboard*>(&GetClipboard()), nullptr);
+
+    // Another client of the session copies an event: Paste here takes it.
+    TAutoPtr<CScheduleEvent> copied;
+    copied.Reset(new CScheduleEvent);
+    copied->GetInfo().SetTitle("Budget review");
+    TAutoPtr<CScheduleName> ann;
+    ann.Reset(app->GetPersonName("north", "ann"));
+    ASSERT_TRUE(ann);
+    copied->SetOwner(ann.get());
+    CSystemClipboard otherClient;
+    ASSERT_TRUE(otherClient.SetDataSource(copied->CreateDataSource()));
+    EXPECT_TRUE(Action(ID_EDIT_PASTE)->isEnabled());
+    const std::unique_ptr<IDataObject> data = GetClipboard().GetDataObject();
+    ASSERT_NE(data, nullptr);
+    TAutoPtr<CScheduleEvent> pasted;
+    pasted.Reset(CScheduleEvent::FromClipboardData(*data));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->GetInfo().GetTitle(), "Budget review");
+
+    // Text another program copied is no event; nothing at all neither.
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    EXPECT_FALSE(Action(ID_EDIT_PASTE)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(Action(ID_EDIT_PASTE)->isEnabled());
 }
 
 TEST_F(ClientTest, TheFirstWindowAndShownNamesRunTheNamesPicker)

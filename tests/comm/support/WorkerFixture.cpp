@@ -243,9 +243,25 @@ bool WorkerTest::WaitIdle(std::chrono::milliseconds limit)
         limit);
 }
 
+namespace {
+
+// A sanitizer build runs the worker several times slower: a bound set for
+// the plain build (a download of hundreds of contacts in 60 s) would run out
+// there with nothing wrong.
+constexpr int kSanitizerSlowdown =
+#if defined(__SANITIZE_THREAD__)
+    4;
+#elif defined(__SANITIZE_ADDRESS__)
+    2;
+#else
+    1;
+#endif
+
+}  // namespace
+
 bool WorkerTest::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * kSanitizerSlowdown;
     while (std::chrono::steady_clock::now() < deadline) {
         queue.Pump();
         if (done()) {

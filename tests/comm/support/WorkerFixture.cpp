@@ -15,6 +15,7 @@
 #include "platform/Archive.h"
 #include "model/Contact.h"
 #include "model/User.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/ScheduleObjects.h"
 #include "platform/db/DataSource.h"
 
@@ -248,20 +249,13 @@ namespace {
 // A sanitizer build runs the worker several times slower: a bound set for
 // the plain build (a download of hundreds of contacts in 60 s) would run out
 // there with nothing wrong.
-constexpr int kSanitizerSlowdown =
-#if defined(__SANITIZE_THREAD__)
-    4;
-#elif defined(__SANITIZE_ADDRESS__)
-    2;
-#else
-    1;
-#endif
+constexpr int kSlowdown = testenv::kSanitized ? 4 : 1;
 
 }  // namespace
 
 bool WorkerTest::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit * kSanitizerSlowdown;
+    const auto deadline = std::chrono::steady_clock::now() + limit * kSlowdown;
     while (std::chrono::steady_clock::now() < deadline) {
         queue.Pump();
         if (done()) {

@@ -1005,6 +1005,121 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
     }
 }
 
+// The worker reads an event, changes it and stores it whole: with the
+// attendees an update's reply names, or taking another user's copy after
+// the user answered Yes. An edit the window's thread stores at that moment
+// (after the read, before the write) must not be undone: it stays, and
+// reaches the server.
+TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool othersCopy : {false, true}) {
+        SCOPED_TRACE(othersCopy ? "another's copy taken" : "the reply's attendees stored");
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        const size_t questions = prompt.Questions().size();
+        if (othersCopy) {
+            ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+                event.GetInfo().SetTitle("Theirs");
+                event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+                event.SetLastModifiedBy(bob.get());
+            }));
+        } else {
+            server.SetUpdateReplyAttendees({"ann"});
+        }
+        std::thread editor;
+        std::promise<void> edited;
+        std::future<void> editDone = edited.get_future();
+        service.BeforeFullEventStore([&] {
+            editor = std::thread([&] {
+                EditLocal(id, "Latest");
+                edited.set_value();
+            });
+            // Long enough for the edit to land, unless it waits its turn.
+            editDone.wait_for(std::chrono::milliseconds(100));
+        });
+        EditLocal(id, "Mine");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.FullStoreHookArmed()) << "the worker never stored the event whole";
+        if (editor.joinable()) {
+            if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                editor.detach();
+                FAIL() << "the edit waits for good on the worker";
+            }
+            editor.join();
+        }
+        ASSERT_TRUE(WaitIdle());
+        // Yes on the one question took the other's copy; the edit made on
+        // top of it since is sent over it.
+        EXPECT_EQ(prompt.Questions().size(), questions + (othersCopy ? 1u : 0u));
+        ExpectOneEventInStep(id, "Latest");
+        EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Latest");
+        server.SetUpdateReplyAttendees({});
+        server.RemoveEvent(id);
+    }
+}
+
+// Another user changed the event; the user's edit here meets it and is
+// asked about. While the question is up the user stores a newer edit from
+// another window, then answers Yes (the server's copy) about the first: the
+// newer edit is asked about again, not overwritten unasked, and No keeps it.
+TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle("Theirs");
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(bob.get());
+    }));
+    CScriptedPrompt answering({IDYES, IDNO});
+    bool edited = false;
+    answering.onQuestion = [&](const std::string&) {
+        if (!std::exchange(edited, true))
+            EditLocal(id, "Latest");
+    };
+    EditLocal(id, "Mine");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(answering.Questions().size(), 2u);
+    ExpectOneEventInStep(id, "Latest");
+    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Latest");
+}
+
+// The event leaves the cache (another server's worker, a download) while
+// the worker stores the server's answer to its create or update: the record
+// of that send goes too, as nothing is left to send.
+TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRecord)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool confirmingCreate : {true, false}) {
+        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+        const std::string id = CreateLocal("Draft", kDay);
+        if (!confirmingCreate) {
+            ASSERT_TRUE(WaitIdle());
+        }
+        service.BeforeServerTakenOff([&] {
+            std::thread([&] {
+                if (const int32_t cached = service.GetEventIDByUniqueID(id))
+                    service.RemoveEvent(cached);
+            }).join();
+        });
+        if (!confirmingCreate)
+            EditLocal(id, "Edited");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.ServerHookArmed()) << "the answer was never stored";
+        EXPECT_FALSE(Cached(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "its send left on record";
+        EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
+        server.RemoveEvent(id);
+    }
+}
+
 // The window thread stores an edit or a delete just after the worker found
 // the confirmed create as it sent it, before it marks it in step: the change
 // must reach the server, not the server's copy overwrite it.

@@ -559,8 +559,13 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
         return;
     TAutoPtr<CScheduleEvent> event;
     event.Reset(Service().GetEventByUniqueID(uniqueID));
-    if (!event)
+    if (!event) {
+        // Gone from the cache meanwhile: nothing of it is left to send, and
+        // a copy the server still holds comes back whole with the download.
+        worker::Settle(kSentEvent, uniqueID, ContactedName());
+        worker::ForgetPerServer(uniqueID, ContactedName());
         return;
+    }
     if (result != 0) {
         // Refused because the server lacks it (an earlier delete of ours whose
         // reply was lost, or a create that never arrived): nothing is left to

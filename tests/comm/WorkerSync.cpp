@@ -1092,25 +1092,36 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
 }
 
 // The event leaves the cache (another server's worker, a download) while
-// the worker stores the server's answer to its create or update: the record
-// of that send goes too, as nothing is left to send.
+// the worker waits for or stores the server's answer to its create, update
+// or delete: the record of our sends goes too, as nothing is left to send.
+// The delete finds on record an update of ours whose reply was lost.
 TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRecord)
 {
+    enum class Answer { Create, Update, Delete };
     ASSERT_TRUE(ConnectAndOpen());
-    for (const bool confirmingCreate : {true, false}) {
-        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+    for (const Answer answer : {Answer::Create, Answer::Update, Answer::Delete}) {
+        SCOPED_TRACE(answer == Answer::Create   ? "a create's reply"
+                     : answer == Answer::Update ? "an update's reply"
+                                                : "a delete's reply");
         const std::string id = CreateLocal("Draft", kDay);
-        if (!confirmingCreate) {
+        if (answer != Answer::Create) {
             ASSERT_TRUE(WaitIdle());
         }
-        service.BeforeServerTakenOff([&] {
-            std::thread([&] {
-                if (const int32_t cached = service.GetEventIDByUniqueID(id))
-                    service.RemoveEvent(cached);
-            }).join();
-        });
-        if (!confirmingCreate)
-            EditLocal(id, "Edited");
+        const auto leave = [&] {
+            if (const int32_t cached = service.GetEventIDByUniqueID(id))
+                service.RemoveEvent(cached);
+        };
+        if (answer == Answer::Delete) {
+            service.NoteChangeSent(worker::kSentEvent, id, "TestServer", "an update whose reply was lost");
+            CHeldReply held(server, wire::kDeleteEvent.number);
+            DeleteLocal(id);
+            ASSERT_TRUE(held.WaitArrived());
+            leave();
+        } else {
+            service.BeforeServerTakenOff([&] { std::thread(leave).join(); });
+            if (answer == Answer::Update)
+                EditLocal(id, "Edited");
+        }
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ServerHookArmed()) << "the answer was never stored";
         EXPECT_FALSE(Cached(id));

@@ -1061,6 +1061,52 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
     }
 }
 
+// The event check takes the server's copy, which links to a contact the
+// cache lacks; while that contact is fetched the user stores an edit (from
+// another window's thread). The link is then stored onto the edited event:
+// the edit stays and reaches the server.
+TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    server.PutContact(*contact);
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+    theirs->GetLinkedContacts().Add(contact->GetID());
+    theirs->GetInfo().SetRevision(2);
+    server.PutEvent(*theirs, "ann");
+    service.RemoveContact(contact->GetID());
+    const std::string id = theirs->GetInfo().GetUniqueID();
+    TAutoPtr<CScheduleEvent> mine;
+    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
+    mine->GetInfo().SetUniqueID(id);
+    mine->GetInfo().SetRevision(1);
+    mine->SetReconcileState(RS_InStep);
+    service.AddEvent(*mine);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    std::thread editor;
+    {
+        CHeldReply held(server, wire::kFetchContact.number);
+        editor = std::thread([&] {
+            if (held.WaitArrived())
+                EditLocal(id, "Edited");
+            held.Release();
+        });
+        EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+        editor.join();
+    }
+    ASSERT_TRUE(WaitIdle());
+    ExpectOneEventInStep(id, "Edited");
+    TAutoPtr<CScheduleEvent> now = Cached(id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->GetInfo().GetTitle(), "Edited");
+    TAutoPtr<CContact> fetched;
+    fetched.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(now->GetLinkedContacts().Contains(fetched->GetID()));
+}
+
 // Another user changed the event; the user's edit here meets it and is
 // asked about. While the question is up the user stores a newer edit from
 // another window, then answers Yes (the server's copy) about the first: the

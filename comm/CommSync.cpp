@@ -179,24 +179,49 @@ struct EventSync {
     // Held while an event is read, changed and stored whole: a user's edit
     // stored meanwhile lands before the read or after the store.
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldEvents(); }
-    // The links resolved since object was read, stored onto the event as the
-    // cache holds it (read and stored under the events' lock): a full store
-    // of object would undo an edit stored while the links were fetched.
+    // The links resolved since object was stored, stored onto the event as
+    // the cache holds it (read and stored under the events' lock): a full
+    // store of object would undo an edit stored while the links were
+    // fetched. Such an edit was made without them, and may have gone out
+    // so: the event is then changed here once more and sent with them.
     static void StoreLinks(IScheduleServer& service, Object& object, const CIDList& linked, bool silent)
     {
-        SetLinked(object, linked);
-        const auto hold = Hold(service);
         TAutoPtr<Object> now;
-        now.Reset(Get(service, object.GetID()));
-        if (!now)
-            return;
-        CIDList links = Linked(*now);
-        for (int32_t id : linked)
-            if (!links.Contains(id))
-                links.Add(id);
-        SetLinked(*now, links);
-        SetQuiet(*now, silent);
-        Update(service, *now);
+        bool editedSince = false;
+        {
+            const auto hold = Hold(service);
+            if (hold)
+                now.Reset(Get(service, object.GetID()));
+            editedSince = now && !SameStoredEvent(*now, object);
+            SetLinked(object, linked);
+            if (!hold) {
+                SetQuiet(object, silent);
+                Update(service, object);
+                return;
+            }
+            if (!now)
+                return;
+            if (editedSince) {
+                // Nothing to send again when the event as stored has them.
+                CIDList links = Linked(*now);
+                editedSince = false;
+                for (int32_t id : linked) {
+                    if (!links.Contains(id)) {
+                        links.Add(id);
+                        editedSince = true;
+                    }
+                }
+                SetLinked(*now, links);
+            } else {
+                now = &object;
+            }
+            SetQuiet(*now, silent);
+            Update(service, *now);
+            if (editedSince && State(*now) == RS_InStep)
+                SetReconciled(service, *now, RS_Changed);
+        }
+        if (editedSince && HasLocalChange(State(*now)))
+            SendPending(*now);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
+#include "model/QDBlob.h"
 #include "model/QDStream.h"
 #include "model/Streamable.h"
 #include "model/Quendra.h"
@@ -63,11 +64,25 @@ CScheduleEvent* CopyOfEvent(const CScheduleEvent& event)
 }
 
 // Whether the cache's event still is the one read: no store of its fields,
-// its state or its revision came between.
+// its state or its revision came between. Beside what == compares, the
+// fields an edit here may change (and a copy carries): an edit of a flag
+// alone (the event already changed here, so its state stays) is a store
+// between as well.
 bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
 {
+    const CScheduleEventInfo& a = now.GetInfo();
+    const CScheduleEventInfo& b = read.GetInfo();
     return now == read && now.GetReconcileState() == read.GetReconcileState() &&
-           now.GetInfo().GetRevision() == read.GetInfo().GetRevision();
+           a.GetRevision() == b.GetRevision() && a.GetKeywordText() == b.GetKeywordText() &&
+           a.IsPrivate() == b.IsPrivate() &&
+           a.GetCustom1() == b.GetCustom1() && a.GetCustom1Name() == b.GetCustom1Name() &&
+           a.GetCustom2() == b.GetCustom2() && a.HasPeopleLimits() == b.HasPeopleLimits() &&
+           a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
+           a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
+           a.GetMaxContacts() == b.GetMaxContacts() &&
+           now.GetAgenda().GetType() == read.GetAgenda().GetType() &&
+           BlobsEqual(now.GetLabelRecord(), read.GetLabelRecord()) &&
+           now.GetUnheldContacts() == read.GetUnheldContacts();
 }
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;

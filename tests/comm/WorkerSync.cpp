@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -1111,30 +1112,63 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
 // asked about. While the question is up the user stores a newer edit from
 // another window, then answers Yes (the server's copy) about the first: the
 // newer edit is asked about again, not overwritten unasked, and No keeps it.
+// The newer edit changes the title, or only a flag or a side text (the
+// event's state, changed, and its revision then stay as they were read).
 TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
 {
+    struct Edit {
+        const char* name;
+        std::function<void(CScheduleEventInfo&)> make;
+        std::function<bool(const CScheduleEventInfo&)> made;
+    };
+    const Edit edits[] = {
+        {"title", [](CScheduleEventInfo& info) { info.SetTitle("Latest"); },
+         [](const CScheduleEventInfo& info) { return info.GetTitle() == "Latest"; }},
+        {"private", [](CScheduleEventInfo& info) { info.SetPrivate(true); },
+         [](const CScheduleEventInfo& info) { return info.IsPrivate(); }},
+        {"location", [](CScheduleEventInfo& info) { info.SetKeywordText("Room 4"); },
+         [](const CScheduleEventInfo& info) { return info.GetKeywordText() == "Room 4"; }},
+        {"a custom field", [](CScheduleEventInfo& info) { info.SetCustom2("billed"); },
+         [](const CScheduleEventInfo& info) { return info.GetCustom2() == "billed"; }},
+    };
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
-        event.GetInfo().SetTitle("Theirs");
-        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-        event.SetLastModifiedBy(bob.get());
-    }));
-    CScriptedPrompt answering({IDYES, IDNO});
-    bool edited = false;
-    answering.onQuestion = [&](const std::string&) {
-        if (!std::exchange(edited, true))
-            EditLocal(id, "Latest");
-    };
-    EditLocal(id, "Mine");
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(edited);
-    EXPECT_EQ(answering.Questions().size(), 2u);
-    ExpectOneEventInStep(id, "Latest");
-    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Latest");
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Theirs");
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(bob.get());
+        }));
+        CScriptedPrompt answering({IDYES, IDNO});
+        bool edited = false;
+        answering.onQuestion = [&](const std::string&) {
+            if (std::exchange(edited, true))
+                return;
+            TAutoPtr<CScheduleEvent> event = Cached(id);
+            ASSERT_TRUE(event);
+            edit.make(event->GetInfo());
+            event->SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(*event);
+            service.SetEventReconciled(*event, RS_Changed);
+            event->SendPendingChange(true);
+        };
+        EditLocal(id, "Mine");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(answering.Questions().size(), 2u);
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        ASSERT_TRUE(now);
+        ExpectOneEventInStep(id, now->GetInfo().GetTitle());
+        EXPECT_TRUE(edit.made(now->GetInfo())) << "the edit stored while the question was up was undone";
+        if (edit.name != std::string("title")) {
+            EXPECT_EQ(now->GetInfo().GetTitle(), "Mine");
+        }
+        server.RemoveEvent(id);
+    }
 }
 
 // The event leaves the cache (another server's worker, a download) while

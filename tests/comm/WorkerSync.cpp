@@ -1171,6 +1171,40 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
     }
 }
 
+// An edit stored during every question, answered Yes each time: the check
+// decides again a few times, then stops and leaves the latest edit pending.
+// It is not lost: its own send asks once more, and No sends it.
+TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksStop)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle("Theirs");
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(bob.get());
+    }));
+    // Yes while the edits come, No once they stop (the default answer
+    // after the script is the question's first button: more Yes).
+    constexpr int kEditing = 4;
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDNO, IDNO});
+    int edits = 0;
+    answering.onQuestion = [&](const std::string&) {
+        if (edits < kEditing) {
+            ++edits;
+            EditLocal(id, "Edit " + std::to_string(edits));
+        }
+    };
+    EditLocal(id, "Mine");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(edits, kEditing);
+    EXPECT_EQ(answering.Questions().size(), static_cast<size_t>(kEditing + 1));
+    ExpectOneEventInStep(id, "Edit " + std::to_string(kEditing));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+}
+
 // The event leaves the cache (another server's worker, a download) while
 // the worker waits for or stores the server's answer to its create, update
 // or delete: the record of our sends goes too, as nothing is left to send.

@@ -86,6 +86,16 @@ protected:
     // The title in the server's stored copy of an event.
     std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
 
+    // Another user's edit of the event on the server: the title "Theirs".
+    bool TheirEdit(const std::string& id, CScheduleName* by)
+    {
+        return server.ChangeEvent(id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Theirs");
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(by);
+        });
+    }
+
     // The server holds the event once, with title, and the cache has it in
     // step at the server's revision; no id was refused.
     void ExpectOneEventInStep(const std::string& id, const std::string& title)
@@ -1022,11 +1032,7 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
         ASSERT_TRUE(WaitIdle());
         const size_t questions = prompt.Questions().size();
         if (othersCopy) {
-            ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
-                event.GetInfo().SetTitle("Theirs");
-                event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-                event.SetLastModifiedBy(bob.get());
-            }));
+            ASSERT_TRUE(TheirEdit(id, bob.get()));
         } else {
             server.SetUpdateReplyAttendees({"ann"});
         }
@@ -1138,11 +1144,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
         SCOPED_TRACE(edit.name);
         const std::string id = CreateLocal("Draft", kDay);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
-            event.GetInfo().SetTitle("Theirs");
-            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-            event.SetLastModifiedBy(bob.get());
-        }));
+        ASSERT_TRUE(TheirEdit(id, bob.get()));
         CScriptedPrompt answering({IDYES, IDNO});
         bool edited = false;
         answering.onQuestion = [&](const std::string&) {
@@ -1181,11 +1183,7 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
     ASSERT_TRUE(ConnectAndOpen());
     const std::string id = CreateLocal("Draft", kDay);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
-        event.GetInfo().SetTitle("Theirs");
-        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-        event.SetLastModifiedBy(bob.get());
-    }));
+    ASSERT_TRUE(TheirEdit(id, bob.get()));
     // Yes while the edits come, No once they stop (the default answer
     // after the script is the question's first button: more Yes).
     constexpr int kEditing = 4;

@@ -86,6 +86,36 @@ protected:
     // The title in the server's stored copy of an event.
     std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
 
+    // The worker has nothing to do, nothing queued.
+    bool WorkerIdle() { return !remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet(); }
+
+    // Makes the change with the program killed at the worker's write-th
+    // write to the cache; true when it was (the run ended there), false
+    // when the worker finished with fewer writes. Disconnected either way.
+    bool KilledAtWrite(int write, const std::function<void()>& change)
+    {
+        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                            {server.Port()});
+        change();
+        // Once killed, what the worker does is lost with the process.
+        EXPECT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
+        const bool killed = killer.Killed();
+        remote->Disconnect();
+        return killed;
+    }
+
+    // After a kill: only the file is left of that run.
+    void StartAgainOnTheFile()
+    {
+        remote->GetQueue().Clear();
+        remote->SetBusy(false);
+        service.ClearEventCache();
+        service.SetUnreconciledSpan(0, 0);
+        service.GetStore().Close();
+        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+        remote->LoadFromDB(service.GetStore());
+    }
+
     // Another user's edit of the event on the server: the title "Theirs".
     bool TheirEdit(const std::string& id, CScheduleName* by)
     {
@@ -688,30 +718,14 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                 ASSERT_FALSE(id.empty());
             }
             bool killed = false;
-            {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
-                                    {server.Port()});
+            ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] {
                 if (c.replyLost)
                     service.SendUnreconciledAlarms();
                 else
                     id = CreateLocalReminder(eventID);
-                // Once killed, what the worker does is lost with the process.
-                ASSERT_TRUE(WaitUntil([&] {
-                    return killer.Killed() ||
-                           (!remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet());
-                }));
-                killed = killer.Killed();
-                remote->Disconnect();
-            }
+            }));
             if (killed) {
-                // Only the file is left of that run.
-                remote->GetQueue().Clear();
-                remote->SetBusy(false);
-                service.ClearEventCache();
-                service.SetUnreconciledSpan(0, 0);
-                service.GetStore().Close();
-                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                remote->LoadFromDB(service.GetStore());
+                ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 if (service.HasChangesSent(worker::kSentAlarm, id)) {
                     TAutoPtr<CAlarm> left = CachedReminder(id);
                     ASSERT_TRUE(left);
@@ -1201,6 +1215,50 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
     EXPECT_EQ(answering.Questions().size(), static_cast<size_t>(kEditing + 1));
     ExpectOneEventInStep(id, "Edit " + std::to_string(kEditing));
     EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+}
+
+// The user's edit meets another's and Yes takes the server's copy; the
+// program is killed at each write in turn of that take (and of what
+// follows), started again on its file, and the event edited offline: the
+// edit reaches the server over the copy taken (or, killed before the take
+// was stored, is asked about at most once more), nothing left on record.
+TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the take never ends";
+        window.Clear();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        // Yes to the first question (theirs); No to any after the restart.
+        CScriptedPrompt answering({IDYES, IDNO, IDNO});
+        bool killed = false;
+        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditLocal(id, "Mine"); }));
+        if (killed) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+        }
+        EditLocal(id, "Edited");
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        ExpectOneEventInStep(id, "Edited");
+        EXPECT_LE(answering.Questions().size(), killed ? 2u : 1u);
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+        remote->Disconnect();
+        server.RemoveEvent(id);
+        if (const int32_t cached = service.GetEventIDByUniqueID(id))
+            service.RemoveEvent(cached);
+        if (HasFailure() || !killed)
+            return;
+    }
 }
 
 // The event leaves the cache (another server's worker, a download) while

@@ -27,7 +27,6 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
-#include "model/QDBlob.h"
 #include "model/QDStream.h"
 #include "model/Streamable.h"
 #include "model/Quendra.h"
@@ -65,9 +64,8 @@ CScheduleEvent* CopyOfEvent(const CScheduleEvent& event)
 
 // Whether the cache's event still is the one read: no store of its fields,
 // its state or its revision came between. Beside what == compares, the
-// fields an edit here may change (and a copy carries): an edit of a flag
-// alone (the event already changed here, so its state stays) is a store
-// between as well.
+// plain fields an edit here may change: an edit of a flag alone (the event
+// already changed here, so its state stays) is a store between as well.
 bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
 {
     const CScheduleEventInfo& a = now.GetInfo();
@@ -79,10 +77,7 @@ bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
            a.GetCustom2() == b.GetCustom2() && a.HasPeopleLimits() == b.HasPeopleLimits() &&
            a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
            a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
-           a.GetMaxContacts() == b.GetMaxContacts() &&
-           now.GetAgenda().GetType() == read.GetAgenda().GetType() &&
-           BlobsEqual(now.GetLabelRecord(), read.GetLabelRecord()) &&
-           now.GetUnheldContacts() == read.GetUnheldContacts();
+           a.GetMaxContacts() == b.GetMaxContacts();
 }
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;

@@ -197,6 +197,15 @@ public:
     virtual std::vector<std::string> ResetServersToSend(const CScheduleEvent& event) = 0;
     virtual std::vector<std::string> GetServersToSend(const CScheduleEvent& event) = 0;
     virtual bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) = 0;
+    // Holds the events' lock while the answer lives: an event read, changed
+    // and stored in full under it meets no store of another thread in
+    // between (their stores wait, and land after). Taken before any lock a
+    // store takes, never inside a store batch; under it the holder reads,
+    // changes and stores events only, taking no lock that comes before the
+    // events' (the application's, the contacts': no streaming of an event).
+    // Empty where the service's stores of events take no lock (no object
+    // cache).
+    virtual std::unique_ptr<CScopedLock> HoldEvents() { return nullptr; }
 
     // ---- permission slips ----
     virtual CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) = 0;

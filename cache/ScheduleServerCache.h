@@ -90,6 +90,8 @@ public:
     // Takes the kind's mutex and the names mutex before the store's batch,
     // and keeps them until the batch ends.
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
+    // The events' mutex, which every get, store and remove of an event takes.
+    std::unique_ptr<CScopedLock> HoldEvents() override { return std::make_unique<CScopedLock>(m_mutexes[Events]); }
 
     void PreloadNames(const std::vector<int32_t>& ids) override;
 

@@ -24,6 +24,7 @@
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 
@@ -527,11 +528,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         StaysInStep(uniqueID, *inStep);
     if (attendees) {
         // The server's attendees, stored in full on the event as the cache
-        // holds it now: the instance read before the answer may lack an edit
-        // the user stored since, which a full store of it would undo.
-        event.Reset(service.GetEventByUniqueID(uniqueID));
-        if (!event)
-            return;
+        // holds it: read, marked and stored under the events' lock, so that
+        // an edit another thread stores meanwhile lands before the read or
+        // after the store, never between them to be undone. The names are
+        // looked up before (the application's lock comes first).
         CIDList ids;
         for (const std::string& user : reply->attendees) {
             TAutoPtr<CScheduleName> name;
@@ -539,7 +539,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             if (name)
                 ids.Add(name->GetID());
         }
-        event->CollectAttendeeChanges(ids);
+        int32_t ownID = 0;
+        const std::optional<int32_t> own = CurrentUserNameID(ownID) ? std::optional<int32_t>(ownID) : std::nullopt;
+        const auto hold = service.HoldEvents();
+        event.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!event)
+            return;
+        event->CollectAttendeeChanges(ids, own);
         event->SetStoreMode(CScheduleEvent::SM_Full);
         service.UpdateEvent(*event);
     }
@@ -553,8 +559,13 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
         return;
     TAutoPtr<CScheduleEvent> event;
     event.Reset(Service().GetEventByUniqueID(uniqueID));
-    if (!event)
+    if (!event) {
+        // Gone from the cache meanwhile: nothing of it is left to send, and
+        // a copy the server still holds comes back whole with the download.
+        worker::Settle(kSentEvent, uniqueID, ContactedName());
+        worker::ForgetPerServer(uniqueID, ContactedName());
         return;
+    }
     if (result != 0) {
         // Refused because the server lacks it (an earlier delete of ours whose
         // reply was lost, or a create that never arrived): nothing is left to

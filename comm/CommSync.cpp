@@ -49,6 +49,36 @@ using worker::UserNames;
 std::mutex g_severalServersQuestion;
 
 constexpr size_t kEventChunk = 100;
+// How many times one check of an event decides again on an edit stored
+// while it decided.
+constexpr int kEventCheckPasses = 4;
+
+// A copy of the event with its state, revision and unique id.
+CScheduleEvent* CopyOfEvent(const CScheduleEvent& event)
+{
+    auto* copy = new CScheduleEvent();
+    copy->CopyFrom(event);
+    copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    return copy;
+}
+
+// Whether the cache's event still is the one read: no store of its fields,
+// its state or its revision came between. Beside what == compares, the
+// plain fields an edit here may change: an edit of a flag alone (the event
+// already changed here, so its state stays) is a store between as well.
+bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
+{
+    const CScheduleEventInfo& a = now.GetInfo();
+    const CScheduleEventInfo& b = read.GetInfo();
+    return now == read && now.GetReconcileState() == read.GetReconcileState() &&
+           a.GetRevision() == b.GetRevision() && a.GetKeywordText() == b.GetKeywordText() &&
+           a.IsPrivate() == b.IsPrivate() &&
+           a.GetCustom1() == b.GetCustom1() && a.GetCustom1Name() == b.GetCustom1Name() &&
+           a.GetCustom2() == b.GetCustom2() && a.HasPeopleLimits() == b.HasPeopleLimits() &&
+           a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
+           a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
+           a.GetMaxContacts() == b.GetMaxContacts();
+}
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;
 
@@ -156,6 +186,53 @@ struct EventSync {
             worker::NoteRevisionOn(event, worker.GetServer().GetName(), event.GetInfo().GetRevision());
     }
     static std::unordered_set<std::string> KeptPerServer() { return worker::WithRevisionsPerServer(); }
+    // Held while an event is read, changed and stored whole: a user's edit
+    // stored meanwhile lands before the read or after the store.
+    static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldEvents(); }
+    // The links resolved since object was stored, stored onto the event as
+    // the cache holds it (read and stored under the events' lock): a full
+    // store of object would undo an edit stored while the links were
+    // fetched. Such an edit was made without them, and may have gone out
+    // so: the event is then changed here once more and sent with them.
+    static void StoreLinks(IScheduleServer& service, Object& object, const CIDList& linked, bool silent)
+    {
+        TAutoPtr<Object> now;
+        bool editedSince = false;
+        {
+            const auto hold = Hold(service);
+            if (hold)
+                now.Reset(Get(service, object.GetID()));
+            editedSince = now && !SameStoredEvent(*now, object);
+            SetLinked(object, linked);
+            if (!hold) {
+                SetQuiet(object, silent);
+                Update(service, object);
+                return;
+            }
+            if (!now)
+                return;
+            if (editedSince) {
+                // Nothing to send again when the event as stored has them.
+                CIDList links = Linked(*now);
+                editedSince = false;
+                for (int32_t id : linked) {
+                    if (!links.Contains(id)) {
+                        links.Add(id);
+                        editedSince = true;
+                    }
+                }
+                SetLinked(*now, links);
+            } else {
+                now = &object;
+            }
+            SetQuiet(*now, silent);
+            Update(service, *now);
+            if (editedSince && State(*now) == RS_InStep)
+                SetReconciled(service, *now, RS_Changed);
+        }
+        if (editedSince && HasLocalChange(State(*now)))
+            SendPending(*now);
+    }
 };
 
 struct ContactSync {
@@ -219,6 +296,13 @@ struct ContactSync {
         worker.NoteContactStoredCut(contact);
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
+    static std::unique_ptr<CScopedLock> Hold(IScheduleServer&) { return nullptr; }
+    static void StoreLinks(IScheduleServer& service, Object& contact, const CIDList& linked, bool silent)
+    {
+        SetLinked(contact, linked);
+        SetQuiet(contact, silent);
+        Update(service, contact);
+    }
 };
 
 // Stores one object of a batch fetch (see LoadBatch below); true when it
@@ -364,6 +448,7 @@ void ResolveLinks(IScheduleServer& service, const std::string& uniqueID)
 {
     using Object = typename Kind::Object;
     const int32_t id = Kind::CachedID(service, uniqueID);
+    const auto hold = Kind::Hold(service);
     TAutoPtr<Object> object;
     if (id != 0)
         object.Reset(Kind::Get(service, id));
@@ -430,11 +515,8 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
     Kind::Unresolved(object).clear();
     if (object.GetID() == 0)
         return true;
-    if (added) {
-        Kind::SetLinked(object, linked);
-        Kind::SetQuiet(object, silent);
-        Kind::Update(service, object);
-    }
+    if (added)
+        Kind::StoreLinks(service, object, linked, silent);
     if (missing) {
         Kind::SetReconciled(service, object, RS_Changed);
         Kind::SendPending(object);
@@ -990,6 +1072,12 @@ std::unique_lock<std::mutex> CCommThread::AwaitSeveralServersTurn()
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
                                        std::string* ownForm)
 {
+    return CheckEventOnPass(event, connection, result, ownForm, 1);
+}
+
+bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection, int32_t& result,
+                                   std::string* ownForm, int pass)
+{
     result = 0;
     if (ownForm != nullptr)
         ownForm->clear();
@@ -1005,14 +1093,29 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     const bool refetch = worker::IsMarkedForRefetch(worker::kSentEvent, uniqueID);
     if (refetch && HasLocalChange(event.GetReconcileState())) {
         // Changed here before that fetch: the texts the user did not change
-        // become the server's.
-        worker::TakeServerTexts(event, *fresh);
-        event.SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(event);
+        // become the server's. On the event as stored, read and stored under
+        // the events' lock: an edit stored since the caller read it stays.
+        {
+            const auto hold = service.HoldEvents();
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            if (now) {
+                worker::TakeServerTexts(*now, *fresh);
+                now->SetStoreMode(CScheduleEvent::SM_Full);
+                service.UpdateEvent(*now);
+                if (now.get() != &event)
+                    event.CopyFrom(*now);
+            }
+        }
         worker::SettleRefetch(worker::kSentEvent, uniqueID);
     }
     const std::string serverName = ContactedName();
     const int32_t revision = fresh->GetInfo().GetRevision();
+    // What is decided below is decided on the event as the caller read it;
+    // the server's copy is stored only while the cache still holds that (an
+    // edit the user stored meanwhile is decided on again, never overwritten).
+    TAutoPtr<CScheduleEvent> asRead;
+    asRead.Reset(CopyOfEvent(event));
     const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
     if (!takeAnyway && (revision == worker::RevisionOn(event, serverName) || *fresh == event))
         return true;
@@ -1100,11 +1203,36 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     const bool othersWait = state == RS_Created && worker::CreatedOn(uniqueID, serverName).has_value();
     const bool hadLinks = !event.GetLinkedContacts().empty();
     const int32_t id = event.GetID();
-    event.CopyFrom(*fresh);
-    event.SetID(id);
-    event.SetReconcileState(othersWait ? int16_t{RS_Created} : int16_t{RS_InStep});
-    event.SetStoreMode(CScheduleEvent::SM_Full);
-    service.UpdateEvent(event);
+    bool changedMeanwhile = false;
+    {
+        const auto hold = service.HoldEvents();
+        TAutoPtr<CScheduleEvent> now;
+        now.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!now)
+            return true;  // gone meanwhile: nothing to take the copy into
+        changedMeanwhile = !SameStoredEvent(*now, *asRead);
+        if (changedMeanwhile) {
+            if (now.get() != &event)
+                event.CopyFrom(*now);
+        } else {
+            event.CopyFrom(*fresh);
+            event.SetID(id);
+            event.SetReconcileState(othersWait ? int16_t{RS_Created} : int16_t{RS_InStep});
+            event.SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(event);
+        }
+    }
+    if (changedMeanwhile) {
+        // Stored by another thread since it was read (the user's edit):
+        // checked again as it is now, a few times at most; then it stays
+        // pending for the next check.
+        if (oneAtATime.owns_lock())
+            oneAtATime.unlock();
+        if (pass < kEventCheckPasses)
+            return CheckEventOnPass(event, connection, result, ownForm, pass + 1);
+        result = 1;
+        return false;
+    }
     worker::NoteRevisionOn(event, serverName, revision);
     if (othersWait)
         worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));

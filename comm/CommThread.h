@@ -314,6 +314,10 @@ public:
 
 private:
     bool Hello();
+    // CheckEventForUpdates' pass'th decision: an edit stored while one
+    // decides makes the next.
+    bool CheckEventOnPass(CScheduleEvent& event, Connection connection, int32_t& result, std::string* ownForm,
+                          int pass);
     CExchangeArea& Area(Connection connection) { return connection == SystemConnection ? m_systemArea : m_requestArea; }
     CQDPSocket& Socket(Connection connection);
     // One batch fetch of ids[first, first + count) stored into the cache (never

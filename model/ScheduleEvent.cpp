@@ -261,8 +261,13 @@ void CScheduleEvent::CollectAttendeeChanges(const CIDList& ids)
 {
     int32_t ownID = 0;
     const bool haveOwn = CurrentUserNameID(ownID);
+    CollectAttendeeChanges(ids, haveOwn ? std::optional<int32_t>(ownID) : std::nullopt);
+}
+
+void CScheduleEvent::CollectAttendeeChanges(const CIDList& ids, std::optional<int32_t> ownID)
+{
     for (int32_t id : m_attendees) {
-        if (haveOwn && id == ownID)
+        if (ownID && id == *ownID)
             continue;
         m_marks[id] = ids.Contains(id) ? 1 : 0;
     }

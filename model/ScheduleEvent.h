@@ -153,6 +153,9 @@ public:
     // Marks every attendee but the current user's own name by whether ids
     // holds it.
     void CollectAttendeeChanges(const CIDList& ids);
+    // The same with the current user's name id given (none: every attendee
+    // is marked), for a caller that may not ask the application.
+    void CollectAttendeeChanges(const CIDList& ids, std::optional<int32_t> ownID);
 
     // The servers of the attendees' names, each once, in attendee order;
     // names without server or not found are skipped.

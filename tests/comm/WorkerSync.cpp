@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,46 @@ protected:
 
     // The title in the server's stored copy of an event.
     std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
+
+    // The worker has nothing to do, nothing queued.
+    bool WorkerIdle() { return !remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet(); }
+
+    // Makes the change with the program killed at the worker's write-th
+    // write to the cache; true when it was (the run ended there), false
+    // when the worker finished with fewer writes. Disconnected either way.
+    bool KilledAtWrite(int write, const std::function<void()>& change)
+    {
+        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                            {server.Port()});
+        change();
+        // Once killed, what the worker does is lost with the process.
+        EXPECT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
+        const bool killed = killer.Killed();
+        remote->Disconnect();
+        return killed;
+    }
+
+    // After a kill: only the file is left of that run.
+    void StartAgainOnTheFile()
+    {
+        remote->GetQueue().Clear();
+        remote->SetBusy(false);
+        service.ClearEventCache();
+        service.SetUnreconciledSpan(0, 0);
+        service.GetStore().Close();
+        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+        remote->LoadFromDB(service.GetStore());
+    }
+
+    // Another user's edit of the event on the server: the title "Theirs".
+    bool TheirEdit(const std::string& id, CScheduleName* by)
+    {
+        return server.ChangeEvent(id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Theirs");
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(by);
+        });
+    }
 
     // The server holds the event once, with title, and the cache has it in
     // step at the server's revision; no id was refused.
@@ -178,21 +219,6 @@ protected:
         wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
         in.LongText(0);
         return in.Int32();
-    }
-
-    // The program killed: only the file is left of that run, and the
-    // program starts on it. False when it did not open.
-    bool StartOnTheFileAfterTheKill()
-    {
-        remote->GetQueue().Clear();
-        remote->SetBusy(false);
-        service.ClearEventCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        if (!OpenCacheAsTheApplicationDoes(service, cache.Path()))
-            return false;
-        remote->LoadFromDB(service.GetStore());
-        return true;
     }
 
     TAutoPtr<CAlarm> CachedReminder(const std::string& id)
@@ -723,23 +749,14 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                 ASSERT_FALSE(id.empty());
             }
             bool killed = false;
-            {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
-                                    {server.Port()});
+            ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] {
                 if (c.replyLost)
                     service.SendUnreconciledAlarms();
                 else
                     id = CreateLocalReminder(eventID);
-                // Once killed, what the worker does is lost with the process.
-                ASSERT_TRUE(WaitUntil([&] {
-                    return killer.Killed() ||
-                           (!remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet());
-                }));
-                killed = killer.Killed();
-                remote->Disconnect();
-            }
+            }));
             if (killed) {
-                ASSERT_TRUE(StartOnTheFileAfterTheKill());
+                ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 if (service.HasChangesSent(worker::kSentAlarm, id)) {
                     TAutoPtr<CAlarm> left = CachedReminder(id);
                     ASSERT_TRUE(left);
@@ -843,7 +860,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
             }
             const bool deleteLost = killed && write == 1;
             if (killed) {
-                ASSERT_TRUE(StartOnTheFileAfterTheKill());
+                ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 TAutoPtr<CAlarm> left = CachedReminder(id);
                 if (deleteLost) {
                     ASSERT_TRUE(left);
@@ -1153,6 +1170,277 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         EXPECT_EQ(now->GetInfo().GetTitle(), "Latest");
         EXPECT_EQ(now->GetReconcileState(), RS_InStep);
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+        server.RemoveEvent(id);
+    }
+}
+
+// The worker reads an event, changes it and stores it whole: with the
+// attendees an update's reply names, or taking another user's copy after
+// the user answered Yes. An edit the window's thread stores at that moment
+// (after the read, before the write) must not be undone: it stays, and
+// reaches the server.
+TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool othersCopy : {false, true}) {
+        SCOPED_TRACE(othersCopy ? "another's copy taken" : "the reply's attendees stored");
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        const size_t questions = prompt.Questions().size();
+        if (othersCopy) {
+            ASSERT_TRUE(TheirEdit(id, bob.get()));
+        } else {
+            server.SetUpdateReplyAttendees({"ann"});
+        }
+        std::thread editor;
+        std::promise<void> edited;
+        std::future<void> editDone = edited.get_future();
+        service.BeforeFullEventStore([&] {
+            editor = std::thread([&] {
+                EditLocal(id, "Latest");
+                edited.set_value();
+            });
+            // Long enough for the edit to land, unless it waits its turn.
+            editDone.wait_for(std::chrono::milliseconds(100));
+        });
+        EditLocal(id, "Mine");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.FullStoreHookArmed()) << "the worker never stored the event whole";
+        if (editor.joinable()) {
+            if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                editor.detach();
+                FAIL() << "the edit waits for good on the worker";
+            }
+            editor.join();
+        }
+        ASSERT_TRUE(WaitIdle());
+        // Yes on the one question took the other's copy; the edit made on
+        // top of it since is sent over it.
+        EXPECT_EQ(prompt.Questions().size(), questions + (othersCopy ? 1u : 0u));
+        ExpectOneEventInStep(id, "Latest");
+        EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Latest");
+        server.SetUpdateReplyAttendees({});
+        server.RemoveEvent(id);
+    }
+}
+
+// The event check takes the server's copy, which links to a contact the
+// cache lacks; while that contact is fetched the user stores an edit (from
+// another window's thread). The link is then stored onto the edited event:
+// the edit stays and reaches the server.
+TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    server.PutContact(*contact);
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+    theirs->GetLinkedContacts().Add(contact->GetID());
+    theirs->GetInfo().SetRevision(2);
+    server.PutEvent(*theirs, "ann");
+    service.RemoveContact(contact->GetID());
+    const std::string id = theirs->GetInfo().GetUniqueID();
+    TAutoPtr<CScheduleEvent> mine;
+    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
+    mine->GetInfo().SetUniqueID(id);
+    mine->GetInfo().SetRevision(1);
+    mine->SetReconcileState(RS_InStep);
+    service.AddEvent(*mine);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    std::thread editor;
+    {
+        CHeldReply held(server, wire::kFetchContact.number);
+        editor = std::thread([&] {
+            if (held.WaitArrived())
+                EditLocal(id, "Edited");
+            held.Release();
+        });
+        EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+        editor.join();
+    }
+    ASSERT_TRUE(WaitIdle());
+    ExpectOneEventInStep(id, "Edited");
+    TAutoPtr<CScheduleEvent> now = Cached(id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->GetInfo().GetTitle(), "Edited");
+    TAutoPtr<CContact> fetched;
+    fetched.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(now->GetLinkedContacts().Contains(fetched->GetID()));
+}
+
+// Another user changed the event; the user's edit here meets it and is
+// asked about. While the question is up the user stores a newer edit from
+// another window, then answers Yes (the server's copy) about the first: the
+// newer edit is asked about again, not overwritten unasked, and No keeps it.
+// The newer edit changes the title, or only a flag or a side text (the
+// event's state, changed, and its revision then stay as they were read).
+TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    struct Edit {
+        const char* name;
+        std::function<void(CScheduleEventInfo&)> make;
+        std::function<bool(const CScheduleEventInfo&)> made;
+    };
+    const Edit edits[] = {
+        {"title", [](CScheduleEventInfo& info) { info.SetTitle("Latest"); },
+         [](const CScheduleEventInfo& info) { return info.GetTitle() == "Latest"; }},
+        {"private", [](CScheduleEventInfo& info) { info.SetPrivate(true); },
+         [](const CScheduleEventInfo& info) { return info.IsPrivate(); }},
+        {"location", [](CScheduleEventInfo& info) { info.SetKeywordText("Room 4"); },
+         [](const CScheduleEventInfo& info) { return info.GetKeywordText() == "Room 4"; }},
+        {"a custom field", [](CScheduleEventInfo& info) { info.SetCustom2("billed"); },
+         [](const CScheduleEventInfo& info) { return info.GetCustom2() == "billed"; }},
+    };
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        CScriptedPrompt answering({IDYES, IDNO});
+        bool edited = false;
+        answering.onQuestion = [&](const std::string&) {
+            if (std::exchange(edited, true))
+                return;
+            TAutoPtr<CScheduleEvent> event = Cached(id);
+            ASSERT_TRUE(event);
+            edit.make(event->GetInfo());
+            event->SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(*event);
+            service.SetEventReconciled(*event, RS_Changed);
+            event->SendPendingChange(true);
+        };
+        EditLocal(id, "Mine");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(answering.Questions().size(), 2u);
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        ASSERT_TRUE(now);
+        ExpectOneEventInStep(id, now->GetInfo().GetTitle());
+        EXPECT_TRUE(edit.made(now->GetInfo())) << "the edit stored while the question was up was undone";
+        if (edit.name != std::string("title")) {
+            EXPECT_EQ(now->GetInfo().GetTitle(), "Mine");
+        }
+        server.RemoveEvent(id);
+    }
+}
+
+// An edit stored during every question, answered Yes each time: the check
+// decides again a few times, then stops and leaves the latest edit pending.
+// It is not lost: its own send asks once more, and No sends it.
+TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksStop)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(TheirEdit(id, bob.get()));
+    // Yes while the edits come, No once they stop (the default answer
+    // after the script is the question's first button: more Yes).
+    constexpr int kEditing = 4;
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDNO, IDNO});
+    int edits = 0;
+    answering.onQuestion = [&](const std::string&) {
+        if (edits < kEditing) {
+            ++edits;
+            EditLocal(id, "Edit " + std::to_string(edits));
+        }
+    };
+    EditLocal(id, "Mine");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(edits, kEditing);
+    EXPECT_EQ(answering.Questions().size(), static_cast<size_t>(kEditing + 1));
+    ExpectOneEventInStep(id, "Edit " + std::to_string(kEditing));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+}
+
+// The user's edit meets another's and Yes takes the server's copy; the
+// program is killed at each write in turn of that take (and of what
+// follows), started again on its file, and the event edited offline: the
+// edit reaches the server over the copy taken (or, killed before the take
+// was stored, is asked about at most once more), nothing left on record.
+TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the take never ends";
+        window.Clear();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        // Yes to the first question (theirs); No to any after the restart.
+        CScriptedPrompt answering({IDYES, IDNO, IDNO});
+        bool killed = false;
+        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditLocal(id, "Mine"); }));
+        if (killed) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+        }
+        EditLocal(id, "Edited");
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        ExpectOneEventInStep(id, "Edited");
+        EXPECT_LE(answering.Questions().size(), killed ? 2u : 1u);
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+        remote->Disconnect();
+        server.RemoveEvent(id);
+        if (const int32_t cached = service.GetEventIDByUniqueID(id))
+            service.RemoveEvent(cached);
+        if (HasFailure() || !killed)
+            return;
+    }
+}
+
+// The event leaves the cache (another server's worker, a download) while
+// the worker waits for or stores the server's answer to its create, update
+// or delete: the record of our sends goes too, as nothing is left to send.
+// The delete finds on record an update of ours whose reply was lost.
+TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRecord)
+{
+    enum class Answer { Create, Update, Delete };
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const Answer answer : {Answer::Create, Answer::Update, Answer::Delete}) {
+        SCOPED_TRACE(answer == Answer::Create   ? "a create's reply"
+                     : answer == Answer::Update ? "an update's reply"
+                                                : "a delete's reply");
+        const std::string id = CreateLocal("Draft", kDay);
+        if (answer != Answer::Create) {
+            ASSERT_TRUE(WaitIdle());
+        }
+        const auto leave = [&] {
+            if (const int32_t cached = service.GetEventIDByUniqueID(id))
+                service.RemoveEvent(cached);
+        };
+        if (answer == Answer::Delete) {
+            service.NoteChangeSent(worker::kSentEvent, id, "TestServer", "an update whose reply was lost");
+            CHeldReply held(server, wire::kDeleteEvent.number);
+            DeleteLocal(id);
+            ASSERT_TRUE(held.WaitArrived());
+            leave();
+        } else {
+            service.BeforeServerTakenOff([&] { std::thread(leave).join(); });
+            if (answer == Answer::Update)
+                EditLocal(id, "Edited");
+        }
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.ServerHookArmed()) << "the answer was never stored";
+        EXPECT_FALSE(Cached(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "its send left on record";
+        EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
         server.RemoveEvent(id);
     }
 }

@@ -143,6 +143,35 @@ bool CWorkerService::RemoveServerToSend(const CScheduleEvent& event, const std::
     return CScheduleServerCache::RemoveServerToSend(event, serverName);
 }
 
+bool CWorkerService::UpdateEvent(CScheduleEvent& event)
+{
+    const auto mode = event.GetStoreMode();
+    if (mode == CScheduleEvent::SM_Full || mode == CScheduleEvent::SM_FullSilent) {
+        bool other = false;
+        {
+            std::lock_guard lock(m_hookLock);
+            other = std::this_thread::get_id() != m_fullStoreArmedBy;
+        }
+        if (other)
+            RunHook(m_beforeFullEventStore);
+    }
+    return CScheduleServerCache::UpdateEvent(event);
+}
+
+void CWorkerService::BeforeFullEventStore(std::function<void()> action)
+{
+    {
+        std::lock_guard lock(m_hookLock);
+        m_fullStoreArmedBy = std::this_thread::get_id();
+    }
+    Arm(m_beforeFullEventStore, std::move(action));
+}
+
+bool CWorkerService::FullStoreHookArmed() const
+{
+    return IsArmed(m_beforeFullEventStore);
+}
+
 void CWorkerService::BeforeServerTakenOff(std::function<void()> action)
 {
     Arm(m_beforeServerTakenOff, std::move(action));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cache/ScheduleServerCache.h"
@@ -65,6 +66,7 @@ public:
     void SetContactReconciled(CContact& contact, int16_t state) override;
     bool UpdateAlarm(CAlarm& alarm) override;
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
+    bool UpdateEvent(CScheduleEvent& event) override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
@@ -73,6 +75,11 @@ public:
     // Runs action once, on the worker's thread, when the worker next takes
     // its server off an event's list (having just found a change confirmed).
     void BeforeServerTakenOff(std::function<void()> action);
+    // Runs action once, on the storing thread, at the next full store of an
+    // event by a thread other than the one that armed it (a worker's, just
+    // before the store: an edit landing between its read and its write).
+    void BeforeFullEventStore(std::function<void()> action);
+    bool FullStoreHookArmed() const;
     // True while that action has not run.
     bool EventHookArmed() const;
     bool ServerHookArmed() const;
@@ -93,6 +100,8 @@ private:
     std::function<void()> m_beforeContactInStep;
     std::function<void()> m_beforeAlarmInStep;
     std::function<void()> m_beforeServerTakenOff;
+    std::function<void()> m_beforeFullEventStore;
+    std::thread::id m_fullStoreArmedBy;
 };
 
 // A cache file in a folder of its own, removed at the end.

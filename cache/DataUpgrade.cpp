@@ -241,7 +241,7 @@ bool HasTextsMarker(CSession& session)
     CStepStatement query(session, "PRAGMA application_id");
     if (!query.Next()) return false;
     const int64_t id = query.Int(0);
-    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID;
+    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID || id == kLaterStepsBeforeKeptTexts;
 }
 
 void SetTextsMarker(CSession& session)
@@ -390,19 +390,71 @@ void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventR
 
 }  // namespace
 
+namespace {
+
+// A contact in step one of whose texts fills its column (to within a
+// character's bytes): an earlier build kept it cut without the server's
+// whole text, and its sends would carry the cut.
+std::string ContactTextsFillingTheirColumns()
+{
+    const struct {
+        const char* column;
+        size_t width;
+    } texts[] = {
+#define QUENDRA_TEXT(field) {#field, sizeof(CONTACTSBASE::field)}
+        QUENDRA_TEXT(FirstName),      QUENDRA_TEXT(MiddleInitial), QUENDRA_TEXT(LastName),
+        QUENDRA_TEXT(Salutation),     QUENDRA_TEXT(Title),         QUENDRA_TEXT(CompanyName),
+        QUENDRA_TEXT(Address1),       QUENDRA_TEXT(Address2),      QUENDRA_TEXT(City),
+        QUENDRA_TEXT(State),          QUENDRA_TEXT(Zipcode),       QUENDRA_TEXT(Country),
+        QUENDRA_TEXT(FirstNameShip),  QUENDRA_TEXT(MiddleInitialShip), QUENDRA_TEXT(LastNameShip),
+        QUENDRA_TEXT(SalutationShip), QUENDRA_TEXT(CompanyNameShip), QUENDRA_TEXT(Address1Ship),
+        QUENDRA_TEXT(Address2Ship),   QUENDRA_TEXT(CityShip),      QUENDRA_TEXT(StateShip),
+        QUENDRA_TEXT(ZipcodeShip),    QUENDRA_TEXT(CountryShip),   QUENDRA_TEXT(BusinessPh),
+        QUENDRA_TEXT(HomePh),         QUENDRA_TEXT(Fax),           QUENDRA_TEXT(MobilePh),
+        QUENDRA_TEXT(Email),          QUENDRA_TEXT(Status),        QUENDRA_TEXT(Notes),
+        QUENDRA_TEXT(Web),            QUENDRA_TEXT(Info),          QUENDRA_TEXT(ContactNumber),
+        QUENDRA_TEXT(Custom1),        QUENDRA_TEXT(Custom2),       QUENDRA_TEXT(Custom3),
+        QUENDRA_TEXT(Custom4),        QUENDRA_TEXT(Custom5),       QUENDRA_TEXT(Custom6),
+        QUENDRA_TEXT(Custom7),        QUENDRA_TEXT(Custom8),       QUENDRA_TEXT(Custom9),
+        QUENDRA_TEXT(Custom10),
+#undef QUENDRA_TEXT
+    };
+    // A column keeps width - 1 bytes, cut on a character boundary (a
+    // character is at most 4 bytes); one of a few bytes, full.
+    std::string where = "R.Reconciled = 0 AND (0";
+    for (const auto& text : texts) {
+        const size_t kept = text.width - 1;
+        where += std::string(" OR length(CAST(R.") + text.column + " AS BLOB)) >= " +
+                 std::to_string(kept >= 8 ? kept - 3 : kept);
+    }
+    return where + ")";
+}
+
+}  // namespace
+
 bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
+    int64_t recorded = 0;
     {
         CStepStatement query(session, "PRAGMA application_id");
-        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
+        if (query.Next()) recorded = query.Int(0);
+    }
+    if (recorded == kLaterStepsApplicationID) return false;
+    // Contacts kept cut are fetched again: the server's copy brings its
+    // whole texts to keep beside the rows.
+    bool marked = MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
+                           ContactTextsFillingTheirColumns().c_str());
+    if (recorded == kLaterStepsBeforeKeptTexts) {
+        CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
+        return marked;
     }
     // A server numbers from 1: an event or contact in step at revision 0
     // has the revision the previous release's conversion left it, and its
     // texts are that release's reading. It is fetched again as this build's
     // conversion has it fetched (reminders in step at 0 are as their server
     // numbers them).
-    bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
-                           "R.Reconciled = 0 AND R.Revision = 0");
+    marked |= MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
+                       "R.Reconciled = 0 AND R.Revision = 0");
     marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
                        "R.Reconciled = 0 AND R.Revision = 0");
     // A contact's create still pending was not made by this build: its

@@ -71,7 +71,10 @@ void ConvertEarlierTexts(CSession& session);
 // set the revisions of what was in step to 0). The application id records
 // that they were taken, in place of the texts marker, which it implies;
 // files made since carry it from the start.
-inline constexpr int32_t kLaterStepsApplicationID = 1253;
+inline constexpr int32_t kLaterStepsApplicationID = 1254;
+// The record before the last step (contacts an earlier build kept cut are
+// fetched again): a file carrying it takes that step alone.
+inline constexpr int32_t kLaterStepsBeforeKeptTexts = 1253;
 // Takes the steps on a file without that record, on the open transaction of
 // the caller, and records them; true when they wrote marks into the table of
 // sends (which then exists). readEvent reads an event's row by its id.

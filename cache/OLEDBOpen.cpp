@@ -148,6 +148,7 @@ bool COLEDBImpl::Open()
             }
             if (RunLaterUpgradeSteps(session, [this](int32_t id, EventRow& row) { return ReadEvent(id, row); }))
                 m_sentChangesTable = true;
+            AddKeptRevision(session);
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);

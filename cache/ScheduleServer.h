@@ -299,6 +299,10 @@ public:
     // The parts of an event's or a contact's server copy that its rows cannot
     // hold (KeptPart), as its last store from the server kept them.
     virtual std::vector<KeptPart> GetKeptParts(int16_t /*kind*/, int32_t /*id*/) { return {}; }
+    // After the server took a change of ours: the parts its copy has now,
+    // those the change carried (with the revision the answer gave, stored
+    // first).
+    virtual void ReplaceKeptParts(int16_t /*kind*/, int32_t /*id*/, const std::vector<KeptPart>& /*parts*/) {}
     // The contact locks a server may still hold for this client (a
     // connection went while they were held, or an unlock got no answer), by
     // unique id: kept in the cache across starts until given back. False
@@ -549,6 +553,7 @@ public:
                             const std::string& form) override;
     std::vector<std::string> GetChangesSentOfKind(int16_t kind) override;
     std::vector<KeptPart> GetKeptParts(int16_t kind, int32_t id) override;
+    void ReplaceKeptParts(int16_t kind, int32_t id, const std::vector<KeptPart>& parts) override;
     bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

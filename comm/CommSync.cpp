@@ -1021,6 +1021,12 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         // (IsOwnSend read the copy's form; reading it again gives the same.)
         if (ownForm != nullptr)
             *ownForm = worker::ReadForm(*fresh);
+        // The server's copy keeps what that send carried beyond the rows:
+        // stored before the revision, which takes them along.
+        std::vector<KeptPart> kept;
+        for (std::string& link : fresh->UnheldContactsToSend())
+            kept.push_back(KeptPart{kKeptLink, std::move(link)});
+        service.ReplaceKeptParts(kKeptOfEvent, event.GetID(), kept);
         worker::StoreRevision(event, revision, serverName);
         // On the worker's own connection no send of ours travels meanwhile:
         // the cache now knows the server's revision of what we sent.

@@ -1258,6 +1258,50 @@ TEST_F(WorkerContactBytesTest, AWholeTextKeptForAnOlderCopyIsNotSentAfterAnEarli
     EXPECT_NE(notes->second.find(cut), std::string::npos);
 }
 
+// A contact an earlier build kept cut, without the server's whole text
+// beside it, is fetched again once this build opens the file: a change made
+// here then sends the server's whole text, not the cut.
+TEST_F(WorkerContactBytesTest, AContactAnEarlierBuildKeptCutGoesBackWholeOnceFetchedAgain)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(943);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    contact.uniqueID = "c-earlier";
+    contact.notes = std::string(39000, 'w') + "tail";
+    Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    ASSERT_TRUE(WaitIdle());
+    remote->Disconnect();
+    // The earlier build kept no table of whole texts.
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsBeforeKeptTexts,
+                                         {"DROP TABLE IF EXISTS ServerKept"}));
+    ASSERT_TRUE(ConnectAndOpen());
+
+    server.ClearRequests();
+    TAutoPtr<CContact> cached = Cached(contact);
+    ASSERT_TRUE(cached);
+    ASSERT_LT(cached->Notes.size(), 39004u);
+    cached->FirstName = "Changed after the earlier build";
+    contact.leading[0] = TextForOutside(cached->FirstName);
+    SendChanged(*cached);
+    const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+    ASSERT_EQ(sent.size(), 1u);
+    const othersbytes::CFieldReader reader = ContactFields(sent.begin()->second, false);
+    const othersbytes::CFieldReader held = ContactFields(contact.Bytes(), true);
+    const auto field = [](const othersbytes::CFieldReader& form, const std::string& name) {
+        for (const auto& [n, bytes] : form.Fields())
+            if (n == name)
+                return bytes;
+        return std::string();
+    };
+    for (const char* name : {"notes", "first name"})
+        EXPECT_TRUE(field(reader, name) == field(held, name))
+            << name << ": sent " << field(reader, name).size() << " bytes, the server's " << field(held, name).size();
+}
+
 TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)
 {
     ScopedTimeZone zone{"America/New_York"};

@@ -28,7 +28,7 @@ inline constexpr const char* kCreateServerKeptIndex =
 // stay without one.
 inline constexpr const char* kAddServerKeptRevision = "ALTER TABLE ServerKept ADD COLUMN Revision INTEGER";
 
-// The owner's table and key of a kind of kept part.
+// The query of a kind of owner's revision by its id.
 inline std::string KeptOwnerRevision(int16_t kind)
 {
     return kind == kKeptOfEvent ? "SELECT Revision FROM Events WHERE EventID = ?"

@@ -4,6 +4,7 @@
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
+#include "cache/commands/KeptPartCommands.h"
 #include "cache/commands/RowRecords.h"
 #include "cache/commands/SentChangeCommands.h"
 #include "model/Alarm.h"
@@ -241,7 +242,7 @@ bool HasTextsMarker(CSession& session)
     CStepStatement query(session, "PRAGMA application_id");
     if (!query.Next()) return false;
     const int64_t id = query.Int(0);
-    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID || id == kLaterStepsBeforeKeptTexts;
+    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID;
 }
 
 void SetTextsMarker(CSession& session)
@@ -434,27 +435,17 @@ std::string ContactTextsFillingTheirColumns()
 
 bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
-    int64_t recorded = 0;
     {
         CStepStatement query(session, "PRAGMA application_id");
-        if (query.Next()) recorded = query.Int(0);
-    }
-    if (recorded == kLaterStepsApplicationID) return false;
-    // Contacts kept cut are fetched again: the server's copy brings its
-    // whole texts to keep beside the rows.
-    bool marked = MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
-                           ContactTextsFillingTheirColumns().c_str());
-    if (recorded == kLaterStepsBeforeKeptTexts) {
-        CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
-        return marked;
+        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
     }
     // A server numbers from 1: an event or contact in step at revision 0
     // has the revision the previous release's conversion left it, and its
     // texts are that release's reading. It is fetched again as this build's
     // conversion has it fetched (reminders in step at 0 are as their server
     // numbers them).
-    marked |= MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
-                       "R.Reconciled = 0 AND R.Revision = 0");
+    bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
+                           "R.Reconciled = 0 AND R.Revision = 0");
     marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
                        "R.Reconciled = 0 AND R.Revision = 0");
     // A contact's create still pending was not made by this build: its
@@ -465,6 +456,30 @@ bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, E
     // A pragma takes no parameter; the value is a constant of the program.
     CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
     return marked;
+}
+
+bool MarkContactsKeptCut(CSession& session)
+{
+    if (!HasTable(session, "ServerKept")) {
+        CStepStatement(session, kCreateServerKeptTable).Run();
+        CStepStatement(session, kCreateServerKeptIndex).Run();
+    } else {
+        bool stamped = false;
+        {
+            CStepStatement columns(session, "PRAGMA table_info(ServerKept)");
+            while (columns.Next())
+                if (columns.Text(1) == "Revision") stamped = true;
+        }
+        if (stamped) {
+            CStepStatement unstamped(session, "SELECT EXISTS (SELECT 1 FROM ServerKept WHERE Revision IS NULL)");
+            if (unstamped.Next() && unstamped.Int(0) == 0) return false;
+        } else {
+            CStepStatement(session, kAddServerKeptRevision).Run();
+        }
+        CStepStatement(session, "DELETE FROM ServerKept WHERE Revision IS NULL").Run();
+    }
+    return MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
+                    ContactTextsFillingTheirColumns().c_str());
 }
 
 bool DataVersionBelow(int32_t major, int32_t minor)

@@ -73,7 +73,6 @@ TEST_F(StoreContacts, KeptPartsFollowTheirOwnersStores)
     auto c = NewContact(1, "c-1");
     c->Kept = std::vector<KeptPart>{};  // a server's copy with nothing to keep
     store.InsertContact(*c);
-    EXPECT_EQ(sideTable(), 0);
     EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
 
     c->Kept = first;

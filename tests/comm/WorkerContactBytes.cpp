@@ -1276,7 +1276,7 @@ TEST_F(WorkerContactBytesTest, AContactAnEarlierBuildKeptCutGoesBackWholeOnceFet
     ASSERT_TRUE(WaitIdle());
     remote->Disconnect();
     // The earlier build kept no table of whole texts.
-    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsBeforeKeptTexts,
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsApplicationID,
                                          {"DROP TABLE IF EXISTS ServerKept"}));
     ASSERT_TRUE(ConnectAndOpen());
 

@@ -189,7 +189,15 @@ struct ContactSync {
         return service.GetContactIDByUniqueID(uniqueID);
     }
     static Object* Get(IScheduleServer& service, int32_t id) { return service.GetContact(id); }
-    static void Add(IScheduleServer& service, Object& contact) { service.AddContact(contact); }
+    static void Add(IScheduleServer& service, Object& contact)
+    {
+        // The store's insert keeps no link rows, and an event's links are read
+        // from them: without these an event's link to this contact, kept while
+        // the contact was not held, would count as removed here.
+        service.AddContact(contact);
+        if (!contact.LinkedEventIDs.empty())
+            service.UpdateContact(contact);
+    }
     static void Update(IScheduleServer& service, Object& contact) { service.UpdateContact(contact); }
     static void SetReconciled(IScheduleServer& service, Object& contact, int16_t state)
     {

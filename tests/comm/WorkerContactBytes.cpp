@@ -1211,6 +1211,36 @@ TEST_F(WorkerContactBytesTest, ALinkRemovedHereStaysRemovedWhenItsContactLeavesT
     EXPECT_EQ(SentEventLinks(updates[0].body, {"c-held", "c-later"}), std::vector<std::string>{"c-held"});
 }
 
+// An event's link to a contact not held, kept from the server's copy, stays
+// the event's once that contact comes into the cache (its own form naming
+// the event): the event's next change here carries it.
+TEST_F(WorkerContactBytesTest, AKeptLinkStaysOnTheEventWhenItsContactArrives)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(944);
+    const OthersContact held = Linkable(random, 0, "c-held", false);
+    const OthersContact refused = Linkable(random, 1, "c-later", true);
+    const std::string eventID = "e-arrives";
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_EQ(service.GetContactIDByUniqueID("c-later"), 0);
+
+    OthersContact arrives = Linkable(random, 1, "c-later", false);
+    arrives.linkedEvents = {eventID};
+    ++arrives.revision;
+    Put(arrives);
+    server.SetCounter(testserver::kContacts, 4);
+    FetchAll();
+    ASSERT_NE(service.GetContactIDByUniqueID("c-later"), 0);
+    Restart();
+
+    server.ClearRequests();
+    ASSERT_NO_FATAL_FAILURE(EditEventHere(eventID, "Changed after the contact came"));
+    ASSERT_TRUE(WaitIdle());
+    const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(SentEventLinks(updates[0].body, {"c-held", "c-later"}), (std::vector<std::string>{"c-held", "c-later"}));
+}
+
 // An earlier build that knows nothing of the kept whole texts stores the
 // server's newer copy (its tail past the column changed) over ours: the
 // whole text kept for the older copy is never sent for the newer one (the

@@ -4,6 +4,7 @@
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
+#include "cache/commands/KeptPartCommands.h"
 #include "cache/commands/RowRecords.h"
 #include "cache/commands/SentChangeCommands.h"
 #include "model/Alarm.h"
@@ -390,6 +391,48 @@ void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventR
 
 }  // namespace
 
+namespace {
+
+// A contact in step one of whose texts fills its column (to within a
+// character's bytes): an earlier build kept it cut without the server's
+// whole text, and its sends would carry the cut.
+std::string ContactTextsFillingTheirColumns()
+{
+    const struct {
+        const char* column;
+        size_t width;
+    } texts[] = {
+#define QUENDRA_TEXT(field) {#field, sizeof(CONTACTSBASE::field)}
+        QUENDRA_TEXT(FirstName),      QUENDRA_TEXT(MiddleInitial), QUENDRA_TEXT(LastName),
+        QUENDRA_TEXT(Salutation),     QUENDRA_TEXT(Title),         QUENDRA_TEXT(CompanyName),
+        QUENDRA_TEXT(Address1),       QUENDRA_TEXT(Address2),      QUENDRA_TEXT(City),
+        QUENDRA_TEXT(State),          QUENDRA_TEXT(Zipcode),       QUENDRA_TEXT(Country),
+        QUENDRA_TEXT(FirstNameShip),  QUENDRA_TEXT(MiddleInitialShip), QUENDRA_TEXT(LastNameShip),
+        QUENDRA_TEXT(SalutationShip), QUENDRA_TEXT(CompanyNameShip), QUENDRA_TEXT(Address1Ship),
+        QUENDRA_TEXT(Address2Ship),   QUENDRA_TEXT(CityShip),      QUENDRA_TEXT(StateShip),
+        QUENDRA_TEXT(ZipcodeShip),    QUENDRA_TEXT(CountryShip),   QUENDRA_TEXT(BusinessPh),
+        QUENDRA_TEXT(HomePh),         QUENDRA_TEXT(Fax),           QUENDRA_TEXT(MobilePh),
+        QUENDRA_TEXT(Email),          QUENDRA_TEXT(Status),        QUENDRA_TEXT(Notes),
+        QUENDRA_TEXT(Web),            QUENDRA_TEXT(Info),          QUENDRA_TEXT(ContactNumber),
+        QUENDRA_TEXT(Custom1),        QUENDRA_TEXT(Custom2),       QUENDRA_TEXT(Custom3),
+        QUENDRA_TEXT(Custom4),        QUENDRA_TEXT(Custom5),       QUENDRA_TEXT(Custom6),
+        QUENDRA_TEXT(Custom7),        QUENDRA_TEXT(Custom8),       QUENDRA_TEXT(Custom9),
+        QUENDRA_TEXT(Custom10),
+#undef QUENDRA_TEXT
+    };
+    // A column keeps width - 1 bytes, cut on a character boundary (a
+    // character is at most 4 bytes); one of a few bytes, full.
+    std::string where = "R.Reconciled = 0 AND (0";
+    for (const auto& text : texts) {
+        const size_t kept = text.width - 1;
+        where += std::string(" OR length(CAST(R.") + text.column + " AS BLOB)) >= " +
+                 std::to_string(kept >= 8 ? kept - 3 : kept);
+    }
+    return where + ")";
+}
+
+}  // namespace
+
 bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
     {
@@ -413,6 +456,30 @@ bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, E
     // A pragma takes no parameter; the value is a constant of the program.
     CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
     return marked;
+}
+
+bool MarkContactsKeptCut(CSession& session)
+{
+    if (!HasTable(session, "ServerKept")) {
+        CStepStatement(session, kCreateServerKeptTable).Run();
+        CStepStatement(session, kCreateServerKeptIndex).Run();
+    } else {
+        bool stamped = false;
+        {
+            CStepStatement columns(session, "PRAGMA table_info(ServerKept)");
+            while (columns.Next())
+                if (columns.Text(1) == "Revision") stamped = true;
+        }
+        if (stamped) {
+            CStepStatement unstamped(session, "SELECT EXISTS (SELECT 1 FROM ServerKept WHERE Revision IS NULL)");
+            if (unstamped.Next() && unstamped.Int(0) == 0) return false;
+        } else {
+            CStepStatement(session, kAddServerKeptRevision).Run();
+        }
+        CStepStatement(session, "DELETE FROM ServerKept WHERE Revision IS NULL").Run();
+    }
+    return MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
+                    ContactTextsFillingTheirColumns().c_str());
 }
 
 bool DataVersionBelow(int32_t major, int32_t minor)

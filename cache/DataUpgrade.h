@@ -71,11 +71,21 @@ void ConvertEarlierTexts(CSession& session);
 // set the revisions of what was in step to 0). The application id records
 // that they were taken, in place of the texts marker, which it implies;
 // files made since carry it from the start.
+// (Earlier builds read any other id as a file never converted: it stays.)
 inline constexpr int32_t kLaterStepsApplicationID = 1253;
 // Takes the steps on a file without that record, on the open transaction of
 // the caller, and records them; true when they wrote marks into the table of
 // sends (which then exists). readEvent reads an event's row by its id.
 bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent);
+// Contacts an earlier build kept cut are fetched again, for the server's
+// whole texts to keep beside them. The step is recorded by the table of kept
+// parts with its revision stamp and no part without one: a file an earlier
+// build wrote lacks either, and one that knows the table but not the stamp
+// leaves its parts unstamped each time it runs (they are never read, and go
+// here). On the open transaction of the caller; true when it wrote marks
+// into the table of sends (which then exists). The table of kept parts
+// exists afterwards.
+bool MarkContactsKeptCut(CSession& session);
 
 class CDataUpgrade {
 public:

@@ -265,6 +265,9 @@ public:
     // The parts of an event's or contact's (kind as DBObjectType) server copy
     // kept beside its row (RowRecords.h), in the order stored.
     virtual void GetKeptParts(int16_t /*kind*/, int32_t /*ownerID*/, std::vector<KeptPart>& parts) { parts.clear(); }
+    // Replaces them with the parts of the server's copy as it is now, at the
+    // object's revision as stored, as a store of that copy would.
+    virtual void ReplaceKeptParts(int16_t /*kind*/, int32_t /*ownerID*/, const std::vector<KeptPart>& /*parts*/) {}
 
     virtual void InsertLabel(LABELSBASE& row) = 0;
     virtual void UpdateLabel(LABELSBASE& row) = 0;

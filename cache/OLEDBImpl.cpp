@@ -164,6 +164,7 @@ bool COLEDBImpl::OpenFile(const std::string& path, const std::string& key)
     if (FAILED(hr)) Raise(hr);
     try {
         OpenReadSession();
+        AddKeptRevision(m_session);
     } catch (...) {
         ReleaseDataSource();
         throw;

@@ -296,6 +296,7 @@ public:
     bool AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                        const std::string& form) override;
     void GetKeptParts(int16_t kind, int32_t ownerID, std::vector<KeptPart>& parts) override;
+    void ReplaceKeptParts(int16_t kind, int32_t ownerID, const std::vector<KeptPart>& parts) override;
     void GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                         std::vector<std::string>& forms) override;
     void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
@@ -405,6 +406,9 @@ private:
     bool m_keptTable = false;
     // Makes that table when parts are to be kept; whether it is there.
     bool MakeKeptTable(const std::optional<std::vector<KeptPart>>& parts);
+    // Gives a table of kept parts made before they were stamped its column,
+    // on the open transaction (the parts it holds stay unstamped).
+    void AddKeptRevision(CSession& session);
     // Whether it holds the locks to give back as earlier builds kept them
     // (UTF-8 keys), to carry over before the first use of the records.
     bool m_earlierLocksTable = false;

@@ -148,6 +148,8 @@ bool COLEDBImpl::Open()
             }
             if (RunLaterUpgradeSteps(session, [this](int32_t id, EventRow& row) { return ReadEvent(id, row); }))
                 m_sentChangesTable = true;
+            if (MarkContactsKeptCut(session)) m_sentChangesTable = true;
+            m_keptTable = true;
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);

@@ -1145,7 +1145,7 @@ void COLEDBImpl::InsertEvent(EventRow& row)
     CInsertAttendees attendees(&row.Attendees);
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, MakeKeptTable(row.Kept), true);
+    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, row.Revision, MakeKeptTable(row.Kept), true);
     write.Run({&insert, &attendees, &linked, &excepts, &kept});
 }
 
@@ -1155,7 +1155,9 @@ void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)
     CUpdateRevision update;
     update.EventID = eventID;
     update.Revision = revision;
-    write.Run({&update});
+    const std::optional<std::vector<KeptPart>> same;
+    CReplaceKeptParts kept(kKeptOfEvent, eventID, same, revision, m_keptTable, false);
+    write.Run({&kept, &update});
 }
 
 void COLEDBImpl::SetEventReconciled(int32_t eventID, int16_t reconciled)
@@ -1177,8 +1179,8 @@ void COLEDBImpl::UpdateEvent(EventRow& row)
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CDeleteRecurExceptsByEventID clearExcepts(row.EventID);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, MakeKeptTable(row.Kept), false);
-    write.Run({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts, &kept});
+    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, row.Revision, MakeKeptTable(row.Kept), false);
+    write.Run({&kept, &update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts});
 }
 
 void COLEDBImpl::DeleteEvent(int32_t eventID)
@@ -1189,7 +1191,8 @@ void COLEDBImpl::DeleteEvent(int32_t eventID)
     CDeleteRecurExceptsByEventID excepts(eventID);
     CDeleteEventByEventID event(eventID);
     const std::optional<std::vector<KeptPart>> none = std::vector<KeptPart>{};
-    CReplaceKeptParts kept(kKeptOfEvent, eventID, none, m_keptTable, false);
+    const int32_t noRevision = 0;
+    CReplaceKeptParts kept(kKeptOfEvent, eventID, none, noRevision, m_keptTable, false);
     write.Run({&attendees, &linked, &excepts, &event, &kept});
 }
 
@@ -1352,7 +1355,7 @@ void COLEDBImpl::InsertContact(ContactRow& row)
     CStoreWrite write(*this);
     CSetContactID next(&row);
     CInsertContact insert(&row);
-    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, MakeKeptTable(row.Kept), true);
+    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, row.Revision, MakeKeptTable(row.Kept), true);
     write.Run({&next, &insert, &kept});
 }
 
@@ -1362,7 +1365,9 @@ void COLEDBImpl::SetContactRevision(int32_t contactID, int32_t revision)
     CUpdateContactRevision update;
     update.ContactID = contactID;
     update.Revision = revision;
-    write.Run({&update});
+    const std::optional<std::vector<KeptPart>> same;
+    CReplaceKeptParts kept(kKeptOfContact, contactID, same, revision, m_keptTable, false);
+    write.Run({&kept, &update});
 }
 
 void COLEDBImpl::SetContactReconciled(int32_t contactID, int16_t reconciled)
@@ -1390,8 +1395,8 @@ void COLEDBImpl::UpdateContact(ContactRow& row)
     CUpdateContact update(row);
     CDeleteLinkedEventsByContactID clear(row.ContactID);
     CInsertLinkedEvents linked(&row.LinkedEvents);
-    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, MakeKeptTable(row.Kept), false);
-    write.Run({&update, &clear, &linked, &kept});
+    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, row.Revision, MakeKeptTable(row.Kept), false);
+    write.Run({&kept, &update, &clear, &linked});
 }
 
 void COLEDBImpl::SetContactMarked(int32_t contactID, int16_t marked)
@@ -1409,7 +1414,8 @@ void COLEDBImpl::DeleteContact(int32_t contactID)
     CDeleteLinkedEventsByContactID linked(contactID);
     CDeleteContactByContactID contact(contactID);
     const std::optional<std::vector<KeptPart>> none = std::vector<KeptPart>{};
-    CReplaceKeptParts kept(kKeptOfContact, contactID, none, m_keptTable, false);
+    const int32_t noRevision = 0;
+    CReplaceKeptParts kept(kKeptOfContact, contactID, none, noRevision, m_keptTable, false);
     write.Run({&linked, &contact, &kept});
 }
 
@@ -1425,17 +1431,54 @@ bool COLEDBImpl::MakeKeptTable(const std::optional<std::vector<KeptPart>>& parts
     return m_keptTable;
 }
 
+void COLEDBImpl::AddKeptRevision(CSession& session)
+{
+    if (!m_keptTable) return;
+    CStatement columns;
+    HRESULT hr = columns.Prepare(session, "PRAGMA table_info(ServerKept)");
+    if (FAILED(hr)) Raise(hr);
+    while ((hr = columns.Step()) == S_OK)
+        if (columns.Text(1) == "Revision") return;
+    if (FAILED(hr)) Raise(hr);
+    CStatement add;
+    hr = add.Prepare(session, kAddServerKeptRevision);
+    if (SUCCEEDED(hr)) hr = add.Execute();
+    if (FAILED(hr)) Raise(hr);
+}
+
 void COLEDBImpl::GetKeptParts(int16_t kind, int32_t ownerID, std::vector<KeptPart>& parts)
 {
     parts.clear();
     auto lock = Enter();
     if (!m_keptTable) return;
     CStatement query;
-    HRESULT hr = query.Prepare(m_session, "SELECT Part, Bytes FROM ServerKept WHERE Kind = ? AND OwnerID = ? ORDER BY rowid");
+    // Only parts stamped with the revision the object has: others may be of
+    // an older copy of the server's.
+    HRESULT hr = query.Prepare(m_session, "SELECT Part, Bytes FROM ServerKept WHERE Kind = ? AND OwnerID = ?"
+                                          " AND Revision = (" + KeptOwnerRevision(kind) + ") ORDER BY rowid");
     if (FAILED(hr)) Raise(hr);
-    query.BindAll(int64_t{kind}, ownerID);
+    query.BindAll(int64_t{kind}, ownerID, ownerID);
     while ((hr = query.Step()) == S_OK) parts.push_back(KeptPart{query.Text(0), query.Text(1)});
     if (FAILED(hr)) Raise(hr);
+}
+
+void COLEDBImpl::ReplaceKeptParts(int16_t kind, int32_t ownerID, const std::vector<KeptPart>& parts)
+{
+    CStoreWrite write(*this);
+    int32_t revision = 0;
+    {
+        CStatement owner;
+        HRESULT hr = owner.Prepare(write.Session(), KeptOwnerRevision(kind));
+        if (FAILED(hr)) Raise(hr);
+        owner.BindAll(ownerID);
+        hr = owner.Step();
+        if (FAILED(hr)) Raise(hr);
+        if (hr != S_OK) return;  // gone meanwhile: its parts went with it
+        revision = static_cast<int32_t>(owner.Int(0));
+    }
+    const std::optional<std::vector<KeptPart>> kept = parts;
+    CReplaceKeptParts replace(kind, ownerID, kept, revision, MakeKeptTable(kept), false);
+    write.Run({&replace});
 }
 
 // ---- changes sent without an answer ----

@@ -930,6 +930,12 @@ std::vector<KeptPart> CScheduleServer::GetKeptParts(int16_t kind, int32_t id)
     return parts;
 }
 
+void CScheduleServer::ReplaceKeptParts(int16_t kind, int32_t id, const std::vector<KeptPart>& parts)
+{
+    if (id != 0)
+        ReadStore([&] { m_store->ReplaceKeptParts(kind, id, parts); });
+}
+
 std::vector<std::string> CScheduleServer::GetChangesSent(int16_t kind, const std::string& uniqueID,
                                                          const std::string& serverName)
 {

@@ -306,8 +306,13 @@ public:
     // The unique ids with unanswered sends (or marks) of that kind.
     virtual std::vector<std::string> GetChangesSentOfKind(int16_t kind) = 0;
     // The parts of an event's or a contact's server copy that its rows cannot
-    // hold (KeptPart), as its last store from the server kept them.
+    // hold (KeptPart), as its last store from the server kept them (none once
+    // a build that ignores them stored another revision).
     virtual std::vector<KeptPart> GetKeptParts(int16_t /*kind*/, int32_t /*id*/) { return {}; }
+    // After the server took a change of ours: the parts its copy has now,
+    // those the change carried, stamped with the object's revision as
+    // stored (a revision stored after takes them along).
+    virtual void ReplaceKeptParts(int16_t /*kind*/, int32_t /*id*/, const std::vector<KeptPart>& /*parts*/) {}
     // The contact locks a server may still hold for this client (a
     // connection went while they were held, or an unlock got no answer), by
     // unique id: kept in the cache across starts until given back. False
@@ -558,6 +563,7 @@ public:
                             const std::string& form) override;
     std::vector<std::string> GetChangesSentOfKind(int16_t kind) override;
     std::vector<KeptPart> GetKeptParts(int16_t kind, int32_t id) override;
+    void ReplaceKeptParts(int16_t kind, int32_t id, const std::vector<KeptPart>& parts) override;
     bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

@@ -448,6 +448,9 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     if (!event || (!afterCreate && event->GetReconcileState() == RS_InStep))
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
+    std::vector<KeptPart> kept;  // what the server's copy keeps once it took the send
+    for (std::string& link : event->UnheldContactsToSend())
+        kept.push_back(KeptPart{kKeptLink, std::move(link)});
     const std::string serverName = ContactedName();
     const std::string form = worker::SentForm(*event, serverName);
     std::optional<wire::UpdateEventReply> reply;
@@ -515,6 +518,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         }
         if (reply->version >= 2)
             StoreRevision(*event, reply->revision, serverName);
+        service.ReplaceKeptParts(kKeptOfEvent, event->GetID(), kept);
         // A reply with no revision (protocol version 1) leaves the record:
         // the next check knows the server's copy for ours by it, as after a
         // lost reply.
@@ -591,7 +595,10 @@ namespace {
 // the cache still holds the bytes sent. As for events, an edit stored between
 // that check and the mark is found by reading again after it: it is marked
 // changed once more and stays pending. True when the contact stays in step.
-bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision)
+// kept: what the send carried beyond the rows (CContact::KeptAsSent), which
+// the server's copy now keeps.
+bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
+                     const std::vector<KeptPart>& kept)
 {
     IScheduleServer& service = Service();
     TAutoPtr<CContact> now;
@@ -599,6 +606,10 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
     if (!now)
         return false;
     const bool asSent = StillAsSent(*now, sent);
+    // Before the revision, which takes them along: a program ended between
+    // the two leaves the old revision, and the next check finds the
+    // server's copy ours again.
+    service.ReplaceKeptParts(kKeptOfContact, now->GetID(), kept);
     if (revision) {
         now->Revision = *revision;
         now->UpdateMode = CContact::UM_Revision;
@@ -815,6 +826,9 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         // is no conflict: only its revision is new to us, and an edit made
         // since goes out as an update.
         if (IsOwnSend(*fresh)) {
+            // With what that send carried beyond the rows, before the
+            // revision, which takes them along.
+            service.ReplaceKeptParts(kKeptOfContact, contact.GetID(), fresh->KeptAsSent());
             contact.Revision = static_cast<int32_t>(fresh->Revision);
             const int32_t mode = contact.UpdateMode;
             contact.UpdateMode = CContact::UM_Revision;
@@ -910,6 +924,7 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     if (!contact || contact->Reconciled == RS_InStep)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
+    const std::vector<KeptPart> kept = contact->KeptAsSent();
     const std::string server = ContactedName();
     // Noted before it goes: without an answer the server may or may not hold
     // the contact, and a delete here must then go there too.
@@ -1021,7 +1036,7 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // What the server said, or none: the revision the contact had here
         // (a pasted one carries its source's) is no revision of this server.
         const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
-        const bool asSent = MarkContactSent(uniqueID, bytes, revision);
+        const bool asSent = MarkContactSent(uniqueID, bytes, revision, kept);
         if (!asSent) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).
@@ -1068,6 +1083,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
+    const std::vector<KeptPart> kept = contact->KeptAsSent();
     worker::NoteSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateContact,
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
@@ -1075,7 +1091,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
         return;
     // Settled once the cache holds the answer's revision (see the create).
     if (reply->result == 0)
-        MarkContactSent(uniqueID, bytes, reply->revision);
+        MarkContactSent(uniqueID, bytes, reply->revision, kept);
     worker::Settle(kSentContact, uniqueID, server);
 }
 

@@ -266,7 +266,15 @@ struct ContactSync {
         return service.GetContactIDByUniqueID(uniqueID);
     }
     static Object* Get(IScheduleServer& service, int32_t id) { return service.GetContact(id); }
-    static void Add(IScheduleServer& service, Object& contact) { service.AddContact(contact); }
+    static void Add(IScheduleServer& service, Object& contact)
+    {
+        // The store's insert keeps no link rows, and an event's links are read
+        // from them: without these an event's link to this contact, kept while
+        // the contact was not held, would count as removed here.
+        service.AddContact(contact);
+        if (!contact.LinkedEventIDs.empty())
+            service.UpdateContact(contact);
+    }
     static void Update(IScheduleServer& service, Object& contact) { service.UpdateContact(contact); }
     static void SetReconciled(IScheduleServer& service, Object& contact, int16_t state)
     {
@@ -1126,6 +1134,12 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // (IsOwnSend read the copy's form; reading it again gives the same.)
         if (ownForm != nullptr)
             *ownForm = worker::ReadForm(*fresh);
+        // The server's copy keeps what that send carried beyond the rows:
+        // stored before the revision, which takes them along.
+        std::vector<KeptPart> kept;
+        for (std::string& link : fresh->UnheldContactsToSend())
+            kept.push_back(KeptPart{kKeptLink, std::move(link)});
+        service.ReplaceKeptParts(kKeptOfEvent, event.GetID(), kept);
         worker::StoreRevision(event, revision, serverName);
         // On the worker's own connection no send of ours travels meanwhile:
         // the cache now knows the server's revision of what we sent.

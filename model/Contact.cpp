@@ -283,19 +283,14 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     CScheduleName& modifier = Required(m_modifier.get(), "modifier");
 
     // What the server sent that the rows keep cut or not at all goes back as
-    // it came: a text as the server's whole text while nobody changed what
-    // the row keeps of it, and links to events the cache does not hold.
-    std::vector<std::string> keptLinks;
+    // it came (SentBeyondRow).
+    std::vector<std::string> unheld;
     std::unordered_map<std::string, std::string> wholeTexts;  // by text name
-    if (UnheldLinkedEvents) {
-        keptLinks = *UnheldLinkedEvents;
-    } else if (GetID() != 0) {
-        for (KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfContact, GetID())) {
-            if (part.Part == kKeptLink)
-                keptLinks.push_back(std::move(part.Bytes));
-            else
-                wholeTexts[part.Part] = std::move(part.Bytes);
-        }
+    for (KeptPart& part : SentBeyondRow()) {
+        if (part.Part == kKeptLink)
+            unheld.push_back(std::move(part.Bytes));
+        else
+            wholeTexts[part.Part] = std::move(part.Bytes);
     }
     const auto sent = [&](const std::string& text) -> const std::string& {
         if (wholeTexts.empty())
@@ -304,9 +299,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
             if (&(this->*row.field) != &text)
                 continue;
             const auto whole = wholeTexts.find(row.name);
-            if (whole != wholeTexts.end() && CutToColumn(whole->second, row.width) == text)
-                return whole->second;
-            break;
+            return whole != wholeTexts.end() ? whole->second : text;
         }
         return text;
     };
@@ -341,13 +334,6 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
                                     &Custom5, &Custom6, &Custom7, &Custom8, &Custom9, &Custom10})
         WriteStreamText(stream, sent(*text));
 
-    // A kept link the cache holds by now is among the contact's own, or was
-    // unlinked here.
-    std::vector<std::string> unheld;
-    for (std::string& uniqueID : keptLinks)
-        if (TheScheduleServer().GetEventIDByUniqueID(uniqueID) == 0 &&
-            std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
-            unheld.push_back(std::move(uniqueID));
     stream.WriteLong(static_cast<int32_t>(LinkedEventIDs.GetCount() + unheld.size()));
     for (int32_t id : LinkedEventIDs) {
         TAutoPtr<CScheduleEvent> event;
@@ -373,6 +359,58 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     // Clipboard data can be read by any program: the password stays behind.
     WriteStreamText(stream, mode == 1 ? std::string() : MyPassword);
     stream.WriteBool(EnableLogin);
+}
+
+std::vector<KeptPart> CContact::SentBeyondRow() const
+{
+    // A text as the server's whole text while nobody changed what the row
+    // keeps of it, and links to events the cache does not hold.
+    std::vector<std::string> keptLinks;
+    std::unordered_map<std::string, std::string> wholeTexts;  // by text name
+    if (UnheldLinkedEvents) {
+        keptLinks = *UnheldLinkedEvents;
+    } else if (GetID() != 0) {
+        for (KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfContact, GetID())) {
+            if (part.Part == kKeptLink)
+                keptLinks.push_back(std::move(part.Bytes));
+            else
+                wholeTexts[part.Part] = std::move(part.Bytes);
+        }
+    }
+    std::vector<KeptPart> parts;
+    for (const RowText& row : kRowTexts) {
+        const auto whole = wholeTexts.find(row.name);
+        if (whole != wholeTexts.end() && CutToColumn(whole->second, row.width) == this->*row.field)
+            parts.push_back(KeptPart{row.name, std::move(whole->second)});
+    }
+    // A kept link the cache holds by now is among the contact's own, or was
+    // unlinked here.
+    std::vector<std::string> unheld;
+    for (std::string& uniqueID : keptLinks)
+        if (TheScheduleServer().GetEventIDByUniqueID(uniqueID) == 0 &&
+            std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
+            unheld.push_back(std::move(uniqueID));
+    for (std::string& uniqueID : unheld)
+        parts.push_back(KeptPart{kKeptLink, std::move(uniqueID)});
+    return parts;
+}
+
+std::vector<KeptPart> CContact::KeptAsSent() const
+{
+    // What a store of the sent copy, read back, would keep beside its row.
+    std::vector<KeptPart> sent = SentBeyondRow();
+    std::vector<KeptPart> parts;
+    for (const KeptPart& part : sent)
+        if (part.Part == kKeptLink)
+            parts.push_back(part);
+    for (const RowText& text : kRowTexts) {
+        const auto whole = std::find_if(sent.begin(), sent.end(),
+                                        [&](const KeptPart& part) { return part.Part == text.name; });
+        const std::string& held = whole != sent.end() ? whole->Bytes : this->*text.field;
+        if (held.size() >= text.width && CutToColumn(held, text.width) != held)
+            parts.push_back(KeptPart{text.name, held});
+    }
+    return parts;
 }
 
 // ---------------------------------------------------------------- cache row

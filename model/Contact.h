@@ -51,6 +51,7 @@
 class CCategory;
 class COleDataSource;
 class CScheduleName;
+struct KeptPart;
 class IDataObject;
 struct ContactRow;
 
@@ -116,6 +117,11 @@ public:
     // The names of the texts that ToContactRow cuts (longer than their
     // columns keep, up to a first zero byte), in stream order.
     std::vector<std::string> TextsLongerThanRow() const;
+    // What the stream form carries that the rows do not hold, as a server's
+    // copy of that form keeps it (KeptPart): the texts that go as the
+    // server's whole text and the links to events the cache does not hold.
+    // The parts of the server's copy once it took this contact's send.
+    std::vector<KeptPart> KeptAsSent() const;
 
     // Creator ("ResourceID"), owner and last modifier. The setters share the
     // name (add a reference of their own).
@@ -215,6 +221,10 @@ public:
     int32_t UpdateMode = UM_Full;
 
 private:
+    // The kept whole texts that go in the stream form in place of the row's
+    // (those whose cut the contact still holds), then the kept links it
+    // carries (to events the cache does not hold now).
+    std::vector<KeptPart> SentBeyondRow() const;
     // The four times as the instants read (stream or cache row).
     ReadInstant m_dateRead;
     ReadInstant m_createdRead;

@@ -406,6 +406,17 @@ namespace {
 TEST(ScheduleServerOpen, TheApplicationsServiceOpensTheCacheNamedInTheSettings)
 {
     CacheTestDb db;
+    // The settings go back as they were: later tests open their own files.
+    struct Restore {
+        std::string path = OLEDBStringSettings[idxOLEDBDBPath], key = OLEDBStringSettings[idxOLEDBDBKey],
+                    password = OLEDBStringSettings[idxOLEDBPassword];
+        ~Restore()
+        {
+            OLEDBStringSettings.Write(idxOLEDBDBPath, path);
+            OLEDBStringSettings.Write(idxOLEDBDBKey, key);
+            OLEDBStringSettings.Write(idxOLEDBPassword, password);
+        }
+    } restore;
     OLEDBStringSettings.Write(idxOLEDBDBPath, db.Path().string());
     OLEDBStringSettings.Write(idxOLEDBDBKey, CacheTestDb::kKey);
     OLEDBStringSettings.Write(idxOLEDBPassword, "secret");

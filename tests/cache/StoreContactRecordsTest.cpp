@@ -73,7 +73,6 @@ TEST_F(StoreContacts, KeptPartsFollowTheirOwnersStores)
     auto c = NewContact(1, "c-1");
     c->Kept = std::vector<KeptPart>{};  // a server's copy with nothing to keep
     store.InsertContact(*c);
-    EXPECT_EQ(sideTable(), 0);
     EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
 
     c->Kept = first;
@@ -95,11 +94,74 @@ TEST_F(StoreContacts, KeptPartsFollowTheirOwnersStores)
 
     // Left behind as a removal by a name's contacts leaves them; the id is
     // given out again.
-    db.Exec("INSERT INTO ServerKept (Kind, OwnerID, Part, Bytes) VALUES (5, 1, 'link', 'e-stale')");
     auto again = NewContact(1, "c-2");
+    db.Exec("INSERT INTO ServerKept (Kind, OwnerID, Part, Bytes, Revision) VALUES (5, 1, 'link', 'e-stale', " +
+            std::to_string(again->Revision) + ")");
     store.InsertContact(*again);
     EXPECT_EQ(again->ContactID, 1);
     EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
+}
+
+// Kept parts are read only while their object has the revision they were
+// kept at: a revision this build stores takes the current parts along, one
+// a build that ignores the table stored leaves them behind for good (they
+// may be of an older copy of the server's), until the next store of the
+// server's copy. A table an earlier build made without the stamp gets it as
+// the file opens, its parts unread.
+TEST_F(StoreContacts, KeptPartsAreReadOnlyAtTheRevisionTheyWereKeptAt)
+{
+    const auto parts = [&](COLEDBImpl& from, int16_t kind, int32_t id) {
+        std::vector<KeptPart> read;
+        from.GetKeptParts(kind, id, read);
+        return read;
+    };
+    const std::vector<KeptPart> first = {{kKeptLink, "e-gone"}, {"Notes", std::string(40000, 'n')}};
+    const std::vector<KeptPart> none;
+
+    // A table as the build before the stamp made it, with a part.
+    db.Exec("CREATE TABLE ServerKept(Kind SMALLINT NOT NULL, OwnerID INTEGER NOT NULL,"
+            " Part VARCHAR(32) NOT NULL, Bytes MEMO NOT NULL)");
+    db.Exec("INSERT INTO ServerKept (Kind, OwnerID, Part, Bytes) VALUES (5, 1, 'link', 'e-unstamped')");
+    auto c = NewContact(1, "c-1");
+    c->Revision = 7;
+    store.InsertContact(*c);
+    COLEDBImpl later;
+    ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    EXPECT_EQ(db.Int("SELECT COUNT(Revision) FROM ServerKept"), 0);  // the column, unstamped
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), none);
+    later.SetContactRevision(1, 8);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), none) << "an unstamped part came to life";
+
+    c->Revision = 8;
+    c->Kept = first;  // the server's copy
+    later.UpdateContact(*c);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), first);
+    later.SetContactRevision(1, 9);  // the answer to our change
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), first);
+    c->Revision = 9;
+    c->Kept.reset();  // a change made here
+    later.UpdateContact(*c);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), first);
+
+    // A build that ignores the table stores a newer copy.
+    db.Exec("UPDATE Contacts SET Revision = 12 WHERE ContactID = 1");
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), none);
+    later.SetContactRevision(1, 13);
+    c->Revision = 13;
+    later.UpdateContact(*c);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), none) << "stale parts came to life";
+
+    // The parts of the server's copy once it took a change of ours: at the
+    // revision stored first.
+    const std::vector<KeptPart> sent = {{"Notes", std::string(33000, 'm')}};
+    later.ReplaceKeptParts(kKeptOfContact, 1, sent);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), sent);
+    later.SetContactRevision(1, 14);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), sent);
+    later.ReplaceKeptParts(kKeptOfContact, 1, none);
+    EXPECT_EQ(parts(later, kKeptOfContact, 1), none);
+    later.ReplaceKeptParts(kKeptOfContact, 2, sent);  // no such contact
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM ServerKept WHERE OwnerID = 2"), 0);
 }
 
 // More ids than one statement binds, out of order, with a missing and a

@@ -2,6 +2,9 @@
 // client wrote, fetched by the worker into a real cache file, fetched again
 // over what the cache holds, read back from its row and sent again with
 // nothing touched, reaches the server as the bytes it held, field by field.
+// Then one text of each (one the cache keeps cut, where there is one) is
+// edited and sent, and typed back as the cache showed it before: that text
+// goes as typed, every other as the server holds it.
 // The contacts are generated as bytes, written here by hand: every text of
 // the stream form holds any byte (Windows-1252's unassigned ones among
 // them; a text ends at its first zero byte), as long as its column keeps,
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <random>
@@ -39,6 +43,8 @@
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
 #include "platform/TextEncoding.h"
+#include "cache/DataUpgrade.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/OthersBytes.h"
 #include "tests/comm/support/WorkerFixture.h"
@@ -109,6 +115,30 @@ const TextField kTrailingTexts[] = {
 };
 #undef QUENDRA_KEPT
 
+// The contact's texts in the stream form's order.
+std::string CContact::* const kContactTexts[] = {
+    &CContact::FirstName,       &CContact::MiddleInitial,     &CContact::LastName,     &CContact::Salutation,
+    &CContact::Title,           &CContact::CompanyName,       &CContact::Address1,     &CContact::Address2,
+    &CContact::City,            &CContact::State,             &CContact::Zipcode,      &CContact::Country,
+    &CContact::FirstNameShip,   &CContact::MiddleInitialShip, &CContact::LastNameShip, &CContact::SalutationShip,
+    &CContact::CompanyNameShip, &CContact::Address1Ship,      &CContact::Address2Ship, &CContact::CityShip,
+    &CContact::StateShip,       &CContact::ZipcodeShip,       &CContact::CountryShip,  &CContact::BusinessPh,
+    &CContact::HomePh,          &CContact::Fax,               &CContact::MobilePh,     &CContact::Email,
+    &CContact::Status,          &CContact::Notes,             &CContact::Web,          &CContact::Info,
+    &CContact::ContactNumber,   &CContact::Custom1,           &CContact::Custom2,      &CContact::Custom3,
+    &CContact::Custom4,         &CContact::Custom5,           &CContact::Custom6,      &CContact::Custom7,
+    &CContact::Custom8,         &CContact::Custom9,           &CContact::Custom10,
+};
+static_assert(std::size(kContactTexts) == std::size(kLeadingTexts) + 1 + std::size(kTrailingTexts));
+const TextField& FieldOf(size_t index)
+{
+    if (index < std::size(kLeadingTexts))
+        return kLeadingTexts[index];
+    return index == std::size(kLeadingTexts) ? kNotes : kTrailingTexts[index - std::size(kLeadingTexts) - 1];
+}
+std::string FieldName(size_t index) { return FieldOf(index).name; }
+size_t FieldKept(size_t index) { return FieldOf(index).kept; }
+
 // A contact as another client wrote it: every field the stream form has.
 struct OthersContact {
     int32_t revision = 1;
@@ -125,6 +155,14 @@ struct OthersContact {
     std::string password;
     bool enableLogin = false;
     std::vector<std::string> linkedEvents;  // unique ids
+    // The stream form's texts in order: the leading ones, the notes, the
+    // trailing ones.
+    std::string& Text(size_t index)
+    {
+        if (index < leading.size())
+            return leading[index];
+        return index == leading.size() ? notes : trailing[index - leading.size() - 1];
+    }
 
     ByteVector Bytes() const
     {
@@ -391,6 +429,68 @@ protected:
                 continue;
             SCOPED_TRACE(Describe(contacts[i]));
             othersbytes::ExpectSentAsHeld(sent, contacts[i].uniqueID, contacts[i].Bytes(), ContactFields);
+        }
+
+        // Then the user edits one text of each (one the cache keeps cut
+        // where there is one), the server takes the edit, and the user types
+        // back what the cache showed before: that text goes as typed (the
+        // server's whole text, which the edit deleted, stays gone), every
+        // other as the server holds it.
+        std::vector<std::string> shown(contacts.size());
+        std::vector<size_t> field(contacts.size());
+        const auto edit = [&](size_t i, const std::function<std::string(const std::string&)>& typed) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
+            if (!contact) {
+                ADD_FAILURE() << "not cached: " << Describe(contacts[i]);
+                return;
+            }
+            std::string& text = contact.get()->*kContactTexts[field[i]];
+            text = typed(text);
+            int32_t code = 0;
+            std::string holder;
+            EXPECT_EQ(remote->LockContact(*contact, true, code, holder), 1) << "code " << code;
+            contact->UpdateMode = CContact::UM_FullQuiet;
+            service.UpdateContact(*contact);
+            service.SetContactReconciled(*contact, RS_Changed);
+            contact->SendPendingChange();
+        };
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            if (!cached[i])
+                continue;
+            std::vector<size_t> cut;
+            for (size_t f = 0; f < std::size(kContactTexts); ++f)
+                if (contacts[i].Text(f).size() > FieldKept(f))
+                    cut.push_back(f);
+            field[i] = !cut.empty() ? cut[std::uniform_int_distribution<size_t>(0, cut.size() - 1)(random)]
+                                    : std::uniform_int_distribution<size_t>(0, std::size(kContactTexts) - 1)(random);
+            edit(i, [&](const std::string& was) {
+                shown[i] = was;
+                return std::string("Edited");
+            });
+        }
+        ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+        // The revision the server gave each edit, which the form typed back
+        // carries.
+        std::vector<int32_t> editRevision(contacts.size(), 0);
+        for (size_t i = 0; i < contacts.size(); ++i)
+            if (const auto held = server.GetContact(contacts[i].uniqueID))
+                editRevision[i] = held->revision;
+        Restart();
+        server.ClearRequests();
+        for (size_t i = 0; i < contacts.size(); ++i)
+            if (cached[i])
+                edit(i, [&](const std::string&) { return shown[i]; });
+        ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+        const auto retyped = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            if (!cached[i])
+                continue;
+            SCOPED_TRACE(Describe(contacts[i]) + " retyped: " + FieldName(field[i]));
+            OthersContact expected = contacts[i];
+            expected.Text(field[i]) = TextForOutside(shown[i]);
+            expected.revision = editRevision[i];
+            othersbytes::ExpectSentAsHeld(retyped, contacts[i].uniqueID, expected.Bytes(), ContactFields);
         }
     }
 
@@ -995,6 +1095,241 @@ TEST_F(WorkerContactBytesTest, ATextKeptCutGoesBackWholeWhenAnotherFieldChanges)
             EXPECT_TRUE(sentFields[field] == expected[field])
                 << field << ": sent " << sentFields[field].size() << " bytes, the server's " << expected[field].size();
     }
+}
+
+// The server's whole text belongs to its copy as it is: once the server took
+// an edit of a text kept cut, that text is what the user typed. Typed again
+// later as exactly the cut the cache kept, it goes as typed, not as the
+// server's old whole text the user deleted; a whole text nobody touched still
+// goes whole after our update.
+TEST_F(WorkerContactBytesTest, ACutTextEditedAndTypedAgainGoesAsTypedOnceTheServerTookTheEdit)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(940);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    const auto longText = [](size_t length, int seed) {
+        std::string bytes(length, '\0');
+        for (size_t b = 0; b < length; ++b)
+            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + (b + seed) % 26);
+        return bytes;
+    };
+    contact.notes = longText(40000, 0);
+    contact.trailing[11] = longText(70000, 1);  // custom 9, never touched
+    Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    Restart();
+    TAutoPtr<CContact> cached = Cached(contact);
+    ASSERT_TRUE(cached);
+    const std::string cut = cached->Notes;
+    ASSERT_LT(cut.size(), 40000u);
+
+    const struct {
+        const char* what;
+        std::string notes;  // as the user leaves them
+    } rounds[] = {{"edited", "Short now"}, {"typed again as the cut", cut}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        Restart();
+        server.ClearRequests();
+        cached = Cached(contact);
+        ASSERT_TRUE(cached);
+        cached->Notes = round.notes;
+        cached->FirstName = std::string("Changed, ") + round.what;
+        contact.leading[0] = TextForOutside(cached->FirstName);
+        contact.notes = TextForOutside(round.notes);
+        SendChanged(*cached);
+        const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto fieldsOf = [](const othersbytes::CFieldReader& reader) {
+            return std::map<std::string, std::string>(reader.Fields().begin(), reader.Fields().end());
+        };
+        auto sentFields = fieldsOf(ContactFields(sent.begin()->second, false));
+        auto expected = fieldsOf(ContactFields(contact.Bytes(), true));
+        for (const char* field : {"first name", "notes", "custom 9"})
+            EXPECT_TRUE(sentFields[field] == expected[field])
+                << field << ": sent " << sentFields[field].size() << " bytes, the user's " << expected[field].size();
+    }
+}
+
+// A link the user removed here, to a contact the cache held then, is gone
+// from the server's copy once the server took the change: when that contact
+// leaves the cache again, the event's later changes do not bring it back.
+TEST_F(WorkerContactBytesTest, ALinkRemovedHereStaysRemovedWhenItsContactLeavesTheCache)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(941);
+    const OthersContact held = Linkable(random, 0, "c-held", false);
+    const OthersContact refused = Linkable(random, 1, "c-later", true);
+    const std::string eventID = "e-unlinked";
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_EQ(service.GetContactIDByUniqueID("c-later"), 0);
+
+    // The contact comes into the cache (its password shortened); the user
+    // links the event to it here, then removes the link again; the server
+    // takes each change.
+    OthersContact arrives = Linkable(random, 1, "c-later", false);
+    ++arrives.revision;
+    Put(arrives);
+    server.SetCounter(testserver::kContacts, 4);
+    FetchAll();
+    const int32_t later = service.GetContactIDByUniqueID("c-later");
+    ASSERT_NE(later, 0);
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked here" : "unlinked here");
+        Restart();
+        server.ClearRequests();
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEventByUniqueID(eventID));
+        ASSERT_TRUE(event);
+        if (linked)
+            event->GetLinkedContacts().Add(later);
+        else
+            ASSERT_TRUE(event->GetLinkedContacts().Remove(later));
+        event->GetInfo().SetTitle(linked ? "Linked" : "Unlinked");
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+        event->SendPendingChange(true);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 1u);
+        const std::vector<std::string> onServer =
+            linked ? std::vector<std::string>{"c-held", "c-later"} : std::vector<std::string>{"c-held"};
+        ASSERT_EQ(SentEventLinks(server.GetEvent(eventID)->bytes, {"c-held", "c-later"}), onServer);
+    }
+
+    // The contact leaves the cache; the event is changed again.
+    service.RemoveContact(later);
+    Restart();
+    server.ClearRequests();
+    ASSERT_NO_FATAL_FAILURE(EditEventHere(eventID, "Changed again"));
+    ASSERT_TRUE(WaitIdle());
+    const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(SentEventLinks(updates[0].body, {"c-held", "c-later"}), std::vector<std::string>{"c-held"});
+}
+
+// An event's link to a contact not held, kept from the server's copy, stays
+// the event's once that contact comes into the cache (its own form naming
+// the event): the event's next change here carries it.
+TEST_F(WorkerContactBytesTest, AKeptLinkStaysOnTheEventWhenItsContactArrives)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(944);
+    const OthersContact held = Linkable(random, 0, "c-held", false);
+    const OthersContact refused = Linkable(random, 1, "c-later", true);
+    const std::string eventID = "e-arrives";
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_EQ(service.GetContactIDByUniqueID("c-later"), 0);
+
+    OthersContact arrives = Linkable(random, 1, "c-later", false);
+    arrives.linkedEvents = {eventID};
+    ++arrives.revision;
+    Put(arrives);
+    server.SetCounter(testserver::kContacts, 4);
+    FetchAll();
+    ASSERT_NE(service.GetContactIDByUniqueID("c-later"), 0);
+    Restart();
+
+    server.ClearRequests();
+    ASSERT_NO_FATAL_FAILURE(EditEventHere(eventID, "Changed after the contact came"));
+    ASSERT_TRUE(WaitIdle());
+    const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(SentEventLinks(updates[0].body, {"c-held", "c-later"}), (std::vector<std::string>{"c-held", "c-later"}));
+}
+
+// An earlier build that knows nothing of the kept whole texts stores the
+// server's newer copy (its tail past the column changed) over ours: the
+// whole text kept for the older copy is never sent for the newer one (the
+// cache has nothing better than the cut it holds).
+TEST_F(WorkerContactBytesTest, AWholeTextKeptForAnOlderCopyIsNotSentAfterAnEarlierBuildStoredANewerOne)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(942);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    contact.uniqueID = "c-alternated";
+    const std::string oldWhole = std::string(40000, 'o');
+    contact.notes = oldWhole;
+    Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    Restart();
+
+    // The server's copy changes past the column; the earlier build fetches it.
+    contact.notes = std::string(39000, 'o') + std::string(1000, 'n');
+    ++contact.revision;
+    Put(contact);
+    ASSERT_TRUE(WaitIdle());
+    remote->Disconnect();
+    ASSERT_TRUE(StartOnEarlierBuildsFile(
+        service, cache.Path(), kLaterStepsApplicationID,
+        {"UPDATE Contacts SET Revision = " + std::to_string(contact.revision) + " WHERE UniqueID = 'c-alternated'"}));
+    ASSERT_TRUE(ConnectAndOpen());
+
+    server.ClearRequests();
+    TAutoPtr<CContact> cached = Cached(contact);
+    ASSERT_TRUE(cached);
+    ASSERT_EQ(cached->Revision, contact.revision);
+    const std::string cut = cached->Notes;
+    cached->FirstName = "Changed after the earlier build";
+    SendChanged(*cached);
+    const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+    ASSERT_EQ(sent.size(), 1u);
+    const othersbytes::CFieldReader reader = ContactFields(sent.begin()->second, false);
+    const auto& fields = reader.Fields();
+    const auto notes = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "notes"; });
+    ASSERT_NE(notes, fields.end());
+    EXPECT_EQ(notes->second.find(oldWhole.substr(0, 39500)), std::string::npos) << "the older copy's whole text went";
+    EXPECT_NE(notes->second.find(cut), std::string::npos);
+}
+
+// A contact an earlier build kept cut, without the server's whole text
+// beside it, is fetched again once this build opens the file: a change made
+// here then sends the server's whole text, not the cut.
+TEST_F(WorkerContactBytesTest, AContactAnEarlierBuildKeptCutGoesBackWholeOnceFetchedAgain)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(943);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    contact.uniqueID = "c-earlier";
+    contact.notes = std::string(39000, 'w') + "tail";
+    Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    ASSERT_TRUE(WaitIdle());
+    remote->Disconnect();
+    // The earlier build kept no table of whole texts.
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsApplicationID,
+                                         {"DROP TABLE IF EXISTS ServerKept"}));
+    ASSERT_TRUE(ConnectAndOpen());
+
+    server.ClearRequests();
+    TAutoPtr<CContact> cached = Cached(contact);
+    ASSERT_TRUE(cached);
+    ASSERT_LT(cached->Notes.size(), 39004u);
+    cached->FirstName = "Changed after the earlier build";
+    contact.leading[0] = TextForOutside(cached->FirstName);
+    SendChanged(*cached);
+    const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+    ASSERT_EQ(sent.size(), 1u);
+    const othersbytes::CFieldReader reader = ContactFields(sent.begin()->second, false);
+    const othersbytes::CFieldReader held = ContactFields(contact.Bytes(), true);
+    const auto field = [](const othersbytes::CFieldReader& form, const std::string& name) {
+        for (const auto& [n, bytes] : form.Fields())
+            if (n == name)
+                return bytes;
+        return std::string();
+    };
+    for (const char* name : {"notes", "first name"})
+        EXPECT_TRUE(field(reader, name) == field(held, name))
+            << name << ": sent " << field(reader, name).size() << " bytes, the server's " << field(held, name).size();
 }
 
 TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)

@@ -18,12 +18,9 @@ status=0
 # The tests' scratch files (caches that sync every write, reports) go to
 # memory where the machine has it: a disk busy with other work would
 # otherwise stall the suites past their time limits.
-# (Only where it is roomy, a container's is often 64 MB, and where programs
-# may run from it: a test starts a script it writes there.)
+# (Only where it is roomy: a container's is often 64 MB.)
 shm_free_kb="$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')"
-shm_options="$(findmnt -no OPTIONS /dev/shm 2>/dev/null || echo noexec)"
-if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ] && [ "${shm_free_kb:-0}" -gt 4194304 ] &&
-  [[ ",$shm_options," != *,noexec,* ]]; then
+if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ] && [ "${shm_free_kb:-0}" -gt 4194304 ]; then
   TMPDIR="$(mktemp -d /dev/shm/quendra-tests-XXXXXX)" && export TMPDIR
   trap 'rm -rf "$TMPDIR"' EXIT
 fi

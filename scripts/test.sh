@@ -15,15 +15,6 @@ jobs="${QUENDRA_JOBS:-$(nproc)}"
 normal="${QUENDRA_TEST_NORMAL:-0}"
 [ "${1:-}" = "--both" ] && normal=1
 status=0
-# The tests' scratch files (caches that sync every write, reports) go to
-# memory where the machine has it: a disk busy with other work would
-# otherwise stall the suites past their time limits.
-# (Only where it is roomy: a container's is often 64 MB.)
-shm_free_kb="$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')"
-if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ] && [ "${shm_free_kb:-0}" -gt 4194304 ]; then
-  TMPDIR="$(mktemp -d /dev/shm/quendra-tests-XXXXXX)" && export TMPDIR
-  trap 'rm -rf "$TMPDIR"' EXIT
-fi
 if [ "$normal" = "1" ]; then
   if scripts/build.sh; then
     (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1

@@ -604,10 +604,10 @@ bool Goal(const char* what, double ratio, double goal)
 // cache of 20,000 contacts into the file; each later run opens the list of
 // the first owners (all when not given) on it, once or `opens` times on one
 // connection (the later opens find its page cache warm), printing the rows.
-int ProfileOpen(const std::string& spec)
+int ProfileOpen(const std::string& request)
 {
-    const size_t colon = spec.find(':');
-    const std::filesystem::path file = spec.substr(0, colon);
+    const size_t colon = request.find(':');
+    const std::filesystem::path file = request.substr(0, colon);
     if (!std::filesystem::exists(file)) {
         BuildContacts(file, kLarge);
         std::printf("built %s\n", file.c_str());
@@ -626,11 +626,11 @@ int ProfileOpen(const std::string& spec)
             owners.Add(sqlite3_column_int(statement, 0));
         sqlite3_finalize(statement);
     }
-    const size_t second = colon == std::string::npos ? colon : spec.find(':', colon + 1);
-    const int opens = second == std::string::npos ? 1 : std::max(1, std::atoi(spec.c_str() + second + 1));
+    const size_t second = colon == std::string::npos ? colon : request.find(':', colon + 1);
+    const int opens = second == std::string::npos ? 1 : std::max(1, std::atoi(request.c_str() + second + 1));
     if (colon != std::string::npos && second != colon + 1) {
         CIDList first;
-        const int shown = std::atoi(spec.c_str() + colon + 1);
+        const int shown = std::atoi(request.c_str() + colon + 1);
         for (int i = 0; i < shown && i < static_cast<int>(owners.size()); ++i)
             first.Add(owners[static_cast<size_t>(i)]);
         owners = first;

@@ -411,6 +411,11 @@ private:
         std::string known;    // the server's title at that meeting
         std::string pending;  // its edit not known stored ("": none)
         std::string stored;   // a send of it the server stored, its reply lost
+        // The server's revisions of those two copies: a title can come back
+        // in a later copy (another's edit sent again after a question), and
+        // that is still a change since.
+        int32_t knownRevision = 0;
+        int32_t storedRevision = 0;
         bool deleting = false;  // its delete not known done
         bool creating = false;  // its create not known made
     };
@@ -534,6 +539,12 @@ private:
     }
     // What a change of another client that reached the server leaves of the truth.
     void ChildLanded(Truth& truth, const std::string& title);
+    // The server's revision of an event (0: not there).
+    int32_t RevisionOn(const std::string& id) const
+    {
+        const auto stored = server.GetEvent(id);
+        return stored ? stored->revision : 0;
+    }
     int OrderOf(const Truth& truth) const;
 
     // The program ends and an earlier build starts on its file and ends, or
@@ -1971,6 +1982,7 @@ void SyncLawTest::ChildCreate(OtherClient& other)
     truths[order] = truth;
     other.views[order].held = true;
     other.views[order].known = truth.last;
+    other.views[order].knownRevision = RevisionOn(truth.id);
 }
 
 void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
@@ -2016,6 +2028,7 @@ void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
     truth.oursLast = false;
     truth.otherChanged = true;
     other.views[OrderOf(truth)].known = title;
+    other.views[OrderOf(truth)].knownRevision = RevisionOn(truth.id);
 }
 
 void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
@@ -2068,8 +2081,8 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         const Truth& truth = truths[order];
         Meeting meet;
         meet.there = server.GetEvent(truth.id).has_value();
-        const std::string now = meet.there ? EventTitleOn(server, truth.id) : std::string();
-        meet.changed = meet.there && now != view.known && now != view.stored;
+        const int32_t now = RevisionOn(truth.id);
+        meet.changed = meet.there && now != view.knownRevision && (view.stored.empty() || now != view.storedRevision);
         if (Asks(view, meet.changed)) {
             meet.answer = Pick(2) == 0 ? 'Y' : 'N';
             Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
@@ -2162,8 +2175,10 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         ChildView& view = other.views[order];
         view = ChildView{};
         view.held = server.GetEvent(truth.id).has_value();
-        if (view.held)
+        if (view.held) {
             view.known = EventTitleOn(server, truth.id);
+            view.knownRevision = RevisionOn(truth.id);
+        }
     }
 }
 
@@ -2263,12 +2278,15 @@ void SyncLawTest::ChildOwnCreate(OtherClient& other)
     view.held = true;
     if (met == Met::Answered) {
         view.known = truth.last;
+        view.knownRevision = RevisionOn(truth.id);
         return;
     }
     view.creating = true;
     view.pending = truth.last;
-    if (met != Met::NeverArrived)
+    if (met != Met::NeverArrived) {
         view.known = view.stored = truth.last;
+        view.knownRevision = view.storedRevision = RevisionOn(truth.id);
+    }
 }
 
 void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove)
@@ -2306,10 +2324,13 @@ void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>
         ChildLanded(truth, title);
     if (met == Met::Answered) {
         view.known = title;
+        view.knownRevision = RevisionOn(truth.id);
     } else {
         view.pending = title;
-        if (stored)
+        if (stored) {
             view.stored = title;
+            view.storedRevision = RevisionOn(truth.id);
+        }
     }
 }
 

@@ -439,6 +439,10 @@ private:
         std::string who;
         std::map<int, ChildView> views;
         std::map<int, ChildContactChange> contactChanges;  // by contacts' order
+        // The server's revision of a contact after a transfer of its own
+        // landed (by contacts' order): its record of the send makes that
+        // copy known to it though its cache may hold an older one.
+        std::map<int, int32_t> ownTransfers;
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -2530,8 +2534,12 @@ void SyncLawTest::ChildContactOfflineEdit()
     Log(other.who + " edits " + truth.label + " to " + name + ", offline");
     ASSERT_EQ(ChildCommand(other, "contact-edit " + truth.id + " " + name).result, "ok");
     ChildContactChange& change = other.contactChanges[order];
-    if (change.pending.empty())
+    if (change.pending.empty()) {
         change.knownRevision = held->second[4];
+        const auto transferred = other.ownTransfers.find(order);
+        if (transferred != other.ownTransfers.end() && transferred->second > std::stoi(change.knownRevision))
+            change.knownRevision = std::to_string(transferred->second);
+    }
     change.pending = name;
 }
 
@@ -2699,10 +2707,14 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
     if (met == Met::NeverArrived) {
         EXPECT_FALSE(landed) << "moved by a request that never arrived";
     }
-    if (landed)
+    if (landed) {
         OthersTransferLanded(truth, target);
-    else
+        for (const auto& [order, contact] : contacts)
+            if (&contact == &truth)
+                other.ownTransfers[order] = server.GetContact(truth.id)->revision;
+    } else {
         Log("  (the server did not move it)");
+    }
     if (!other.online) {
         Log(other.who + " connects again");
         ChildCatchUp(other);

@@ -2077,6 +2077,8 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         char answer = 'Y';
         int askedBefore = 0;  // in a run killed on the way
         int asked = 0;
+        int32_t revision = 0;        // the server's, before the connect
+        bool sentBeforeKill = false;  // the server held its change when it was killed
     };
     std::map<int, Meeting> meets;
     for (auto& [order, view] : other.views) {
@@ -2086,6 +2088,7 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         Meeting meet;
         meet.there = server.GetEvent(truth.id).has_value();
         const int32_t now = RevisionOn(truth.id);
+        meet.revision = now;
         meet.changed = meet.there && now != view.knownRevision && (view.stored.empty() || now != view.storedRevision);
         if (Asks(view, meet.changed)) {
             meet.answer = Pick(2) == 0 ? 'Y' : 'N';
@@ -2121,6 +2124,11 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         reply = other.client->Command(command, decide);
         killedRun = false;
         if (reply.result == "dead") {
+            for (auto& [order, meet] : meets) {
+                const Truth& truth = truths[order];
+                meet.sentBeforeKill = meet.there && RevisionOn(truth.id) != meet.revision &&
+                                      EventTitleOn(server, truth.id) == other.views[order].pending;
+            }
             Log("  (" + other.who + " was killed at its write " + std::to_string(killAtWrite) +
                 " of the connect, and starts again on its file)");
             other.client->Kill();
@@ -2149,8 +2157,11 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
             // Answered before the kill: asked again only where the answer
             // was not stored.
             EXPECT_LE(meet.asked, 1) << "asked after its start again";
-        } else if (meet.there && killAtWrite > 0 && EventTitleOn(server, truth.id) == view.pending) {
-            // Sent before the kill: its own copy on the server.
+        } else if (meet.sentBeforeKill) {
+            // Sent before the kill, unasked: its own copy on the server. (A
+            // connect that made fewer writes than the kill's ended whole, and
+            // its send after the question is no such copy.)
+            EXPECT_FALSE(asking) << "sent before its kill without the question";
             EXPECT_EQ(meet.asked, 0) << "asked about its own send";
         } else {
             EXPECT_EQ(meet.asked, asking ? 1 : 0) << "asked";

@@ -11,6 +11,7 @@
 #include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "platform/db/DataSource.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/KillAtWrite.h"
@@ -437,6 +438,93 @@ TEST_F(WorkerServersTest, AnEventAnotherDeletedLeavesWithItsRecordWhereverThePol
         EXPECT_EQ(Questions(answering), 0u);
         if (HasFailure() || !killed)
             break;
+    }
+}
+
+// A server whose update replies carry no revision; our edit's update never
+// arrives, another user changes the event, and the reconnect that sends the
+// edit is killed at each write in turn, then started again on its file: the
+// user is asked before the edit goes ("No" keeps it), at most once more
+// where the answer was not stored, and never about the send that reached
+// the server before the kill; the edit ends on the server, once, nothing on
+// record.
+TEST_F(WorkerServersTest, AnEditThatNeverArrivedMeetsAnothersAndTheKilledResendIsNeverAskedAboutItself)
+{
+    server.SetUpdateReplyVersion(1);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the resend never ends";
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere({ann}, "First");
+        ASSERT_TRUE(WaitIdle());
+        server.SetFault(wire::kUpdateEvent.number, Fault::Drop().Times(1));
+        EditEventHere(id, "Mine");
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_EQ(EventTitleOn(server, id), "First") << "the update arrived";
+        ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Theirs");
+            event.SetLastModifiedBy(bob.get());
+        }));
+        const int32_t theirs = server.GetEvent(id)->revision;
+        ASSERT_TRUE(ConnectAndOpen());
+        bool killed = false;
+        {
+            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                {server.Port()});
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+            killed = killer.Killed();
+            remote->Disconnect();
+        }
+        const size_t askedBefore = Questions(answering);
+        const bool sentBefore = server.GetEvent(id)->revision != theirs;
+        EXPECT_LE(askedBefore, 1u);
+        if (!killed) {
+            EXPECT_EQ(askedBefore, 1u) << "asked";
+        }
+        if (sentBefore) {
+            EXPECT_EQ(askedBefore, 1u) << "sent unasked";
+            EXPECT_EQ(EventTitleOn(server, id), "Mine");
+        }
+        if (killed) {
+            service.ClearEventCache();
+            service.GetStore().Close();
+            ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+            remote->LoadFromDB(service.GetStore());
+        }
+        // The start again's connect (or the next one), and its poll.
+        ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        remote->Disconnect();
+        const size_t askedAfter = Questions(answering) - askedBefore;
+        if (sentBefore || !killed)
+            EXPECT_EQ(askedAfter, 0u) << "asked about its own send";
+        else if (askedBefore == 0)
+            EXPECT_EQ(askedAfter, 1u) << "asked after the start again";
+        else
+            EXPECT_LE(askedAfter, 1u) << "asked after the start again";
+        EXPECT_EQ(EventTitleOn(server, id), "Mine");
+        EXPECT_EQ(server.EventCount(), 1u);
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        service.ClearEventCache();
+        if (TAutoPtr<CScheduleEvent> here = Cached(id)) {
+            EXPECT_EQ(here->GetInfo().GetTitle(), "Mine");
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        } else {
+            ADD_FAILURE() << "the event left the cache";
+        }
+        EXPECT_FALSE(AnythingOnRecord(id));
+        server.RemoveEvent(id);
+        if (const int32_t cached = service.GetEventIDByUniqueID(id))
+            service.RemoveEvent(cached);
+        window.Clear();
+        if (HasFailure() || !killed)
+            return;
     }
 }
 

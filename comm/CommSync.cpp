@@ -906,16 +906,18 @@ bool CCommThread::GetContactSummary(const CIDList& shownOwners)
                 worker::Settle(worker::kSentContact, uniqueID, ContactedName());
         } else if (found == byID.end()) {
             if (state == RS_InStep || state == kStateResolving) {
+                // Gone from the server: a send of ours on record (a transfer,
+                // an edit whose reply was lost) went with it. Forgotten before
+                // the contact leaves: a program ended between the two would
+                // keep the record with nothing left to settle it.
+                if (sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentContact, uniqueID, ContactedName());
                 TAutoPtr<CContact> contact;
                 contact.Reset(service.GetContact(row.ContactID));
                 if (contact) {
                     service.SetContactReconciled(*contact, RS_Removed);
                     RemoveContactFromCache(row.ContactID);
                 }
-                // Gone from the server: a transfer of ours on record went
-                // with it.
-                if (sentOnRecord.count(uniqueID))
-                    worker::Settle(worker::kSentContact, uniqueID, ContactedName());
             } else if (state != kStateKeptLocal) {
                 sendLocal();
             }

@@ -1703,6 +1703,52 @@ TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
     EXPECT_EQ(CachedReminder(reminder)->Reconciled, RS_InStep);
 }
 
+// A contacts download finds a cached contact gone from the server while a
+// send of ours is on record for it (a transfer, an edit whose reply was
+// lost), killed at each of its writes and started again on its file: the
+// record never stays without its contact, and the next download leaves
+// neither.
+TEST_F(WorkerSyncTest, AContactGoneFromTheServerLeavesWithItsRecordWhereverTheDownloadIsKilled)
+{
+    struct WindowOpen {
+        WindowOpen() { SetContactsWindowOpen(true); }
+        ~WindowOpen() { SetContactsWindowOpen(false); }
+    } window_;
+    CIDList owners;
+    owners.Add(ann);
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the download never ends";
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann, 1));
+        const std::string id = contact->UniqueID;
+        worker::NoteSent(worker::kSentContact, id, "TestServer", "travelling");
+        ASSERT_TRUE(ConnectAndOpen());
+        bool killed = false;
+        ASSERT_NO_FATAL_FAILURE(
+            killed = KilledAtWrite(write, [&] { remote->GetContactSummary(owners, window.GetSafeHwnd()); }));
+        if (killed) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+        }
+        service.ClearContactCache();
+        TAutoPtr<CContact> here;
+        here.Reset(service.GetContactByUniqueID(id));
+        if (!here) {
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id)) << "the record left without its contact";
+        }
+        ASSERT_TRUE(ConnectAndOpen());
+        remote->GetContactSummary(owners, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitIdle());
+        remote->Disconnect();
+        service.ClearContactCache();
+        here.Reset(service.GetContactByUniqueID(id));
+        EXPECT_FALSE(here) << "still cached";
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id)) << "a send left on record";
+        if (HasFailure() || !killed)
+            return;
+    }
+}
+
 TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)
 {
     server.SetServerName("Main Office");

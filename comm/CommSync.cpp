@@ -189,46 +189,56 @@ struct EventSync {
     // Held while an event is read, changed and stored whole: a user's edit
     // stored meanwhile lands before the read or after the store.
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldEvents(); }
+    // What object was as its links began to be fetched, to tell an edit
+    // stored meanwhile by: that edit may have changed this very instance
+    // (the cache's own, which the windows and the check share).
+    static Object* Snapshot(const Object& event) { return CopyOfEvent(event); }
     // The links resolved since object was stored, stored onto the event as
     // the cache holds it (read and stored under the events' lock): a full
     // store of object would undo an edit stored while the links were
     // fetched. Such an edit was made without them, and may have gone out
     // so: the event is then changed here once more and sent with them.
-    static void StoreLinks(IScheduleServer& service, Object& object, const CIDList& linked, bool silent)
+    static void StoreLinks(IScheduleServer& service, Object& object, const Object* asFetched, const CIDList& linked,
+                           bool silent)
     {
         TAutoPtr<Object> now;
         bool editedSince = false;
         {
             const auto hold = Hold(service);
-            if (hold)
-                now.Reset(Get(service, object.GetID()));
-            editedSince = now && !SameStoredEvent(*now, object);
-            SetLinked(object, linked);
             if (!hold) {
+                SetLinked(object, linked);
                 SetQuiet(object, silent);
                 Update(service, object);
                 return;
             }
+            now.Reset(Get(service, object.GetID()));
             if (!now)
                 return;
+            editedSince = asFetched != nullptr && !SameStoredEvent(*now, *asFetched);
             if (editedSince) {
-                // Nothing to send again when the event as stored has them.
+                // The links resolved here join the edit's own; nothing to
+                // send again when the event as stored has them.
                 CIDList links = Linked(*now);
+                const CIDList before = Linked(*asFetched);
                 editedSince = false;
                 for (int32_t id : linked) {
-                    if (!links.Contains(id)) {
+                    if (!before.Contains(id) && !links.Contains(id)) {
                         links.Add(id);
                         editedSince = true;
                     }
                 }
                 SetLinked(*now, links);
             } else {
+                SetLinked(object, linked);
                 now = &object;
             }
+            // Marked changed in the same write as the links: a program ended
+            // between two writes would keep links in step that the server
+            // lacks. (The pending events are found by their state.)
+            if (editedSince && State(*now) == RS_InStep)
+                SetState(*now, RS_Changed);
             SetQuiet(*now, silent);
             Update(service, *now);
-            if (editedSince && State(*now) == RS_InStep)
-                SetReconciled(service, *now, RS_Changed);
         }
         if (editedSince && HasLocalChange(State(*now)))
             SendPending(*now);
@@ -305,7 +315,8 @@ struct ContactSync {
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer&) { return nullptr; }
-    static void StoreLinks(IScheduleServer& service, Object& contact, const CIDList& linked, bool silent)
+    static Object* Snapshot(const Object&) { return nullptr; }
+    static void StoreLinks(IScheduleServer& service, Object& contact, const Object*, const CIDList& linked, bool silent)
     {
         SetLinked(contact, linked);
         SetQuiet(contact, silent);
@@ -482,9 +493,12 @@ void ResolveLinks(IScheduleServer& service, const std::string& uniqueID)
 template <class Kind>
 bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread::Connection connection, bool silent)
 {
+    using Object = typename Kind::Object;
     using Other = typename Kind::Other;
     using OtherObject = typename Other::Object;
     IScheduleServer& service = Service();
+    TAutoPtr<Object> asFetched;
+    asFetched.Reset(Kind::Snapshot(object));
     bool added = false;
     bool missing = false;
     CIDList linked = Kind::Linked(object);
@@ -524,7 +538,7 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
     if (object.GetID() == 0)
         return true;
     if (added)
-        Kind::StoreLinks(service, object, linked, silent);
+        Kind::StoreLinks(service, object, asFetched.get(), linked, silent);
     if (missing) {
         Kind::SetReconciled(service, object, RS_Changed);
         Kind::SendPending(object);

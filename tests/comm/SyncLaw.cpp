@@ -247,6 +247,8 @@ protected:
 
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
+    // The walk's steps and its end, within Walk.
+    void Steps(int count);
     // The seeds of the environment (or CI's few: one under a sanitizer), each in every mode.
     void WalkTheSeeds(uint32_t ciSeeds = 2);
 
@@ -436,6 +438,7 @@ private:
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
         bool online = false;
+        bool connecting = false;  // within ChildConnect
         std::string who;
         std::map<int, ChildView> views;
         std::map<int, ChildContactChange> contactChanges;  // by contacts' order
@@ -1023,6 +1026,32 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     online = false;
     server.ClearFaults();
     window.Clear();
+    // An exception out of a step (the product's or the walk's) fails the
+    // seed with its steps like any other failure.
+    try {
+        Steps(count);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "thrown: " << error.what();
+    }
+    if (HasFailure())
+        ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
+                      << steps.str();
+    if (children)
+        StopChildren();
+    Down();
+    for (const auto& [order, truth] : truths) {
+        server.RemoveEvent(truth.id);
+        second.RemoveEvent(truth.id);
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        if (here)
+            service.RemoveEvent(here->GetID());
+    }
+    ContactsCleanUp();
+    SetContactsWindowOpen(false);
+}
+
+void SyncLawTest::Steps(int count)
+{
     if (children)
         StartChildren();
     Reconnect();
@@ -1114,21 +1143,6 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         if (reminders && !HasFailure())
             CheckReminders();
     }
-    if (HasFailure())
-        ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
-                      << steps.str();
-    if (children)
-        StopChildren();
-    Down();
-    for (const auto& [order, truth] : truths) {
-        server.RemoveEvent(truth.id);
-        second.RemoveEvent(truth.id);
-        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
-        if (here)
-            service.RemoveEvent(here->GetID());
-    }
-    ContactsCleanUp();
-    SetContactsWindowOpen(false);
 }
 
 // ---- contacts ----
@@ -2067,6 +2081,14 @@ void SyncLawTest::ChildLanded(Truth& truth, const std::string& title)
 
 void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
 {
+    // What comes before a connect may connect another client (bob closing
+    // his dialog), never this one again: the walk's own model would recurse.
+    if (other.connecting) {
+        ADD_FAILURE() << other.who << "'s connect led to its own connect again";
+        return;
+    }
+    other.connecting = true;
+    const std::unique_ptr<bool, void (*)(bool*)> connected(&other.connecting, [](bool* flag) { *flag = false; });
     if (!other.client->Running()) {
         ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
     }
@@ -2519,11 +2541,17 @@ void SyncLawTest::ChildContactOfflineEdit()
         return;
     const int order = there[Pick(static_cast<uint32_t>(there.size()))];
     ContactTruth& truth = contacts[order];
+    // The contacts window edits one contact at a time: an edit dialog open
+    // there closes unsaved first, also when the connection went while it
+    // was open (the client is online again to give the lock back). So a
+    // client with contact changes kept offline holds no lock, and the
+    // connect that sends them closes no dialog of its own.
+    if (HoldsAContactLock(other))
+        BobClosesHisDialog(nullptr);
+    if (HasFailure())
+        return;
     if (other.online) {
-        // The list is current before it goes; an edit dialog open there
-        // closes unsaved first.
-        if (HoldsAContactLock(other))
-            BobClosesHisDialog(nullptr);
+        // The list is current before it goes.
         Log(other.who + " downloads the contacts and goes offline");
         ChildCommand(other, "contacts");
         ChildCommand(other, "disconnect");

@@ -606,6 +606,11 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
                 remote->Disconnect();
                 stopped = end.Stopped();
             }
+            // The ended program's connections are gone before the next start
+            // connects: the server lets go of its locks once it has seen them
+            // end (a slow server thread would otherwise count them among the
+            // next start's, whose client is the same, and keep the lock).
+            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); })) << "the ended program's lock kept";
             // Not left for the next start where the send never went.
             server.BeforeReply(Command(kind, change), {});
             // Only the file is left of that run: the next start opens it

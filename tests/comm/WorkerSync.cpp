@@ -118,6 +118,41 @@ protected:
         remote->LoadFromDB(service.GetStore());
     }
 
+    // The connect after a start: what the cache kept goes, then a poll.
+    void ConnectSendingWhatWasKept()
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // Another user's copy of an event on the server ("Theirs", revision 2)
+    // links a contact of ann that the server has and the cache does not; the
+    // cache holds the event as mine, in step at revision 1 ("Planned"). The
+    // event's unique id; contactID is the contact's.
+    std::string TheirsLinkingAContactNotHeld(TAutoPtr<CScheduleEvent>& mine, std::string& contactID)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann));
+        server.PutContact(*contact);
+        contactID = contact->UniqueID;
+        TAutoPtr<CScheduleEvent> theirs;
+        theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+        theirs->GetLinkedContacts().Add(contact->GetID());
+        theirs->GetInfo().SetRevision(2);
+        server.PutEvent(*theirs, "ann");
+        service.RemoveContact(contact->GetID());
+        const std::string id = theirs->GetInfo().GetUniqueID();
+        mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
+        mine->GetInfo().SetUniqueID(id);
+        mine->GetInfo().SetRevision(1);
+        mine->SetReconcileState(RS_InStep);
+        service.AddEvent(*mine);
+        return id;
+    }
+
     // Another user's edit of the event on the server: the title "Theirs".
     bool TheirEdit(const std::string& id, CScheduleName* by)
     {
@@ -1232,22 +1267,9 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
 // the edit stays and reaches the server.
 TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
 {
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    server.PutContact(*contact);
-    TAutoPtr<CScheduleEvent> theirs;
-    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
-    theirs->GetLinkedContacts().Add(contact->GetID());
-    theirs->GetInfo().SetRevision(2);
-    server.PutEvent(*theirs, "ann");
-    service.RemoveContact(contact->GetID());
-    const std::string id = theirs->GetInfo().GetUniqueID();
     TAutoPtr<CScheduleEvent> mine;
-    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
-    mine->GetInfo().SetUniqueID(id);
-    mine->GetInfo().SetRevision(1);
-    mine->SetReconcileState(RS_InStep);
-    service.AddEvent(*mine);
+    std::string contactID;
+    const std::string id = TheirsLinkingAContactNotHeld(mine, contactID);
 
     ASSERT_TRUE(ConnectAndOpen());
     std::thread editor;
@@ -1267,9 +1289,85 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
     ASSERT_TRUE(now);
     EXPECT_EQ(now->GetInfo().GetTitle(), "Edited");
     TAutoPtr<CContact> fetched;
-    fetched.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    fetched.Reset(service.GetContactByUniqueID(contactID));
     ASSERT_TRUE(fetched);
     EXPECT_TRUE(now->GetLinkedContacts().Contains(fetched->GetID()));
+}
+
+// The edit is saved and sent as the taken copy's contact has just reached
+// the cache: its send then leaves the link out (the cache holds the contact,
+// the edit's copy has no link to it), and the link resolved after it is
+// stored onto the edit in step, marked changed to go out. The program is
+// killed at each write in turn from the edit's answer on, started again on
+// its file and connected: the cache and the server end with the same links
+// on the edit, in step, nothing on record.
+TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAsOnTheServer)
+{
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at write " + std::to_string(write) + " after the edit's answer");
+        ASSERT_LT(write, 40) << "the check never ends";
+        window.Clear();
+        TAutoPtr<CScheduleEvent> mine;
+        std::string contactID;
+        const std::string id = TheirsLinkingAContactNotHeld(mine, contactID);
+
+        ASSERT_TRUE(ConnectAndOpen());
+        // The window's check runs on this thread: its writes count.
+        std::optional<CKillAtWrite> killer;
+        bool answered = false;
+        service.AfterContactAdded([&] {
+            EditLocal(id, "Edited");
+            answered = WaitUntil([&] {
+                TAutoPtr<CScheduleEvent> now = Cached(id);
+                return WorkerIdle() && now && now->GetReconcileState() == RS_InStep;
+            });
+            killer.emplace(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                           std::set<int>{server.Port()}, true);
+        });
+        try {
+            remote->CheckEventForUpdates(*mine);
+        } catch (...) {
+            // A write refused by the kill: the process ended there.
+            if (!killer || !killer->Killed())
+                throw;
+        }
+        ASSERT_TRUE(answered) << "the edit's send was not answered as the contact arrived";
+        ASSERT_TRUE(killer);
+        EXPECT_TRUE(WaitUntil([&] { return killer->Killed() || WorkerIdle(); }));
+        const bool killed = killer->Killed();
+        remote->Disconnect();
+        killer.reset();
+        if (killed) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+        }
+        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+        ExpectOneEventInStep(id, "Edited");
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
+        // The link as the cache holds it, and in the server's copy (its
+        // contact's unique id among the bytes).
+        TAutoPtr<CContact> cachedContact;
+        cachedContact.Reset(service.GetContactByUniqueID(contactID));
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        ASSERT_TRUE(now);
+        const bool linkedHere = cachedContact && now->GetLinkedContacts().Contains(cachedContact->GetID());
+        const auto stored = server.GetEvent(id);
+        ASSERT_TRUE(stored);
+        const bool linkedThere = std::search(stored->bytes.begin(), stored->bytes.end(), contactID.begin(),
+                                             contactID.end()) != stored->bytes.end();
+        EXPECT_EQ(linkedHere, linkedThere) << "the link here and on the server";
+        if (!killed) {
+            EXPECT_TRUE(linkedThere) << "the link never reached the server";
+        }
+        remote->Disconnect();
+        server.RemoveEvent(id);
+        server.RemoveContact(contactID);
+        if (const int32_t cached = service.GetEventIDByUniqueID(id))
+            service.RemoveEvent(cached);
+        if (cachedContact)
+            service.RemoveContact(cachedContact->GetID());
+        if (HasFailure() || !killed)
+            return;
+    }
 }
 
 // Another user changed the event; the user's edit here meets it and is
@@ -1388,11 +1486,7 @@ TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
         EditLocal(id, "Edited");
-        ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
         ExpectOneEventInStep(id, "Edited");
         EXPECT_LE(answering.Questions().size(), killed ? 2u : 1u);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";

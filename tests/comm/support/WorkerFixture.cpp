@@ -158,6 +158,18 @@ bool CWorkerService::UpdateEvent(CScheduleEvent& event)
     return CScheduleServerCache::UpdateEvent(event);
 }
 
+bool CWorkerService::AddContact(CContact& contact)
+{
+    const bool added = CScheduleServerCache::AddContact(contact);
+    RunHook(m_afterContactAdded);
+    return added;
+}
+
+void CWorkerService::AfterContactAdded(std::function<void()> action)
+{
+    Arm(m_afterContactAdded, std::move(action));
+}
+
 void CWorkerService::BeforeFullEventStore(std::function<void()> action)
 {
     {

@@ -67,6 +67,7 @@ public:
     bool UpdateAlarm(CAlarm& alarm) override;
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
     bool UpdateEvent(CScheduleEvent& event) override;
+    bool AddContact(CContact& contact) override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
@@ -80,6 +81,9 @@ public:
     // before the store: an edit landing between its read and its write).
     void BeforeFullEventStore(std::function<void()> action);
     bool FullStoreHookArmed() const;
+    // Runs action once, on the adding thread, just after the next contact
+    // is added to the cache (one a worker fetched, say).
+    void AfterContactAdded(std::function<void()> action);
     // True while that action has not run.
     bool EventHookArmed() const;
     bool ServerHookArmed() const;
@@ -101,6 +105,7 @@ private:
     std::function<void()> m_beforeAlarmInStep;
     std::function<void()> m_beforeServerTakenOff;
     std::function<void()> m_beforeFullEventStore;
+    std::function<void()> m_afterContactAdded;
     std::thread::id m_fullStoreArmedBy;
 };
 

@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/DoubleBooking.h"
 #include "app/MainFrame.h"
@@ -131,6 +134,26 @@ struct SeriesShape {
 
 class SeriesEditTest : public EventFixture {
 protected:
+    // The cases store thousands of edits, each committed with a sync; what
+    // they check is the occurrences, not the sync, so the client's folders
+    // (its cache among them) live in memory where the machine has a
+    // writable /dev/shm. On a busy disk the syncs took most of the sweep.
+    static void SetUpTestSuite()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        s_savedTmpDir = tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
+        if (::access("/dev/shm", W_OK | X_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_savedTmpDir)
+            setenv("TMPDIR", s_savedTmpDir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    static inline std::optional<std::string> s_savedTmpDir;
+
     SeriesEditTest()
     {
         frame = app->GetMainFrame();

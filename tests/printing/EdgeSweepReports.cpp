@@ -169,7 +169,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
     const std::string where = report.name;
     // With QUENDRA_SCREENSHOTS set, each page as an image.
     const auto save = [&](const CRecordedPage& recorded, int page) {
-        SavePagePng(RenderPage(recorded), "edge-sweep-" + where + "-" + std::to_string(increment) + "-" +
+        SavePagePng(recorded, "edge-sweep-" + where + "-" + std::to_string(increment) + "-" +
                                               CDateTime(day).FormatDateTime("%Y%m%d", false) + "-" +
                                               std::to_string(page));
     };

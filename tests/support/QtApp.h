@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QThreadPool>
 
 // fontconfig keeps its configuration until the process ends and frees it
 // never; the leak checker of the sanitizer builds is told so.
@@ -50,6 +51,13 @@ inline QApplication& TestQtApp()
         font.setPixelSize(11);
         QApplication::setFont(font);
         (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("x"));
+        // The raster engine fills large areas on the global pool's threads,
+        // and an idle worker ends after a timed wait for work. Under the
+        // fake clock of CI's second pass (libfaketime, which rewrites timed
+        // waits) that wait ends at once, so each fill started a thread of
+        // its own: hundreds a case, each costly under the sanitizers. Idle
+        // workers wait untimed instead; what is painted is the same.
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
 #endif

@@ -136,12 +136,27 @@ QImage PdfPageImage(const std::string& path, int page, int dpi)
     return QImage(QString::fromStdString(prefix + ".png"));
 }
 
-void SavePagePng(const QImage& image, const std::string& name)
+namespace {
+// $QUENDRA_SCREENSHOTS, or null when unset or empty.
+const char* ScreenshotFolder()
 {
     const char* folder = std::getenv("QUENDRA_SCREENSHOTS");
-    if (folder == nullptr || *folder == 0 || image.isNull())
+    return folder != nullptr && *folder != 0 ? folder : nullptr;
+}
+}  // namespace
+
+void SavePagePng(const QImage& image, const std::string& name)
+{
+    const char* folder = ScreenshotFolder();
+    if (folder == nullptr || image.isNull())
         return;
     image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+void SavePagePng(const CRecordedPage& page, const std::string& name)
+{
+    if (ScreenshotFolder() != nullptr)
+        SavePagePng(RenderPage(page), name);
 }
 
 std::string TempPdfPath(const std::string& name)

@@ -72,6 +72,9 @@ std::string PdfText(const std::string& path, int first = 0, int last = 0);
 QImage PdfPageImage(const std::string& path, int page, int dpi = 100);
 // Saves image as <name>.png into $QUENDRA_SCREENSHOTS when that is set.
 void SavePagePng(const QImage& image, const std::string& name);
+// The page rendered and saved so; rendered only when it is saved (a page at
+// printer resolution costs more to fill and play than to lay out).
+void SavePagePng(const CRecordedPage& page, const std::string& name);
 // A fresh path under the test's temporary folder.
 std::string TempPdfPath(const std::string& name);
 

@@ -22,6 +22,7 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "views/ViewRights.h"
+#include "views/framework/TimeOrder.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
@@ -48,14 +49,10 @@ public:
     explicit CVisibleOnDay(int64_t day) : m_day(day) {}
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        const bool meets = OccurrenceMeetsDate(instance.start, instance.end, m_day);
-        if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID)) {
-            ids.Add(instance.eventID);
-            firsts.push_back(instance);
-        }
+        if ((data & 0x08) != 0 && OccurrenceMeetsDate(instance.start, instance.end, m_day))
+            visible.push_back(instance);
     }
-    CIDList ids;
-    std::vector<EventInstance> firsts;
+    std::vector<EventInstance> visible;
 
 private:
     int64_t m_day;
@@ -195,7 +192,10 @@ void CPlannerPrintingView::AddDetailsOfDay(int64_t day)
     for (auto& [position, row] : m_rows) {
         CVisibleOnDay visible(day);
         row->WalkEvents(visible);
-        for (const EventInstance& instance : visible.firsts) {
+        // The first occurrence in time of each event.
+        OrderByStartInstant(visible.visible, [](const EventInstance& each) -> const EventInstance& { return each; },
+                            service);
+        for (const EventInstance& instance : visible.visible) {
             if (m_details.Events().Contains(instance.eventID))
                 continue;
             TAutoPtr<CScheduleEvent> event;

@@ -16,22 +16,24 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "views/ViewRights.h"
-#include "views/framework/TimeOrder.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 
-// The instances of a column that the user may see (flag 3).
+// The first instance of each event of a column that the user may see (flag 3).
 class CVisibleEventIDs : public IEventInstancesSet::CEventsReceiver {
 public:
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        if ((data & 0x08) != 0)
-            visible.push_back(instance);
+        if ((data & 0x08) != 0 && !ids.Contains(instance.eventID)) {
+            ids.Add(instance.eventID);
+            firsts.push_back(instance);
+        }
     }
-    std::vector<EventInstance> visible;
+    CIDList ids;
+    std::vector<EventInstance> firsts;
 };
 
 }  // namespace
@@ -91,14 +93,7 @@ void CColumnsView::AddDetailsOf(CScheduleColumnOnPrn& column)
         return;
     CVisibleEventIDs visible;
     column.WalkEvents(visible);
-    // The first occurrence in time of each event.
-    OrderByStartInstant(visible.visible, [](const EventInstance& each) -> const EventInstance& { return each; },
-                        service);
-    CIDList ids;
-    for (const EventInstance& instance : visible.visible) {
-        if (ids.Contains(instance.eventID))
-            continue;
-        ids.Add(instance.eventID);
+    for (const EventInstance& instance : visible.firsts) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(instance.eventID));
         if (event && event->GetAgenda().HasData())

@@ -270,16 +270,14 @@ void AddReadableAgendas(const CEventsSet& set, CDetailsPages& details)
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
-    // In time order: an event listed twice keeps its first occurrence.
-    for (const CEventsSet::Entry* entry : EntriesInTimeOrder(set, service)) {
+    for (const CEventsSet::Entry& entry : set.GetEvents()) {
         // Only events the user may read get an agenda page.
-        if ((entry->second->flags & CDayEventsMV::kViewableBit) == 0 ||
-            details.Events().Contains(entry->first.eventID))
+        if ((entry.second->flags & CDayEventsMV::kViewableBit) == 0 || details.Events().Contains(entry.first.eventID))
             continue;
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(entry->first.eventID));
+        event.Reset(service->GetEvent(entry.first.eventID));
         if (event && event->GetAgenda().HasData())
-            details.Add(entry->first);
+            details.Add(entry.first);
     }
 }
 

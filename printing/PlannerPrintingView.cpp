@@ -22,7 +22,6 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "views/ViewRights.h"
-#include "views/framework/TimeOrder.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
@@ -49,10 +48,14 @@ public:
     explicit CVisibleOnDay(int64_t day) : m_day(day) {}
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        if ((data & 0x08) != 0 && OccurrenceMeetsDate(instance.start, instance.end, m_day))
-            visible.push_back(instance);
+        const bool meets = OccurrenceMeetsDate(instance.start, instance.end, m_day);
+        if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID)) {
+            ids.Add(instance.eventID);
+            firsts.push_back(instance);
+        }
     }
-    std::vector<EventInstance> visible;
+    CIDList ids;
+    std::vector<EventInstance> firsts;
 
 private:
     int64_t m_day;
@@ -192,10 +195,7 @@ void CPlannerPrintingView::AddDetailsOfDay(int64_t day)
     for (auto& [position, row] : m_rows) {
         CVisibleOnDay visible(day);
         row->WalkEvents(visible);
-        // The first occurrence in time of each event.
-        OrderByStartInstant(visible.visible, [](const EventInstance& each) -> const EventInstance& { return each; },
-                            service);
-        for (const EventInstance& instance : visible.visible) {
+        for (const EventInstance& instance : visible.firsts) {
             if (m_details.Events().Contains(instance.eventID))
                 continue;
             TAutoPtr<CScheduleEvent> event;

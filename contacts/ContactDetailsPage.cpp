@@ -155,7 +155,9 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
         const CScheduleEventInfo& info = event->GetInfo();
         const bool recurring = info.IsRecurring();
         std::deque<LinkedEventRow> own;
-        own.push_back({id, info.GetStart(), recurring, event->GetStartTimeText() + "-" + event->GetEndTimeText() + title});
+        own.push_back({id, info.GetStart(), recurring,
+                       event->GetStartTimeText() + "-" + event->GetEndTimeText() + title,
+                       info.StartIn(CScheduleEventInfo::kUtcTimes)});
         if (recurring) {
             const CDateTime limit(now + kYearSeconds);
             RecurInstance instance;
@@ -166,7 +168,7 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
                 // Past the bound, or a rule that does not advance: done.
                 if (instance.start > limit.value || instance.start <= last)
                     break;
-                own.push_back({id, instance.start, true, OccurrenceText(instance, instants) + title});
+                own.push_back({id, instance.start, true, OccurrenceText(instance, instants) + title, instants.start});
                 if (own.size() > kMaxRowsPerLinkedEvent)
                     own.pop_front();
                 last = instance.start;
@@ -178,7 +180,7 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
         rows.insert(rows.end(), own.begin(), own.end());
     }
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const LinkedEventRow& a, const LinkedEventRow& b) { return a.start > b.start; });
+                     [](const LinkedEventRow& a, const LinkedEventRow& b) { return a.startUtc > b.startUtc; });
     // Latest first: the upcoming row is the last one at or after now; of
     // equal starts the one added last, which the stable sort keeps last.
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

@@ -26,6 +26,8 @@ struct LinkedEventRow {
     int64_t start = 0;
     bool recurring = false;
     std::string text;
+    // The instant start stands for: the rows are in the order they come.
+    int64_t startUtc = 0;
 };
 
 // A recurring event is expanded up to the rule's end, but never past one year

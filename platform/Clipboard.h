@@ -9,6 +9,7 @@
 // any program: readers treat it as untrusted input, bounded like any stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@ inline constexpr char kContactLinkClipFormat[] = "QDP:Contact Link Format";
 inline constexpr char kTextClipFormat[] = "text/plain";
 // Short description for clipboard viewers.
 inline constexpr char kDisplayTextClipFormat[] = "text/x-display-text";
+
+// The largest block the program takes from another program, by a paste from
+// the system clipboard or a drop; a larger one is left out as if it were
+// not offered.
+inline constexpr size_t kMaxSystemClipBlock = 16u * 1024 * 1024;
 
 // What a paste or a drop offers: bytes by format name, read-only.
 class IDataObject {

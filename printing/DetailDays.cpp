@@ -192,13 +192,17 @@ template <class Belongs>
 bool CDayEventsLV::DrawRows(CDC& dc, const std::vector<CColumn*>& columns, DayPrintPosition& position, RECT& rect,
                             int32_t rowLineHeight, bool gapForMissing, Belongs belongs) const
 {
-    auto it = Find(position.instance);
-    for (; it != End(); ++it) {
-        position.instance = it->first;
-        if ((it->second->flags & kDetailViewBit) != 0) {
-            const TAutoPtr<CScheduleEvent> event = LoadDetailEvent(it->first.eventID);
+    const std::vector<const Entry*> rows = InTimeOrder();
+    const auto same = [&](const Entry* entry) {
+        return !(entry->first < position.instance) && !(position.instance < entry->first);
+    };
+    for (auto it = std::find_if(rows.begin(), rows.end(), same); it != rows.end(); ++it) {
+        const Entry& row = **it;
+        position.instance = row.first;
+        if ((row.second->flags & kDetailViewBit) != 0) {
+            const TAutoPtr<CScheduleEvent> event = LoadDetailEvent(row.first.eventID);
             if (event && belongs(*event)) {
-                if (!PrintDetailRow(dc, columns, *event, it->first, rect, position.linesDone, rowLineHeight))
+                if (!PrintDetailRow(dc, columns, *event, row.first, rect, position.linesDone, rowLineHeight))
                     return false;
                 rect.top += Down(5);
             } else if (!event && gapForMissing) {
@@ -220,7 +224,7 @@ bool CDayEventsLV::DrawDay(CDC& dc, const std::vector<CColumn*>& columns, DayPri
             return true;
         if (!DrawHeading(dc, rect, daysOnPage, rowLineHeight, false))
             return false;
-        position.instance = GetEvents().begin()->first;
+        position.instance = InTimeOrder().front()->first;
         position.linesDone = 0;
         rect.top += Down(3);
     }
@@ -271,7 +275,7 @@ bool CDayEventsLV::DrawDayGrouped(CDC& dc, const std::vector<CColumn*>& columns,
                 if (GetEvents().empty())
                     position.instance = EventInstance();
                 else
-                    position.instance = GetEvents().begin()->first;
+                    position.instance = InTimeOrder().front()->first;
                 position.separator = true;
             }
             if (position.HasInstance()) {

@@ -12,6 +12,7 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "views/framework/HTimeScale.h"
+#include "views/framework/TimeOrder.h"
 
 namespace {
 
@@ -74,6 +75,16 @@ private:
     const CPrintSettings& m_settings;
 };
 
+// The occurrences a cell lists, in the order they start in time.
+std::vector<ShownEvent> ShownInTimeOrder(CDayEventsMV& day, const CPrintSettings& settings)
+{
+    CShownEvents shown(settings);
+    day.WalkEvents(shown);
+    OrderByStartInstant(shown.events, [](const ShownEvent& each) -> const EventInstance& { return each.instance; },
+                        CurrentScheduleServer());
+    return std::move(shown.events);
+}
+
 // Where an event's text starts in its cell and how wide it wraps.
 struct CellText {
     int32_t indent = 0;
@@ -106,15 +117,13 @@ void CEventDrawerMV::Paint(CDC& dc, int32_t x, int32_t y, COLORREF, COLORREF, co
 int32_t CDayEventsMV::CountLines(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options,
                                  int32_t cellWidth, double scaleX)
 {
-    CShownEvents shown(settings);
-    WalkEvents(shown);
+    const std::vector<ShownEvent> shown = ShownInTimeOrder(*this, settings);
     const CellText place = CellTextOf(settings, cellWidth, scaleX);
     const int32_t drawerWidth = cellWidth - static_cast<int32_t>(scaleX * 4);
     int32_t lines = 0;
-    for (size_t i = 0; i < shown.events.size(); ++i) {
+    for (size_t i = 0; i < shown.size(); ++i) {
         CEventDrawerMV drawer;
-        drawer.Draw(shown.events[i].instance, dc, drawerWidth, 0x3FFFFFFF, options, shown.events[i].viewable, false,
-                    false);
+        drawer.Draw(shown[i].instance, dc, drawerWidth, 0x3FFFFFFF, options, shown[i].viewable, false, false);
         if (settings.WrapText) {
             Format::CEqualLinesPage form(place.width);
             CNoTextOut none;
@@ -122,10 +131,18 @@ int32_t CDayEventsMV::CountLines(CDC& dc, const CPrintSettings& settings, const 
         } else {
             lines += 1;
         }
-        if (i + 1 < shown.events.size() && !settings.ReducedSpacing)
+        if (i + 1 < shown.size() && !settings.ReducedSpacing)
             lines += 1;
     }
     return lines;
+}
+
+std::vector<EventInstance> CDayEventsMV::ListedInstances(const CPrintSettings& settings)
+{
+    std::vector<EventInstance> listed;
+    for (const ShownEvent& each : ShownInTimeOrder(*this, settings))
+        listed.push_back(each.instance);
+    return listed;
 }
 
 bool CDayEventsMV::DrawCell(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options,
@@ -137,15 +154,14 @@ bool CDayEventsMV::DrawCell(CDC& dc, const CPrintSettings& settings, const CEven
         available = maxLines;
     const COLORREF previousColor = dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     const uint32_t previousAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
-    CShownEvents shown(settings);
-    WalkEvents(shown);
+    const std::vector<ShownEvent> shown = ShownInTimeOrder(*this, settings);
     const CellText place = CellTextOf(settings, cell.Width(), scaleX);
     const int32_t drawerWidth = cell.Width() - static_cast<int32_t>(scaleX * 4);
     int32_t top = cell.top;
     bool complete = true;
-    for (size_t i = 0; i < shown.events.size(); ++i) {
-        const ShownEvent& each = shown.events[i];
-        const bool last = i + 1 == shown.events.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ShownEvent& each = shown[i];
+        const bool last = i + 1 == shown.size();
         const int32_t gap = !last && !settings.ReducedSpacing ? 1 : 0;
         CEventDrawerMV drawer;
         drawer.Draw(each.instance, dc, drawerWidth, settings.WrapText ? cell.Height() : line, options, each.viewable,

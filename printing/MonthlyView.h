@@ -45,6 +45,9 @@ public:
     // used; true when every event was drawn.
     bool DrawCell(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options, CRect& cell,
                   int32_t skip, int32_t maxLines, double scaleX, double scaleY);
+    // The occurrences the cell lists, in the order it lists them: by the
+    // instant each starts.
+    std::vector<EventInstance> ListedInstances(const CPrintSettings& settings);
 };
 
 // Whether the event still loads from the schedule data.

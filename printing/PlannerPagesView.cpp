@@ -71,13 +71,13 @@ bool CDayEventsPV::Draw(CDC& dc, const CPrintSettings& settings, const CEventFie
     const uint32_t previousAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
     IScheduleServer* service = CurrentScheduleServer();
     bool complete = true;
-    for (const CEventsSet::Entry& entry : GetEvents()) {
-        const uint8_t flags = entry.second->flags;
+    for (const CEventsSet::Entry* entry : InTimeOrder()) {
+        const uint8_t flags = entry->second->flags;
         if ((flags & CEventsSet::kVisibleBit) == 0)
             continue;
         TAutoPtr<CScheduleEvent> event;
         if (service != nullptr)
-            event.Reset(service->GetEvent(entry.first.eventID));
+            event.Reset(service->GetEvent(entry->first.eventID));
         if (!event || (!settings.IncludePrivate && event->GetInfo().IsPrivate()))
             continue;
         if (lines <= 0) {
@@ -85,7 +85,7 @@ bool CDayEventsPV::Draw(CDC& dc, const CPrintSettings& settings, const CEventFie
             break;
         }
         CEventDrawerPV drawer;
-        drawer.DrawAsLine(entry.first, dc, box.Width() - line, settings.WrapText ? box.Height() - line : line,
+        drawer.DrawAsLine(entry->first, dc, box.Width() - line, settings.WrapText ? box.Height() - line : line,
                           options, (flags & CDayEventsMV::kViewableBit) != 0);
         int32_t x = box.left;
         if (settings.ShowLabel) {

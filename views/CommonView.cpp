@@ -455,7 +455,11 @@ bool CDropData::GetData(const std::string& format, std::vector<uint8_t>& bytes) 
 {
     if (!IsDataAvailable(format))
         return false;
+    // Another program's block of any size: one over the clipboard's bound is
+    // refused as the clipboard leaves it out.
     const QByteArray data = m_data->data(QString::fromStdString(format));
+    if (static_cast<size_t>(data.size()) > kMaxSystemClipBlock)
+        return false;
     bytes.assign(data.begin(), data.end());
     return true;
 }

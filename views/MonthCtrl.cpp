@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/HTimeScale.h"
+#include "views/framework/TimeOrder.h"
 #include "views/framework/ViewData.h"
 
 namespace {
@@ -330,12 +331,12 @@ bool CDayData::EnumShownEvents(int32_t width, int32_t height, const DrawParams& 
         MonthCellLines(height, params.dateLineHeight, params.eventLineHeight, params.eventLineHeight, shown);
     int32_t listed = 0;
     int32_t y = params.dateLineHeight;
-    for (const auto& [instance, data] : GetEvents()) {
-        if ((data->flags & 0x01) == 0)
+    for (const Entry* entry : EntriesInTimeOrder(*this, CurrentScheduleServer())) {
+        if ((entry->second->flags & 0x01) == 0)
             continue;
         if (listed == room.lines)
             return false;
-        receiver.OnEventRect(instance, static_cast<DDEventData&>(*data),
+        receiver.OnEventRect(entry->first, static_cast<DDEventData&>(*entry->second),
                              CRect(0, y, width, y + params.eventLineHeight));
         y += params.eventLineHeight;
         ++listed;

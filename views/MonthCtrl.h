@@ -131,8 +131,8 @@ public:
     bool AddInstance(const EventInstance& instance, IDefferedFlags& flags, const MonthTextOptions& options,
                      const MonthClock& clock);
     void RecomposeTexts(const MonthTextOptions& options, const MonthClock& clock);
-    // Lists the visible instances line by line in set order; false when
-    // some are left over.
+    // Lists the visible instances line by line in the order they start in
+    // time; false when some are left over.
     bool EnumShownEvents(int32_t width, int32_t height, const DrawParams& params, CRectsReceiver& receiver);
     // The instance's line, empty when it is not listed.
     CRect EventRect(const EventInstance& instance, int32_t width, int32_t height, const DrawParams& params);

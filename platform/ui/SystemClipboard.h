@@ -11,10 +11,6 @@
 
 #include "platform/Clipboard.h"
 
-// The largest block a paste takes from the system clipboard; a larger one is
-// left out of the snapshot as if it were not offered.
-inline constexpr size_t kMaxSystemClipBlock = 16u * 1024 * 1024;
-
 class CSystemClipboard : public IClipboard {
 public:
     CSystemClipboard();

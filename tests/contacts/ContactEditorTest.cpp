@@ -1061,6 +1061,31 @@ TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
 }
 
 
+// Events in the two copies of New York's repeated hour, the second copy's
+// clock time the earlier: listed latest first in the order they come.
+TEST_F(ContactEditorTest, LinkedEventsInTheRepeatedHourListInTheOrderTheyCome)
+{
+    using namespace clock_shapes;
+    const ScopedTimeZone newYork("America/New_York");
+    CIDList ids;
+    for (const auto& [title, utc] : {std::pair{"First", kFirstHalfPastOne}, std::pair{"Second", kSecondOne}}) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, UtcToLocalSeconds(utc), 1800, title));
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(utc, utc + 1800);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        ASSERT_TRUE(service->AddEvent(*event));
+        ids.Add(event->GetID());
+    }
+    int selected = -1;
+    const std::vector<LinkedEventRow> rows =
+        BuildLinkedEventRows(*service, ids, ann.get(), UtcToLocalSeconds(kFirstOne) - kShapeDay, selected);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].text.find("Second"), std::string::npos) << rows[0].text;
+    EXPECT_NE(rows[1].text.find("First"), std::string::npos) << rows[1].text;
+}
+
 // An occurrence listed in an hour the clock repeats says which copy it is,
 // on the page as shown.
 TEST_F(ContactEditorTest, ALinkedOccurrenceInTheRepeatedHourSaysWhichCopy)

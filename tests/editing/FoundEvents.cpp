@@ -376,20 +376,31 @@ TEST_F(FoundEventsTest, AStartInTheRepeatedHourSaysWhichCopy)
     }
 }
 
-// Found at the same clock time in the two copies of a repeated hour: listed
-// in the order they come, whichever arrived first.
+// Found in the two copies of a repeated hour, at the same clock time or the
+// second copy's earlier: listed in the order they come, whichever arrived
+// first.
 TEST_F(FoundEventsTest, TheTwoCopiesOfARepeatedTimeListInTheOrderTheyCome)
 {
     using namespace clock_shapes;
     const ScopedTimeZone newYork("America/New_York");
-    const CDateTime halfPastOne(UtcToLocalSeconds(kFirstHalfPastOne));
-    for (const bool firstArrivesFirst : {true, false}) {
-        CFoundEventInfoList list{{"first", "First", halfPastOne, kShapeHour, kFirstHalfPastOne},
-                                 {"second", "Second", halfPastOne, kShapeHour, kSecondHalfPastOne}};
-        if (!firstArrivesFirst)
-            std::swap(list[0], list[1]);
-        SortFoundEvents(list);
-        EXPECT_EQ(list[0].uniqueID + list[1].uniqueID, "firstsecond") << firstArrivesFirst;
+    const auto record = [](const char* id, int64_t utc) {
+        return CFoundEventInfo{id, id, CDateTime(UtcToLocalSeconds(utc)), kShapeHour, utc};
+    };
+    const struct {
+        int64_t first;
+        int64_t second;
+    } rows[] = {
+        {kFirstHalfPastOne, kSecondHalfPastOne},  // 1:30 EDT, 1:30 EST
+        {kFirstHalfPastOne, kSecondOne},          // 1:30 EDT, 1:00 EST
+    };
+    for (const auto& row : rows) {
+        for (const bool firstArrivesFirst : {true, false}) {
+            CFoundEventInfoList list{record("first", row.first), record("second", row.second)};
+            if (!firstArrivesFirst)
+                std::swap(list[0], list[1]);
+            SortFoundEvents(list);
+            EXPECT_EQ(list[0].uniqueID + list[1].uniqueID, "firstsecond") << row.second << " " << firstArrivesFirst;
+        }
     }
 }
 

@@ -268,26 +268,16 @@ TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
     }
 }
 
-// On 7 November 2027 New York's 1:00-2:00 comes twice: a time printed there
-// says which copy it is, as ICU names the zone at that instant; other times
-// print as they always have.
-TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
+// An event as a server holds it: its instants.
+struct HeldInstants {
+    const char* title;
+    int64_t start, end;  // UTC
+};
+
+// Events of name, found for any range.
+void HoldInstants(CPrintFixture& fixture, int32_t name, const std::vector<HeldInstants>& held)
 {
-    const ScopedTimeZone zone("America/New_York");
-    CPrintFixture fixture;
-    fixture.GiveEveryReportTheDailyFields();
-    const int32_t name = fixture.AddNames(1).front();
-    struct Held {
-        const char* title;
-        int64_t start, end;  // UTC
-    };
-    const Held held[] = {
-        {"Through", 1825563600, 1825567200},  // 1:00 EDT - 1:00 EST
-        {"Early", 1825565400, 1825566300},    // 1:30 EDT - 1:45 EDT
-        {"Late", 1825569000, 1825569900},     // 1:30 EST - 1:45 EST
-        {"Usual", 1825596000, 1825599600},    // 9:00 EST - 10:00 EST
-    };
-    for (const Held& each : held) {
+    for (const HeldInstants& each : held) {
         CScheduleEvent& event =
             fixture.events.Add(each.title, UtcToLocalSeconds(each.start), UtcToLocalSeconds(each.end), {name});
         CScheduleEventInfo& info = event.GetInfo();
@@ -300,6 +290,42 @@ TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
         .WillByDefault([&fixture](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
             ids = fixture.eventIDs;
         });
+}
+
+// The report of kind (and page size) over the one day, 12:00 AM to
+// 12:00 AM, printed into a PDF file named name; its path.
+std::string PrintOneDay(CPrintFixture& fixture, int32_t kind, int32_t pageSize, int64_t day, const std::string& name)
+{
+    fixture.settings.ReportKind = kind;
+    fixture.settings.PageSize = pageSize;
+    fixture.settings.StartDate = CDateTime(day);
+    fixture.settings.EndDate = CDateTime(day);
+    fixture.settings.StartTime = 0;
+    fixture.settings.EndTime = 86400;
+    fixture.settings.Increment = 2;
+    fixture.settings.Length = 0;
+    fixture.settings.ShowEndTime = 1;
+    CPrintingView& view = fixture.MakeReport();
+    view.Prepare(fixture.source, fixture.settings);
+    return fixture.PrintToPdf(view, name);
+}
+
+// On 7 November 2027 New York's 1:00-2:00 comes twice: a time printed there
+// says which copy it is, as ICU names the zone at that instant; other times
+// print as they always have.
+TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
+{
+    const ScopedTimeZone zone("America/New_York");
+    CPrintFixture fixture;
+    fixture.GiveEveryReportTheDailyFields();
+    const int32_t name = fixture.AddNames(1).front();
+    HoldInstants(fixture, name,
+                 {
+                     {"Through", 1825563600, 1825567200},  // 1:00 EDT - 1:00 EST
+                     {"Early", 1825565400, 1825566300},    // 1:30 EDT - 1:45 EDT
+                     {"Late", 1825569000, 1825569900},     // 1:30 EST - 1:45 EST
+                     {"Usual", 1825596000, 1825599600},    // 9:00 EST - 10:00 EST
+                 });
     const int64_t day = PrintDate(2027, 11, 7);
     struct Printed {
         const char* name;
@@ -316,22 +342,63 @@ TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
     };
     for (const Printed& report : reports) {
         SCOPED_TRACE(report.name);
-        fixture.settings.ReportKind = report.kind;
-        fixture.settings.PageSize = 0;
-        fixture.settings.StartDate = CDateTime(day);
-        fixture.settings.EndDate = CDateTime(day);
-        fixture.settings.StartTime = 0;
-        fixture.settings.EndTime = 86400;
-        fixture.settings.Increment = 2;
-        fixture.settings.Length = 0;
-        fixture.settings.ShowEndTime = 1;
-        CPrintingView& view = fixture.MakeReport();
-        view.Prepare(fixture.source, fixture.settings);
-        const std::string pdf = fixture.PrintToPdf(view, "repeated-hour-" + std::to_string(report.kind));
+        const std::string pdf =
+            PrintOneDay(fixture, report.kind, 0, day, "repeated-hour-" + std::to_string(report.kind));
         const std::string text = WithoutBlanks(PdfText(pdf));
         for (const std::string& expected : report.texts)
             EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
         EXPECT_EQ(text.find("09:00AME"), std::string::npos) << text;
+    }
+}
+
+// On the Azores' 31 October 2027 the clock goes back from 1:00 to 0:00:
+// every report that lists a day's events one under another lists those of
+// the first copy of that hour before those of the second, whatever their
+// clock times read.
+TEST(ClockChangeReports, ListsInTheRepeatedHourComeInTimeOrder)
+{
+    const ScopedTimeZone zone("Atlantic/Azores");
+    CPrintFixture fixture;
+    fixture.GiveEveryReportTheDailyFields();
+    const int32_t name = fixture.AddNames(1).front();
+    // Added out of time order, so that ids do not hide the order; each a
+    // quarter hour long.
+    HoldInstants(fixture, name,
+                 {
+                     {"Delta", 1824945300, 1824946200},    // 0:15 GMT-1, the second copy
+                     {"Charlie", 1824944400, 1824945300},  // 0:00 GMT-1
+                     {"Bravo", 1824942600, 1824943500},    // 0:30 GMT, the first copy
+                     {"Alpha", 1824940800, 1824941700},    // 0:00 GMT
+                     {"Echo", 1824973200, 1824974100},     // 8:00 GMT-1
+                 });
+    const int64_t day = PrintDate(2027, 10, 31);
+    struct Listed {
+        const char* name;
+        int32_t kind;
+        int32_t pageSize;
+    };
+    const Listed reports[] = {
+        {"Monthly", kPrintMonthly, 0},
+        {"Weekly Full Page", kPrintWeekly, 0},
+        {"Weekly Two Page Planner", kPrintWeekly, 1},
+        {"Detail List", kPrintDetailList, 0},
+    };
+    const std::vector<std::string> order = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+    for (const Listed& report : reports) {
+        SCOPED_TRACE(report.name);
+        const std::string pdf = PrintOneDay(fixture, report.kind, report.pageSize, day,
+                                            "repeated-hour-order-" + std::to_string(report.kind));
+        for (int page = 1; page <= PdfPageCount(pdf); ++page)
+            SavePagePng(PdfPageImage(pdf, page), std::string("repeated-hour-order-") + report.name + "-" +
+                                                     std::to_string(page));
+        const std::string text = PdfText(pdf);
+        size_t last = 0;
+        for (const std::string& title : order) {
+            const size_t at = text.find(title);
+            ASSERT_NE(at, std::string::npos) << title << " in " << text;
+            EXPECT_GE(at, last) << title << " printed out of time order in " << text;
+            last = at;
+        }
     }
 }
 

@@ -4,7 +4,10 @@
 // length, across midnight and across the range's ends each print once on
 // every printed day they touch, at their own times, with a box of their own
 // where the report draws boxes (Daily, Weekly Columnar, Planner), and on no
-// other day (Monthly too). QUENDRA_FULL_SWEEP=1 takes every change day of
+// other day (Monthly too). Each day's list (Monthly, and on days the clock
+// goes back and in a zone whose clock never changes, the Weekly's planner
+// pages and the Detail List) comes in the order its events start in time.
+// QUENDRA_FULL_SWEEP=1 takes every change day of
 // 2010-2030 and more events; a failure names the zone, the seed and the
 // events. The fixed cases around it (boxes, the calendar's days) are suites
 // of their own, so that each run under a sanitizer stays well inside its
@@ -21,11 +24,14 @@
 #include <utility>
 #include <vector>
 
+#include "printing/DetailListView.h"
 #include "printing/MonthlyView.h"
+#include "printing/PlannerPagesView.h"
 #include "printing/PlannerPrintingView.h"
 #include "printing/WeeklyColumnsView.h"
 #include "tests/printing/support/PrintFixture.h"
 #include "tests/support/EdgeEvents.h"
+#include "tests/support/EdgeOrder.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/EmptyDates.h"
 
@@ -127,6 +133,8 @@ public:
         return boxed;
     }
 
+    const std::vector<edges::Event>& Events() const { return m_events; }
+
     CPrintFixture fixture;
     int32_t name = 0;
     std::map<int32_t, std::string> titles;
@@ -134,6 +142,93 @@ public:
 private:
     const std::vector<edges::Event>& m_events;
 };
+
+// A printed day's list comes in the order its occurrences start in time.
+void ExpectInTimeOrder(const EdgeReports& reports, const std::vector<std::string>& listed, int64_t date,
+                       const std::string& where)
+{
+    const std::string disorder = edges::OutOfTimeOrder(listed, reports.Events());
+    EXPECT_TRUE(disorder.empty()) << where << " of " << CDateTime(date).FormatDateTime("%Y-%m-%d", false)
+                                  << ": out of time order:" << disorder;
+}
+
+// The Monthly's cells of dates as they list their events.
+void ExpectCellsInTimeOrder(const EdgeReports& reports, CMonthlyView& monthly, const std::vector<int64_t>& dates)
+{
+    for (const int64_t date : dates) {
+        CDayEventsMV* cell = monthly.FindDay(date);
+        if (cell == nullptr)
+            continue;
+        std::vector<std::string> listed;
+        for (const EventInstance& instance : cell->ListedInstances(reports.fixture.settings))
+            listed.push_back(reports.titles.at(instance.eventID));
+        ExpectInTimeOrder(reports, listed, date, "Monthly");
+    }
+}
+
+// The reports that list a day's events one under another and draw no
+// boxes: the Weekly's planner pages (Full Page and Two Page Planner) and
+// the Detail List, over the day before to the day after; each day's list
+// in time order. The Detail List's is read off its printed pages.
+void PrintListsInTimeOrder(EdgeReports& reports, int64_t day)
+{
+    CPrintFixture& fixture = reports.fixture;
+    const std::vector<int64_t> dates = {day - kDay, day, day + kDay};
+    const Report lists[] = {
+        {"Weekly Full Page", kPrintWeekly, 0, 0},
+        {"Weekly Two Page Planner", kPrintWeekly, 1, 0},
+        {"Detail List", kPrintDetailList, 0, 0},
+    };
+    for (const Report& report : lists) {
+        SCOPED_TRACE(report.name);
+        fixture.settings.ReportKind = report.kind;
+        fixture.settings.PageSize = report.pageSize;
+        fixture.settings.Length = report.length;
+        fixture.settings.StartDate = CDateTime(dates.front());
+        fixture.settings.EndDate = CDateTime(dates.back() + kDay);
+        fixture.settings.StartTime = 0;
+        fixture.settings.EndTime = 0;
+        fixture.settings.IncludeWeekends = 1;
+        fixture.settings.ShowEndTime = 1;
+        CPrintingView& view = fixture.MakeReport();
+        fixture.Begin(view);
+        if (auto* pages = dynamic_cast<CPlannerPagesView*>(&view)) {
+            for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page)
+                fixture.Record(view, page);
+            for (const int64_t date : dates) {
+                const CDayEvents* set = pages->FindDay(date);
+                std::vector<std::string> listed;
+                for (const CEventsSet::Entry* entry : set != nullptr ? set->InTimeOrder()
+                                                                     : std::vector<const CEventsSet::Entry*>())
+                    listed.push_back(reports.titles.at(entry->first.eventID));
+                ExpectInTimeOrder(reports, listed, date, report.name);
+            }
+        } else if (auto* list = dynamic_cast<CListView*>(&view)) {
+            // Each day's rows follow its date bar (the days around the
+            // range's too, should it print them).
+            std::map<std::string, int64_t> bars;
+            for (int64_t date = dates.front() - 2 * kDay; date <= dates.back() + 2 * kDay; date += kDay)
+                bars[CDateTime(date).FormatLongDate()] = date;
+            std::set<std::string> titles;
+            for (const auto& [id, title] : reports.titles)
+                titles.insert(title);
+            std::map<int64_t, std::vector<std::string>> listed;
+            int64_t current = -1;
+            for (size_t page = 0; page < list->GetPageCount(); ++page) {
+                for (const RecordedText& text : TextsOf(list->GetPage(page))) {
+                    if (bars.count(text.text) != 0)
+                        current = bars[text.text];
+                    else if (current != -1 && titles.count(text.text) != 0)
+                        listed[current].push_back(text.text);
+                }
+            }
+            for (const int64_t date : dates)
+                ExpectInTimeOrder(reports, listed[date], date, report.name);
+        } else {
+            FAIL() << "no list report of the kind " << report.kind;
+        }
+    }
+}
 
 std::multiset<PrintedEvent> Held(const CEventsSet& set, const std::map<int32_t, std::string>& titles)
 {
@@ -242,6 +337,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
             reports.Expect(cell != nullptr ? Held(*cell, reports.titles) : std::multiset<PrintedEvent>(), {date},
                            where);
         }
+        ExpectCellsInTimeOrder(reports, *monthly, dates);
     } else {
         FAIL() << "no report of the kind " << report.kind;
     }
@@ -271,7 +367,8 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
         const ScopedTimeZone zone(zoneName.c_str());
         for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {
             const int count = full ? 30 : edges::kSanitized ? 5 : 10;
-            const std::vector<edges::Event> events = edges::Generate(random, day, count, "E");
+            std::vector<edges::Event> events = edges::Generate(random, day, count, "E");
+            edges::AddRepeatedTimePair(events, seed, day);
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
             EdgeReports reports(events);
             for (const Report& report : kReports) {
@@ -283,6 +380,10 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
                         break;
                 }
             }
+            // The lists where the clock goes back, and in a zone whose clock
+            // never changes.
+            if (full || edges::ClockGoesBackOn(day) || edges::ClockNeverChanges(2026, 2027))
+                PrintListsInTimeOrder(reports, day);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 
 #include "app/EventOps.h"
@@ -27,6 +28,7 @@
 #include "settings/Settings.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/views/support/DayFixture.h"
+#include "views/CommonView.h"
 #include "views/DayView.h"
 #include "views/PlannerView.h"
 #include "views/framework/MultiRowCtrl.h"
@@ -438,6 +440,30 @@ TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
     EXPECT_EQ(Questions().back(), "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou "
                                   "permission.");
     EXPECT_EQ(editors->shown.size(), dialogs);
+}
+
+// A contact dragged in from another program with a block over the bound
+// the system clipboard keeps is refused and changes nothing; one of the
+// bound's size drops.
+TEST_F(ColumnViewDropTest, ADropOfABlockOverTheClipboardsBoundIsRefused)
+{
+    Open();
+    north->connected = false;
+    const int32_t contact = StoredContact();
+    const POINT overBar{view->TimeBarPixels() / 2, ViewPoint(0, 14 * kMouseHour + 60).y};
+    for (const size_t size : {kMaxSystemClipBlock + 1, kMaxSystemClipBlock}) {
+        QByteArray block(static_cast<qsizetype>(size), '\0');
+        for (int i = 0; i < 4; ++i)
+            block[i] = static_cast<char>(static_cast<uint32_t>(contact) >> (8 * i));
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(kContactLinkClipFormat), block);
+        const bool fits = size <= kMaxSystemClipBlock;
+        EXPECT_EQ(view->OnContactDrop(CDropData(&mime), overBar), fits) << size;
+        EXPECT_EQ(host.newEventRequests.size(), fits ? 1u : 0u) << size;
+        CIDList taken;
+        view->TakeDroppedContacts(taken);
+        EXPECT_EQ(taken, fits ? CIDList{contact} : CIDList()) << size;
+    }
 }
 
 TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)

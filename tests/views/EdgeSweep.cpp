@@ -3,7 +3,9 @@
 // each cell's last minute, near the change, of no length, across midnight
 // and across several days each appear once on every day they touch, at
 // their own times, and on no other day, in the day, week, month and planner
-// views. QUENDRA_FULL_SWEEP=1 takes every change day of 2010-2030 and more
+// views; a month cell lists them in the order they start in time (inside an
+// hour the clock repeats, the first copy's before the second's).
+// QUENDRA_FULL_SWEEP=1 takes every change day of 2010-2030 and more
 // events; a failure names the zone, the seed and the events.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include "model/DateTime.h"
 #include "tests/support/EdgeEvents.h"
+#include "tests/support/EdgeOrder.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/DayFixture.h"
 #include "tests/views/support/EmptyDates.h"
@@ -137,6 +140,14 @@ private:
     const std::vector<edges::Event>& m_events;
 };
 
+// A month cell lists its occurrences in the order they start in time.
+void ExpectCellInTimeOrder(EdgeViews& views, CDayData& cell, const std::vector<edges::Event>& events)
+{
+    const std::string disorder = edges::OutOfTimeOrder(ListedTitles(views.fx, cell), events);
+    EXPECT_TRUE(disorder.empty()) << "month view of " << CDateTime(cell.GetDate()).FormatDateTime("%Y-%m-%d", false)
+                                  << ": out of time order:" << disorder;
+}
+
 // A row's boxes are laid out as they come into sight: pages through it.
 void PageThrough(EdgeViews& views, CPlannerMultiRowCtrl& grid)
 {
@@ -188,8 +199,10 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     ASSERT_NE(month, nullptr);
     for (int32_t i = 0; i < 42; ++i) {
         CDayData& cell = month->GetGrid()->GetDay(i);
-        if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay)
+        if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay) {
             views.Expect(cell, {cell.GetDate()}, "month view");
+            ExpectCellInTimeOrder(views, cell, events);
+        }
     }
 
     auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - edges::kDay));
@@ -227,7 +240,8 @@ TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
     for (const std::string& zoneName : edges::SweepZones()) {
         const ScopedTimeZone zone(zoneName.c_str());
         for (const int64_t day : edges::SweepDays(zoneName, random, 2)) {
-            const std::vector<edges::Event> events = edges::Generate(random, day, full ? 40 : 12, "E");
+            std::vector<edges::Event> events = edges::Generate(random, day, full ? 40 : 12, "E");
+            edges::AddRepeatedTimePair(events, seed, day);
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
             static const int32_t kCells[] = {600, 900, 1800, 3600};
             CheckViews(events, day, kCells[random() % 4], "edge-sweep-views");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/EventInstance.h"
 
@@ -16,6 +17,10 @@ public:
     std::unique_ptr<EventData> NewEventData() override;
 
     int64_t GetDay() const { return m_day; }
+
+    // The entries in the order a day lists them: by the instant each
+    // starts (the events read through the current data service).
+    std::vector<const Entry*> InTimeOrder() const;
 
 private:
     int64_t m_day;

@@ -13,6 +13,7 @@
 
 #include "res/images/ProgramImages.h"
 #include "tests/support/QtApp.h"
+#include "views/MonthCtrl.h"
 #include "views/framework/DrawHelpers.h"
 
 using ::testing::_;
@@ -170,4 +171,19 @@ QImage CDayFixture::Render()
     Pump();
     QApplication::processEvents();
     return frame->grab().toImage();
+}
+
+std::vector<std::string> ListedTitles(CDayFixture& fx, CDayData& cell)
+{
+    struct Lines : CDayData::CRectsReceiver {
+        explicit Lines(CDayFixture& fx) : fx(fx) {}
+        void OnEventRect(const EventInstance& instance, CDayData::DDEventData&, const CRect&) override
+        {
+            titles.push_back(fx.events.Get(instance.eventID).GetInfo().GetTitle());
+        }
+        CDayFixture& fx;
+        std::vector<std::string> titles;
+    } lines(fx);
+    cell.EnumShownEvents(200, 1 << 20, CDayData::DrawParams(), lines);
+    return lines.titles;
 }

@@ -116,3 +116,8 @@ public:
     std::unique_ptr<CViewDoc> document;
     std::unique_ptr<CScheduleFrame> frame;
 };
+
+class CDayData;
+// The titles of the fixture's events a month cell lists, in the order it
+// lists them (with room for every line).
+std::vector<std::string> ListedTitles(CDayFixture& fx, CDayData& cell);

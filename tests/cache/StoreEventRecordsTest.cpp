@@ -2,7 +2,10 @@
 // reads, inserts, updates and deletes.
 #include "tests/cache/support/StoreFixture.h"
 
+#include "model/ClockSpan.h"
 #include "model/TimeRange.h"
+#include "tests/support/EdgeEvents.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/SqlTextBytes.h"
 
 #include <algorithm>
@@ -509,6 +512,139 @@ TEST_F(StoreEvents, RowsReadOverEarlierRowsAreTheRowsReadOneByOne)
                 ++at;
             }
             ASSERT_EQ(at, rows.size()) << "seed " << seed << "\n" << steps;
+        }
+    }
+}
+
+// Law: the range read of names' events asks of exactly the events the ids'
+// read finds, in its order, and hands over the rows of those it was asked
+// to read, in that order, each the same to the byte as the ids' read then
+// ReadEvents gives, child rows and all, whatever the rows of its earlier
+// takes left. Events are generated around a zone's clock change: one-offs
+// at the edges of the day (first and last minutes, cells' last minutes, the
+// changed hours, no length, across midnight), long ones reaching in from
+// days before, series (either sign) whose last occurrence ends about the
+// range's edges, with exceptions, private ones, contacts linked, attendees
+// of shown names, of others and of none; texts of every length, so that a
+// row written over holds a longer one before it. Ranges of one or three
+// days, from midnight, 08:00 or an event's own start or end; some reads
+// pass more names than a statement binds. QUENDRA_FULL_SWEEP runs more seeds.
+TEST_F(StoreEvents, TheRangeReadOfNamesGivesTheRowsOfTheIDsReadThenTheirRows)
+{
+    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    const uint32_t seeds = full ? 80 : 8;
+    const std::vector<std::string>& zones = edges::SweepZones();
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        const std::string& zoneName = zones[seed % zones.size()];
+        ScopedTimeZone zone(zoneName);
+        std::mt19937 random(seed);
+        const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        const std::vector<int64_t> days = edges::ChangeDays(2026, 2027);
+        const int64_t day = days[below(static_cast<uint32_t>(days.size()))];
+        std::string steps = zoneName + ", seed " + std::to_string(seed) + ", day " +
+                            CDateTime(day).FormatDateTime("%Y-%m-%d", false) + "\n";
+        std::vector<int32_t> names;
+        for (int n = 0; n < 5; ++n)
+            names.push_back(AddName(("s" + std::to_string(seed) + "-" + std::to_string(n)).c_str()));
+        std::vector<edges::Event> made = edges::Generate(random, day, 120, "e");
+        // Long events reaching into the days from before them.
+        for (int i = 0; i < 6; ++i) {
+            const int64_t start = LocalToUtcSeconds(day - (1 + below(4)) * edges::kDay) + below(24) * 3600;
+            made.push_back({"long", start, start + (1 + below(4)) * edges::kDay, "long", {}});
+        }
+        std::vector<double> edgesOf;  // instants a range may start or end at
+        for (size_t i = 0; i < made.size(); ++i) {
+            const edges::Event& m = made[i];
+            auto e = NewEvent(names[below(5)], static_cast<double>(m.start), static_cast<double>(m.end),
+                              ("r" + std::to_string(seed) + "-" + std::to_string(i)).c_str());
+            e->PrivateEvent = below(4) == 0 ? -1 : 0;
+            if (below(3) == 0) {
+                // A series: its first occurrence weeks before, its last about
+                // the days' edges.
+                e->HowOften = static_cast<int16_t>(below(2) == 0 ? -1 - below(3) : 1 + below(4));
+                const double length = e->EventEnd - e->EventStart;
+                e->EventStart -= 7.0 * edges::kDay * below(10);
+                e->EventEnd = e->EventStart + length;
+                const double lastEnds[] = {static_cast<double>(m.start), static_cast<double>(m.end),
+                                           static_cast<double>(LocalToUtcSeconds(day)),
+                                           static_cast<double>(LocalToUtcSeconds(day + edges::kDay)),
+                                           static_cast<double>(m.start) + 7 * edges::kDay};
+                e->RepeatUntil = std::max(e->EventStart, lastEnds[below(5)] - length * below(2) + 60.0 * below(3) - 60);
+                for (uint32_t n = below(3); n > 0; --n)
+                    e->RecurExcepts.push_back({static_cast<double>(m.start) + edges::kDay * n, 0});
+            }
+            // Attendees: shown names and others, or none.
+            for (int32_t name : names)
+                if (below(3) == 0) e->Attendees.push_back({name, static_cast<int16_t>(below(2) ? -1 : 0), 0});
+            if (below(6) == 0) e->Attendees.push_back({900000 + static_cast<int32_t>(below(9)), 0, 0});
+            if (below(4) == 0) e->LinkedEvents.push_back({static_cast<int32_t>(1 + below(50)), 0});
+            std::string title(below(4) == 0 ? 255 : below(40), static_cast<char>('a' + below(26)));
+            std::snprintf(e->EventName, sizeof e->EventName, "%s", title.c_str());
+            const size_t agenda = below(3) == 0 ? below(3000) : below(20);
+            std::memset(e->EventAgenda, 'g', agenda);
+            e->EventAgenda[agenda] = '\0';
+            std::snprintf(e->EventLabel, sizeof e->EventLabel, "%s", below(2) ? "" : "label text");
+            store.InsertEvent(*e);
+            edgesOf.push_back(e->EventStart);
+            edgesOf.push_back(e->EventEnd);
+            steps += "event " + std::to_string(e->EventID) + " " + std::to_string(static_cast<int64_t>(e->EventStart)) +
+                     "-" + std::to_string(static_cast<int64_t>(e->EventEnd)) + " how " + std::to_string(e->HowOften) +
+                     " until " + std::to_string(static_cast<int64_t>(e->RepeatUntil)) + " [" + m.how + "] " +
+                     ChildText(*e) + "\n";
+        }
+        std::vector<EventRow> rows;  // kept from read to read, as a caller keeps it
+        for (int round = 0; round < 6; ++round) {
+            const int64_t from = day - (below(2) ? edges::kDay : 0) + (below(3) == 0 ? 8 * 3600 : 0);
+            double start = static_cast<double>(FirstInstantOf(from));
+            if (below(3) == 0) start = edgesOf[below(static_cast<uint32_t>(edgesOf.size()))];
+            const double end = below(3) == 0 ? edgesOf[below(static_cast<uint32_t>(edgesOf.size()))]
+                                             : start + static_cast<double>((below(2) ? 1 : 3) * edges::kDay);
+            IDVector shown;
+            for (int32_t name : names)
+                if (below(2) == 0) shown.push_back(static_cast<uint32_t>(name));
+            if (below(5) == 0) shown.push_back(999999);
+            if (below(4) == 0)  // more than one statement binds
+                for (uint32_t id = 100000; id < 100600; ++id) shown.push_back(id);
+            // About a third of the events held by the caller, whose rows it
+            // does not want.
+            const uint32_t salt = below(1000);
+            const auto isHeld = [salt](uint32_t id) { return (id * 2654435761u + salt) % 3 == 0; };
+            const TimeRange range = Range(start, end);
+            std::string read = "read " + std::to_string(static_cast<int64_t>(start)) + "-" +
+                               std::to_string(static_cast<int64_t>(end)) + " of " + std::to_string(shown.size()) +
+                               " names, the first " + JoinIDs(IDVector(shown.begin(), shown.begin() + std::min<size_t>(shown.size(), 6))) + "\n";
+
+            IDVector ids;
+            store.GetEventIDsOfResourcesInRange(range, shown, ids);
+            IDVector wanted;
+            for (uint32_t id : ids)
+                if (!isHeld(id)) wanted.push_back(id);
+            std::vector<EventRow> expected;
+            store.ReadEvents(wanted, expected);
+
+            IDVector asked;
+            size_t at = 0;
+            store.ReadEventsOfResourcesInRange(
+                range, shown, rows,
+                [&](int32_t id) {
+                    asked.push_back(static_cast<uint32_t>(id));
+                    return !isHeld(static_cast<uint32_t>(id));
+                },
+                [&] {
+                    ASSERT_FALSE(rows.empty()) << steps << read;
+                    for (const EventRow& row : rows) {
+                        ASSERT_LT(at, expected.size()) << steps << read;
+                        ASSERT_EQ(std::memcmp(static_cast<const EVENTSBASE*>(&row),
+                                              static_cast<const EVENTSBASE*>(&expected[at]), sizeof(EVENTSBASE)),
+                                  0)
+                            << "event " << row.EventID << " at " << at << "\n" << steps << read;
+                        ASSERT_EQ(ChildText(row), ChildText(expected[at])) << steps << read;
+                        ASSERT_FALSE(row.Kept.has_value());
+                        ++at;
+                    }
+                });
+            ASSERT_EQ(asked, ids) << steps << read;
+            ASSERT_EQ(at, expected.size()) << steps << read;
         }
     }
 }

@@ -98,15 +98,6 @@ public:
     // Events of any of the names that meet the range, its bounds excluded;
     // false without a statement when nameIDs is empty.
     virtual bool GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids) = 0;
-    // Those events read with their rows, in one statement where it can be:
-    // want(id) is asked of each, in GetEventIDsOfResourcesInRange's order,
-    // whether to read its row. The rows read go into rows as ReadEvents reads
-    // them, a few dozen at a time: take() is called whenever rows holds the
-    // next of them (in the order asked), and once more for the last ones.
-    // Nothing is asked when nameIDs is empty.
-    virtual void ReadEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs,
-                                              std::vector<EventRow>& rows, const std::function<bool(int32_t)>& want,
-                                              const std::function<void()>& take) = 0;
     // Events the name owns; true whenever the query ran.
     virtual bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) = 0;
 

@@ -187,9 +187,6 @@ public:
     bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids) override;
-    void ReadEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, std::vector<EventRow>& rows,
-                                      const std::function<bool(int32_t)>& want,
-                                      const std::function<void()>& take) override;
     bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) override;
 
     bool GetResource(int32_t resourceID, ResourceRow& row) override;
@@ -397,12 +394,6 @@ private:
     // GetEvents into rows from first on: the rows there are written over, as
     // ReadEvents has it, and those left over removed.
     void ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first);
-    // The child rows of rows from first on, read together; the caller holds
-    // the lock.
-    void ReadEventChildRows(std::vector<EventRow>& rows, size_t first);
-    // Names bound to one statement of a range read (SQLite takes at most 999
-    // parameters).
-    static constexpr size_t kNamesPerRangeStatement = 500;
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;

@@ -365,47 +365,35 @@ void COLEDBImpl::ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& row
     ReadEventsFrom(eventIDs, rows, 0);
 }
 
-namespace {
-// The statement's event row into rows[next], and next moves on. A row is
-// some 36 KB, most of it the unused rest of its texts: a new one is zeroed
-// and takes what the statement's row holds, each text up to its terminator;
-// one there already takes it over its earlier texts, their bytes past the
-// new terminators cleared.
-template <class C>
-void TakeEventRow(C& command, std::vector<EventRow>& rows, size_t& next)
-{
-    if (next == rows.size()) {
-        cmddetail::CopyColumnFields(command, static_cast<EVENTSBASE&>(rows.emplace_back()));
-    } else {
-        EventRow& row = rows[next];
-        row.Attendees.clear();
-        row.LinkedEvents.clear();
-        row.RecurExcepts.clear();
-        row.Kept.reset();
-        cmddetail::CopyColumnFieldsOver(command, static_cast<EVENTSBASE&>(row));
-    }
-    ++next;
-}
-}  // namespace
-
 void COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first)
 {
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
+    // A row is some 36 KB, most of it the unused rest of its texts: a new one
+    // is zeroed and takes what the statement's row holds, each text up to
+    // its terminator; one there already takes it over its earlier texts,
+    // their bytes past the new terminators cleared.
     rows.reserve(std::max(rows.size(), first + eventIDs.size()));
     size_t next = first;
     auto& event = QD_PREPARED(CEventByID);
     for (uint32_t id : eventIDs) {
         event.EventID = static_cast<int32_t>(id);
-        Walk(event, event.Open(m_session), false, [&](CEventByID& c) { TakeEventRow(c, rows, next); });
+        Walk(event, event.Open(m_session), false, [&](CEventByID& c) {
+            if (next == rows.size()) {
+                cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
+            } else {
+                EventRow& row = rows[next];
+                row.Attendees.clear();
+                row.LinkedEvents.clear();
+                row.RecurExcepts.clear();
+                row.Kept.reset();
+                cmddetail::CopyColumnFieldsOver(c, static_cast<EVENTSBASE&>(row));
+            }
+            ++next;
+        });
     }
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
-    ReadEventChildRows(rows, first);
-}
-
-void COLEDBImpl::ReadEventChildRows(std::vector<EventRow>& rows, size_t first)
-{
-    // The child rows of all the events in one statement a table.
+    // The child rows of all the found events in one statement a table.
     IDVector found;
     for (size_t i = first; i < rows.size(); ++i)
         found.push_back(static_cast<uint32_t>(rows[i].EventID));
@@ -493,8 +481,9 @@ bool COLEDBImpl::GetEventIDsInRange(const TimeRange& range, IDVector& ids)
 bool COLEDBImpl::GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids)
 {
     if (nameIDs.empty()) return false;
-    // The events of several statements are merged.
-    constexpr size_t kNamesPerStatement = kNamesPerRangeStatement;
+    // The names are bound, a few hundred to a statement (SQLite takes at
+    // most 999 parameters); the events of several statements are merged.
+    constexpr size_t kNamesPerStatement = 500;
     auto lock = Enter();
     IDSet merged;
     for (size_t first = 0; first < nameIDs.size(); first += kNamesPerStatement) {
@@ -511,48 +500,6 @@ bool COLEDBImpl::GetEventIDsOfResourcesInRange(const TimeRange& range, const IDV
     }
     ids.insert(ids.end(), merged.begin(), merged.end());
     return !merged.empty();
-}
-
-void COLEDBImpl::ReadEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs,
-                                              std::vector<EventRow>& rows, const std::function<bool(int32_t)>& want,
-                                              const std::function<void()>& take)
-{
-    if (nameIDs.empty()) return;
-    // A few dozen rows to a take (their texts are read in full).
-    constexpr size_t kRowsPerTake = 64;
-    auto lock = Enter();
-    CReadTogether together(m_dataSource, m_session);
-    size_t next = 0;
-    const auto flush = [&] {
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
-        ReadEventChildRows(rows, 0);
-        take();
-        next = 0;
-    };
-    if (nameIDs.size() <= kNamesPerRangeStatement) {
-        CEventsByResourcesInRange q;
-        HRESULT hr = q.Create(m_session, nameIDs);
-        if (FAILED(hr)) Raise(hr);
-        q.m_RangeStart = Seconds(range.start);
-        q.m_RangeEnd = Seconds(range.end);
-        Walk(q, q.Run(), true, [&](CEventsByResourcesInRange& c) {
-            if (!want(c.EventID)) return;
-            TakeEventRow(c, rows, next);
-            if (next == kRowsPerTake) flush();
-        });
-    } else {
-        // More names than one statement binds: the ids, then their rows.
-        IDVector ids;
-        GetEventIDsOfResourcesInRange(range, nameIDs, ids);
-        auto& event = QD_PREPARED(CEventByID);
-        for (uint32_t id : ids) {
-            if (!want(static_cast<int32_t>(id))) continue;
-            event.EventID = static_cast<int32_t>(id);
-            Walk(event, event.Open(m_session), false, [&](CEventByID& c) { TakeEventRow(c, rows, next); });
-            if (next == kRowsPerTake) flush();
-        }
-    }
-    if (next > 0) flush();
 }
 
 bool COLEDBImpl::GetEventIDsByResource(int32_t resourceID, IDVector& ids)

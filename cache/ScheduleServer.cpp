@@ -408,16 +408,6 @@ void IScheduleServer::GetEvents(const std::vector<int32_t>& ids, std::vector<TAu
         events[i].Reset(FindEvent(ids[i]));
 }
 
-void IScheduleServer::GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                              std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                              const std::function<void()>& found)
-{
-    std::vector<int32_t> ids;
-    GetEventIDsOfNamesInRange(range, nameIDs, ids);
-    found();
-    GetEvents(ids, events);
-}
-
 void CScheduleServer::LoadNames(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleName>>& names)
 {
     names.clear();
@@ -465,7 +455,18 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
             m_store->ReadEvents(chunk, rows);
             return true;
         });
-        PreloadNamesOf(rows);
+        // Each event looks up its owner, its last editor and its attendees.
+        std::vector<int32_t> names;
+        for (const EventRow& row : rows) {
+            names.push_back(row.ResourceID);
+            names.push_back(row.LastModByID);
+            for (const ATTENDEESBASE& attendee : row.Attendees)
+                names.push_back(attendee.ResourceID);
+        }
+        std::erase(names, 0);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        PreloadNames(names);
         // The rows keep the order of the ids, less those not found.
         size_t i = first;
         for (const EventRow& row : rows) {
@@ -473,75 +474,14 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
                 ++i;
             if (i == end)
                 break;
-            events[i] = EventOfRow(row);
+            auto* event = new CScheduleEvent(CScheduleEventInfo::ToBeRead());
+            events[i].Reset(event);
+            event->SetID(row.EventID);
+            event->FromEventRow(row);
+            NoteBatchObject(DBOT_Event, row.EventID);
             ++i;
         }
     }
-}
-
-void CScheduleServer::PreloadNamesOf(const std::vector<EventRow>& rows)
-{
-    std::vector<int32_t> names;
-    for (const EventRow& row : rows) {
-        names.push_back(row.ResourceID);
-        names.push_back(row.LastModByID);
-        for (const ATTENDEESBASE& attendee : row.Attendees)
-            names.push_back(attendee.ResourceID);
-    }
-    std::erase(names, 0);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    PreloadNames(names);
-}
-
-TAutoPtr<CScheduleEvent> CScheduleServer::EventOfRow(const EventRow& row)
-{
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
-    event->SetID(row.EventID);
-    event->FromEventRow(row);
-    NoteBatchObject(DBOT_Event, row.EventID);
-    return event;
-}
-
-void CScheduleServer::ReadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                               std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                               const std::function<void()>& found,
-                                               const std::function<CScheduleEvent*(int32_t)>& held)
-{
-    events.clear();
-    // The statement has found the events by the time it gives the first.
-    bool told = false;
-    const auto tell = [&] {
-        if (!std::exchange(told, true))
-            found();
-    };
-    IDVector names;
-    for (int32_t id : nameIDs)
-        names.push_back(static_cast<uint32_t>(id));
-    std::vector<EventRow> rows;
-    // The places in events of the rows being read.
-    std::vector<size_t> places;
-    const auto want = [&](int32_t id) {
-        tell();
-        events.emplace_back().Reset(held ? held(id) : nullptr);
-        if (events.back() != nullptr)
-            return false;
-        places.push_back(events.size() - 1);
-        return true;
-    };
-    const auto take = [&] {
-        // Each event looks up its owner, its last editor and its attendees.
-        PreloadNamesOf(rows);
-        for (size_t i = 0; i < rows.size(); ++i)
-            events[places[i]] = EventOfRow(rows[i]);
-        places.clear();
-    };
-    ReadStore([&] {
-        m_store->ReadEventsOfResourcesInRange(ToUtc(range), names, rows, want, take);
-        return true;
-    });
-    tell();
 }
 
 void CScheduleServer::GetEventIDsInRange(const TimeRange& range, CIDList& ids)

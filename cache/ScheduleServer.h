@@ -175,12 +175,6 @@ public:
     // when it no longer loads. Here each one by FindEvent; the cache's
     // service reads those it does not hold together.
     virtual void GetEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
-    // The events of GetEventIDsOfNamesInRange, as GetEvents gives those ids;
-    // found() is called once they are found, before any is read. Here the
-    // ids, then GetEvents; the cache's service reads them in one read.
-    virtual void GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                         std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                         const std::function<void()>& found);
     virtual void GetEventIDsInRange(const TimeRange& range, CIDList& ids) = 0;
     virtual void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) = 0;
     // The first free span that the query asks for among the names' events in
@@ -486,13 +480,6 @@ public:
     {
         LoadEvents(ids, events);
     }
-    // Through LoadEventsOfNamesInRange.
-    void GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                 std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                 const std::function<void()>& found) override
-    {
-        LoadEventsOfNamesInRange(range, nameIDs, events, found);
-    }
     void GetEventIDsInRange(const TimeRange& range, CIDList& ids) override;
     void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) override;
     void FindNextAvailableTime(const AvailableTimeQuery& query, const CIDList& nameIDs, TimeRange& found) override;
@@ -638,19 +625,6 @@ protected:
     // GetEvents from the store, a few dozen rows to a read; a store failure
     // becomes 33326.
     virtual void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
-    // GetEventsOfNamesInRange from the store, the rows in one statement where
-    // it can be; a store failure becomes 33326.
-    virtual void LoadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                          std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                          const std::function<void()>& found)
-    {
-        ReadEventsOfNamesInRange(range, nameIDs, events, found, nullptr);
-    }
-    // The same, where the instance held(id) answers (one reference) stands
-    // for an event without its row being read.
-    void ReadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                  std::vector<TAutoPtr<CScheduleEvent>>& events, const std::function<void()>& found,
-                                  const std::function<CScheduleEvent*(int32_t)>& held);
     // GetContacts from the store in a few reads; a store failure becomes
     // 33326.
     virtual void LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts);
@@ -667,11 +641,6 @@ private:
 
     // Notes an object a batch of this service loaded or stored.
     void NoteBatchObject(DBObjectType type, int32_t id);
-    // The names the events of rows look up (owners, last editors,
-    // attendees), read ahead together.
-    void PreloadNamesOf(const std::vector<EventRow>& rows);
-    // The event of a row read, noted for a batch.
-    TAutoPtr<CScheduleEvent> EventOfRow(const EventRow& row);
     // Widens the span to [start, end] (0 ends count as unset).
     void WidenUnreconciledSpan(int64_t start, int64_t end);
     // Sets the span and its settings; the caller holds m_spanLock.

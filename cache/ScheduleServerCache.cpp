@@ -137,30 +137,6 @@ void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
     });
 }
 
-void CScheduleServerCache::LoadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                                    std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                                    const std::function<void()>& found)
-{
-    CScopedLock lock(m_mutexes[Events]);
-    // The rows' names are read ahead while the store's read is under way:
-    // their lock comes before the store's.
-    CScopedLock names(m_mutexes[Names]);
-    CPersistentObjectCache& cache = CacheOf(Events);
-    ReadEventsOfNamesInRange(range, nameIDs, events, found, [&](int32_t id) -> CScheduleEvent* {
-        CPersistentObject* held = nullptr;
-        if (!cache.Lookup(static_cast<uint32_t>(id), held))
-            return nullptr;
-        held->AddRef();
-        return static_cast<CScheduleEvent*>(held);
-    });
-    for (const TAutoPtr<CScheduleEvent>& event : events) {
-        const auto key = static_cast<uint32_t>(event->GetID());
-        CPersistentObject* held = nullptr;
-        if (!cache.Lookup(key, held))
-            cache.Add(key, event.get());
-    }
-}
-
 void CScheduleServerCache::PreloadNames(const std::vector<int32_t>& ids)
 {
     CScopedLock lock(m_mutexes[Names]);

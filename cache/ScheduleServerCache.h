@@ -108,10 +108,6 @@ protected:
     // The calling thread's cached instances, and those it lacks read
     // together from the store and kept.
     void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events) override;
-    // Likewise: the rows of those it lacks are read with the ids.
-    void LoadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                  std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                  const std::function<void()>& found) override;
     void LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts) override;
     void ForgetBatchObject(DBObjectType type, int32_t id) override;
 

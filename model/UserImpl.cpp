@@ -1,6 +1,5 @@
 #include "model/UserImpl.h"
 
-#include <optional>
 #include <string>
 
 #include "cache/ScheduleServer.h"
@@ -262,15 +261,17 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
     IScheduleServer& server = TheScheduleServer();
     CWaitCursorScope cursor(app);
 
-    // All the events in one read of the cache, not one read each: the ids
-    // are found under the first text, the events read under the second.
+    std::vector<int32_t> eventIDs;
+    {
+        StatusText loading(app, kLoadingEventsText);
+        server.GetEventIDsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, eventIDs);
+    }
+
+    StatusText processing(app, kProcessingEventsText);
+    // All the events in one read of the cache, not one read each.
     std::vector<TAutoPtr<CScheduleEvent>> events;
-    std::optional<StatusText> status(std::in_place, app, kLoadingEventsText);
-    server.GetEventsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, events, [&] {
-        status.reset();
-        status.emplace(app, kProcessingEventsText);
-    });
-    const auto total = static_cast<uint32_t>(events.size());
+    server.GetEvents(eventIDs, events);
+    const auto total = static_cast<uint32_t>(eventIDs.size());
     for (uint32_t count = 0; count < total; ++count) {
         if (count % 5 == 0 && app != nullptr) {
             std::string text;

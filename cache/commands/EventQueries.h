@@ -102,17 +102,8 @@ class CSendToAddrByAlarmID : public CPreparedCommand<CSendToAddrByAlarmIDAccesso
 
 // ---- Events ----
 
-// An event's row, its columns in the order of the column map below.
-#define QD_EVENT_COLUMNS                                                                                             \
-    "EventID,     Revision,     ResourceID,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,     " \
-    "WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     "    \
-    "RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     Deleted,     Reconciled,     " \
-    "EventAgenda,     EventLabel,     EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     "          \
-    "LabelID,     KeywordID,     Custom1, \tCustom1Name,     Custom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, "        \
-    "\tMinMaxContacts, \tMinContacts, \tMaxContacts"
-
 struct CEventByIDAccessor : EVENTSBASE {
-    QD_COMMAND_TEXT("SELECT     " QD_EVENT_COLUMNS " FROM     Events WHERE     EventID = ?")
+    QD_COMMAND_TEXT("SELECT     EventID,     Revision,     ResourceID,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,     WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     Deleted,     Reconciled,     EventAgenda,     EventLabel,     EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     LabelID,     KeywordID,     Custom1, \tCustom1Name,     Custom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, \tMinMaxContacts, \tMinContacts, \tMaxContacts FROM     Events WHERE     EventID = ?")
     QD_PARAM_MAP(EventID)
     QD_COLUMN_MAP(EventID, Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable,
                   DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
@@ -195,54 +186,40 @@ class CEventsIDSingleAttendee
 // start at or after the range start less the longest one-off event, so that
 // the read keeps to the events near the range; a series among all series
 // that start before its end. Each candidate's attendees are read by the event's
-// key ("+" keeps SQLite from a look-up per name). In event id order.
-// outer is what the statement reads of each event found (Ev is the event),
-// inner what each of the three candidate reads reads of a candidate.
-#define QD_EVENTS_OF_NAMES_IN_RANGE(outer, inner)                                                                 \
-    "SELECT " outer " FROM (SELECT " inner " FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "         \
-    "AND EventStart >= ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "              \
-    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 "                                                   \
-    "AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "                                        \
-    "UNION ALL SELECT " inner " FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "                     \
-    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "                                     \
-    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "                                                        \
-    "UNION ALL SELECT " inner " FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "                     \
-    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "                                     \
-    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "                                                    \
-    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "                                \
-    "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID"
-
-// The range, then one parameter per name (m_IDs). Not prepared: Create
-// builds the text for the number of names, then the caller sets the range
-// and calls Run.
-struct CEventsOfNamesInRangeParams {
+// key ("+" keeps SQLite from a look-up per name).
+// Not prepared: Create builds the text for the number of names, then the
+// caller sets the range and calls Run.
+struct CEventsIDByResourcesInRangeAccessor {
+    int32_t EventID;
     double m_RangeStart;
     double m_RangeEnd;
-    std::vector<int32_t> m_IDs;
+    std::vector<int32_t> m_ResourceIDs;
+    QD_COMMAND_TEXT("SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "
+                    "AND EventStart >= ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
+                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 "
+                    "AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "
+                    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "
+                    "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID")
+    // The range, then one parameter per name.
     template <class B>
     void BindParams(B& b)
     {
         b.Params(m_RangeStart, m_RangeEnd);
-        for (int32_t& id : m_IDs) b.Params(id);
+        for (int32_t& id : m_ResourceIDs) b.Params(id);
     }
-};
-
-// The ids of those events.
-struct CEventsIDByResourcesInRangeAccessor : CEventsOfNamesInRangeParams {
-    int32_t EventID;
-    QD_COMMAND_TEXT(QD_EVENTS_OF_NAMES_IN_RANGE("Ev.EventID", "EventID"))
     QD_COLUMN_MAP(EventID)
 };
-class CEventsIDByResourcesInRange : public CBoundInListCommand<CEventsIDByResourcesInRangeAccessor> {};
-
-// Their rows, each as CEventByID reads it: the ids found in order, each
-// event's row then read by its key (not sorted with its texts).
-struct CEventsByResourcesInRangeAccessor : CEventByIDAccessor, CEventsOfNamesInRangeParams {
-    QD_COMMAND_TEXT("SELECT " QD_EVENT_COLUMNS " FROM (" QD_EVENTS_OF_NAMES_IN_RANGE(
-        "Ev.EventID AS FoundID", "EventID") ") AS Found CROSS JOIN Events ON Events.EventID = Found.FoundID")
-    using CEventsOfNamesInRangeParams::BindParams;
+class CEventsIDByResourcesInRange : public CCommand<CEventsIDByResourcesInRangeAccessor> {
+public:
+    // An empty vector creates nothing and answers S_FALSE: run no statement.
+    HRESULT Create(CSession& session, const IDVector& resourceIDs);
 };
-class CEventsByResourcesInRange : public CBoundInListCommand<CEventsByResourcesInRangeAccessor> {};
 
 // ---- Child rows of an event or a contact ----
 

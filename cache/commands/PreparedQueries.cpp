@@ -24,3 +24,10 @@ const char* PreparedQueryName(PreparedQuery query)
     int i = static_cast<int>(query);
     return i >= 0 && i < kPreparedQueryCount ? names[i] : "";
 }
+
+HRESULT CEventsIDByResourcesInRange::Create(CSession& session, const IDVector& resourceIDs)
+{
+    if (resourceIDs.empty()) return S_FALSE;
+    m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
+    return CreateCommand(session, FormatInList(CommandText(), BoundMarkers(resourceIDs.size())), false);
+}

@@ -326,15 +326,6 @@ TEST_F(ScheduleServerOverMock, StoreFailuresNameTheObjectAndTheAction)
     int32_t id = 0;
     EXPECT_EQ(ErrorOf([&] { service->GetServerIDByName("north", id); }),
               "An internal database error occured.\nDescription: no such table: Servers.");
-
-    EXPECT_CALL(*store, ReadEventsOfResourcesInRange(_, IDVector{4}, _, _, _))
-        .WillOnce(Throw(Failure("disk I/O error")));
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    EXPECT_EQ(ErrorOf([&] {
-                  service->GetEventsOfNamesInRange(TimeRange(CDateTime(kMonday), CDateTime(kMonday + kHour)), {4},
-                                                   events, [] {});
-              }),
-              "An internal database error occured.\nDescription: disk I/O error.");
 }
 
 TEST_F(ScheduleServerOverMock, CountServersIsZeroWhenTheStoreReportsNoCount)
@@ -350,14 +341,11 @@ TEST_F(ScheduleServerOverMock, TimeRangesReachTheStoreInUtc)
     EXPECT_CALL(*store, GetEventIDsInRange(utc, _)).WillOnce(Return(false));
     EXPECT_CALL(*store, GetEventIDsStartingInRange(utc, _)).WillOnce(Return(false));
     EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(utc, IDVector{4, 2}, _)).WillOnce(Return(false));
-    EXPECT_CALL(*store, ReadEventsOfResourcesInRange(utc, IDVector{4, 2}, _, _, _));
     CIDList ids;
     service->GetEventIDsInRange(local, ids);
     service->GetEventIDsStartingInRange(local, ids);
     std::vector<int32_t> found;
     service->GetEventIDsOfNamesInRange(local, {4, 2}, found);
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    service->GetEventsOfNamesInRange(local, {4, 2}, events, [] {});
 }
 
 // A range of days runs from the first instant of its first date to the
@@ -373,13 +361,9 @@ TEST_F(ScheduleServerOverMock, ARangeOfDaysStartsAtTheFirstOfAMidnightThatComesT
     const TimeRange before{CDateTime(firstMidnight - 24 * kHour), CDateTime(firstMidnight)};
     EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(utc, IDVector{4}, _)).WillOnce(Return(false));
     EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(before, IDVector{4}, _)).WillOnce(Return(false));
-    EXPECT_CALL(*store, ReadEventsOfResourcesInRange(utc, IDVector{4}, _, _, _));
     std::vector<int32_t> found;
     service->GetEventIDsOfNamesInRange(TimeRange(CDateTime(day), CDateTime(day + 86400)), {4}, found);
     service->GetEventIDsOfNamesInRange(TimeRange(CDateTime(day - 86400), CDateTime(day)), {4}, found);
-    // The events' read reads the same range as the ids'.
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    service->GetEventsOfNamesInRange(TimeRange(CDateTime(day), CDateTime(day + 86400)), {4}, events, [] {});
 }
 
 TEST_F(ScheduleServerOverMock, OpenWritesTheConnectionBackWithAnEmptyPassword)

@@ -12,7 +12,6 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
-#include "model/TimeRange.h"
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
 #include "tests/support/ScheduleObjects.h"
@@ -83,72 +82,6 @@ TEST_F(ObjectCacheTest, EventsOfManyIdsAreTheCachedInstancesAndTheRestReadTogeth
     TAutoPtr<CScheduleEvent> again;
     again.Reset(service.GetEvent(ids[0]));
     EXPECT_EQ(again.get(), events[0].get());
-}
-
-// The events of names in a range: those of the ids' read, in its order, the
-// held instances where the cache holds them (changes not stored included),
-// the others read with the ids, their names along, and kept; found() once,
-// before any event is read, also when none is found.
-TEST_F(ObjectCacheTest, EventsOfNamesInARangeAreTheIDsEventsTheHeldOnesAsTheyAre)
-{
-    const int32_t ann = AddName("ann");
-    const int32_t bob = AddName("bob");
-    const int32_t cy = AddName("cy");
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 70; ++i)
-        ids.push_back(AddEvent({i % 3 == 0 ? cy : ann, bob}, kMonday + i * kHour, kHour, "Review " + std::to_string(i)));
-    AddEvent({cy}, kMonday, kHour, "cy's own");
-    AddEvent({ann}, kMonday - 2 * kHour, kHour, "ends before the range");
-    // A weekly series from a week before, reaching in.
-    TAutoPtr<CScheduleEvent> weekly;
-    weekly.Reset(NewEvent({bob}, kMonday - 7 * 24 * kHour + 30 * 60, kHour, "Weekly"));
-    weekly->GetInfo().GetRecurrence().SetType(2);
-    weekly->GetInfo().GetRecurrence().SetUntil(kMonday + 7 * 24 * kHour);
-    ASSERT_TRUE(service.AddEvent(*weekly));
-    service.ClearEventCache();
-    service.ClearNameCache();
-    TAutoPtr<CScheduleEvent> held;
-    held.Reset(service.GetEvent(ids[65]));
-    ASSERT_NE(held, nullptr);
-    held->GetInfo().SetTitle("not stored");
-
-    const TimeRange range(CDateTime(kMonday), CDateTime(kMonday + 3 * 24 * kHour));
-    std::vector<int32_t> wanted;
-    service.GetEventIDsOfNamesInRange(range, {ann, bob}, wanted);
-    ASSERT_EQ(wanted.size(), 71u) << "the 70 and the series";
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    int told = 0;
-    service.GetEventsOfNamesInRange(range, {ann, bob}, events, [&] {
-        ++told;
-        EXPECT_EQ(service.CachedEvents(), 1u) << "nothing read yet";
-    });
-    EXPECT_EQ(told, 1);
-    ASSERT_EQ(events.size(), wanted.size());
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        ASSERT_NE(events[i], nullptr) << i;
-        EXPECT_EQ(events[i]->GetID(), wanted[i]) << i;
-    }
-    EXPECT_EQ(events[65].get(), held.get()) << "the cached instance";
-    EXPECT_EQ(events[65]->GetInfo().GetTitle(), "not stored");
-    EXPECT_EQ(events[64]->GetInfo().GetTitle(), "Review 64");
-    EXPECT_EQ(events[64]->GetInfo().GetStart(), kMonday + 64 * kHour);
-    EXPECT_EQ(events[70]->GetID(), weekly->GetID());
-    EXPECT_EQ(events[70]->GetInfo().GetRecurrence().GetType(), 2);
-    EXPECT_EQ(service.CachedEvents(), 71u);
-    EXPECT_EQ(service.CachedNames(), 3u) << "the owners' and attendees' names read along";
-    EXPECT_EQ(events[3]->GetNamesText(), "bob, cy");
-    // Kept: a get afterwards reads nothing.
-    db.Exec("DELETE FROM Attendees; DELETE FROM Events");
-    TAutoPtr<CScheduleEvent> again;
-    again.Reset(service.GetEvent(ids[0]));
-    EXPECT_EQ(again.get(), events[0].get());
-    EXPECT_EQ(service.CachedEvents(), 71u);
-
-    events.clear();
-    told = 0;
-    service.GetEventsOfNamesInRange(range, {ann}, events, [&] { ++told; });
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(told, 1);
 }
 
 // As for events: a loaded contact stays as it is (changes not stored

@@ -32,10 +32,6 @@ public:
     MOCK_METHOD(bool, GetEventIDsStartingInRange, (const TimeRange&, IDVector&), (override));
     MOCK_METHOD(bool, GetEventIDsInRange, (const TimeRange&, IDVector&), (override));
     MOCK_METHOD(bool, GetEventIDsOfResourcesInRange, (const TimeRange&, const IDVector&, IDVector&), (override));
-    MOCK_METHOD(void, ReadEventsOfResourcesInRange,
-                (const TimeRange&, const IDVector&, std::vector<EventRow>&, const std::function<bool(int32_t)>&,
-                 const std::function<void()>&),
-                (override));
     MOCK_METHOD(bool, GetEventIDsByResource, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetResource, (int32_t, ResourceRow&), (override));
     MOCK_METHOD(void, GetResources, (const IDVector&, std::vector<ResourceRow>&), (override));

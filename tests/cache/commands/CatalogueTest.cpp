@@ -66,8 +66,7 @@ std::vector<StatementInfo> AllStatements()
         CMD(CKeywordIDByUniqueIDAndServer), CMD(CKeywordIDByUniqueID), CMD(CKeywordIDsByServerID),
         // transacted and IN-list reads
         CMD(CAlarmIDsByResourceID), CMD(CAlarmIDsByUnreconciled), CMD(CEventIDsByUnreconciled),
-        CMD(CEventsIDByResourceID), CMD(CEventsIDSingleAttendee), CMD(CEventsIDByResourcesInRange),
-        CMD(CEventsByResourcesInRange), CMD(CNotificationsIDByServerID),
+        CMD(CEventsIDByResourceID), CMD(CEventsIDSingleAttendee), CMD(CEventsIDByResourcesInRange), CMD(CNotificationsIDByServerID),
         CMD(CResourcesIDByServerID), CMD(CContactIDsByResourceID), CMD(CContactIDsByUnreconciled),
         CMD(CContactUIDRevsByResourceIDs), CMD(CContactListInfosInRange), CMD(CContactListInfosByIDs), CMD(CContactsByIDs),
         CMD(CLinkedEventsByContactIDs), CMD(CAllContactIDsByResourceIDs), CMD(CAttendeesByEventIDs),

@@ -105,6 +105,18 @@
 // 55.3 -> 53.4 M instructions an open (the event rows' read 10.3 -> 8.5 M),
 // the painted image the same to the pixel. One run each, one core, load
 // 22-23: open against the raw side 1.49 -> 1.46 (noise).
+// The ids' read and the rows' read as one statement (the ids' query as a
+// subquery), the rows of events the service holds passed over, tried in two
+// forms; callgrind, the 48 opens of a run, before -> after:
+//   rows sorted with their texts by the statement  2,708.8 -> 2,896.3 M
+//   ids sorted, each row then read by its key       2,708.8 -> 2,826.6 M
+// (the events' load 782 -> 969 and 900 M). The search through the index on
+// start and the attendees' key is the same work either way, and so is each
+// row's read; the separate statements cost little beside them, while the
+// one statement also reads the held events' rows on a return to the day.
+// The cipher's page work was the same (187 M). Three paired runs pinned at
+// load 16-17, open against the raw side: 1.48 / 1.45 / 1.38 -> 1.44 / 1.39
+// / 1.36 (noise); the images the same to the byte. Not kept.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

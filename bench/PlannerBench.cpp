@@ -35,6 +35,11 @@
 // page work under the statements most of the rest. With each read's rows
 // written over by the next (only the first 64 made and zeroed): 680.0 M
 // (-23%), the painted image the same to the pixel.
+// The ids' and rows' reads as one statement (ids sorted, each row read by
+// its key): three paired runs, one core, load 12-17, open against the raw
+// side 1.11 / 1.14 / 1.11 -> 1.09 / 1.07 / 1.15 (noise), the first image
+// the same to the byte; not kept, as it cost the day view more instructions
+// (see DayViewBench.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -117,6 +117,19 @@
 // The cipher's page work was the same (187 M). Three paired runs pinned at
 // load 16-17, open against the raw side: 1.48 / 1.45 / 1.38 -> 1.44 / 1.39
 // / 1.36 (noise); the images the same to the byte. Not kept.
+// A callgrind count of the open against the raw side's run (48 opens, 10
+// runs): 56.4 M instructions an open against 42.7 M (the bare painter 21.5,
+// the rows 19.1), 1.32 by instructions where the clock reads 1.44-1.47. Of
+// the open: the grid's paint 52.8% (its boxes 36.1, their texts 31.2, laid
+// out and described 14.9), the fetch 28.9, the time bar 3.7, the scroll bars
+// 2.1, the heads 1.6. A glyph run costs the view what it costs the bare
+// painter (13.5 K instructions); cut texts set their box's clip 180 times an
+// open, and 94 of those make the raster engine build a line table as high as
+// the device (2.1 M an open). With the time bar, heads and date heading
+// painting onto their windows (no image of their own) and box texts built
+// without a string per piece: 56.4 -> 56.0 M an open, the image the same to
+// the byte; the clock, three runs on one core at load 20-21: 1.37, 1.24,
+// 1.33 (noise).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -70,16 +70,15 @@ bool IsOneOf(char32_t c, std::u32string_view set)
     return set.find(c) != std::u32string_view::npos;
 }
 
-// Line breaks become '~' (unless they are kept), other control characters
-// blanks.
-std::u32string CleanPiece(const std::string& piece, bool keepLineBreaks)
+// Appends text to out with line breaks made '~' (unless they are kept) and
+// other control characters blanks.
+template <class Text>
+void AppendCleaned(const Text& text, bool keepLineBreaks, std::u32string& out)
 {
-    const std::u32string text = ToU32(piece);
-    std::u32string out;
-    out.reserve(text.size());
+    out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (!keepLineBreaks && c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') {
+        const auto c = static_cast<char32_t>(text[i]);
+        if (!keepLineBreaks && c == U'\r' && i + 1 < text.size() && static_cast<char32_t>(text[i + 1]) == U'\n') {
             out += U'~';
             ++i;
         } else if (!keepLineBreaks && (c == U'\r' || c == U'\n')) {
@@ -90,7 +89,16 @@ std::u32string CleanPiece(const std::string& piece, bool keepLineBreaks)
             out += c;
         }
     }
-    return out;
+}
+
+// piece cleaned onto out: an ASCII piece (times, most titles) byte by byte,
+// any other through its code points.
+void AppendPiece(const std::string& piece, bool keepLineBreaks, std::u32string& out)
+{
+    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        AppendCleaned(piece, keepLineBreaks, out);
+    else
+        AppendCleaned(ToU32(piece), keepLineBreaks, out);
 }
 
 // The box text as it is put together, with the spans of the times and names.
@@ -98,7 +106,7 @@ class TextBuilder {
 public:
     explicit TextBuilder(bool keepLineBreaks) : m_keep(keepLineBreaks) {}
 
-    void Append(const std::string& piece) { m_text += CleanPiece(piece, m_keep); }
+    void Append(const std::string& piece) { AppendPiece(piece, m_keep, m_text); }
     // Appends piece and records where it stands.
     void AppendSpan(const std::string& piece, TextSpan& span)
     {

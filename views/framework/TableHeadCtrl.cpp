@@ -171,6 +171,9 @@ CTableHeadCtrl::CTableHeadCtrl(ITableHeadOwner* owner, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);  // clicking a header never takes the focus
     setMouseTracking(true);
     SetBackgroundBrush(CBrush::SysColor(COLOR_BTNFACE));
+    // The erase fills the window and the items paint over it: no image of
+    // its own until a draw outside a paint needs one.
+    SetRetainsOnDemand();
     // The window is as high as a line of its font.
     const int saved = m_mapMode;
     m_mapMode = MM_TEXT;

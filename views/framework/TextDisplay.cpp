@@ -3,6 +3,8 @@
 CTextDisplay::CTextDisplay(QWidget* parent)
     : CRetainedWnd(parent), m_textColor(GetSysColor(COLOR_WINDOWTEXT)), m_backgroundColor(GetSysColor(COLOR_BTNFACE))
 {
+    // The paint fills the whole window: no image of its own until needed.
+    SetRetainsOnDemand();
 }
 
 void CTextDisplay::SetFont(const CFont* font)

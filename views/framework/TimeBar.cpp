@@ -74,6 +74,9 @@ CTimeBarCtrl::CTimeBarCtrl(QWidget* parent) : CRetainedWnd(parent)
 {
     setFocusPolicy(Qt::NoFocus);  // the bar never takes the focus
     SetBackgroundBrush(CBrush::SysColor(COLOR_APPWORKSPACE));
+    // Its erase and paint cover the window: the backing store keeps the
+    // pixels until a draw outside a paint needs an image of its own.
+    SetRetainsOnDemand();
 }
 
 CTimeBarCtrl::~CTimeBarCtrl() = default;

@@ -18,6 +18,7 @@
 #include "res/images/ProgramImages.h"
 #include "tests/support/QtApp.h"
 #include "views/framework/DrawHelpers.h"
+#include "tests/views/framework/support/WindowShown.h"
 
 namespace {
 
@@ -114,6 +115,30 @@ protected:
     CHeadOwner owner;
     CTableHeadCtrl header{&owner};
 };
+
+// A head paints straight onto its window; what it shows, first and after
+// its captions change, is what a head that kept its image shows.
+TEST_F(TableHeadTest, AHeadPaintingOntoItsWindowShowsWhatAKeptImageShows)
+{
+    CHeadOwner keptOwner;
+    CTableHeadCtrl kept{&keptOwner};
+    kept.resize(400, 24);
+    kept.SetItemCount(3);
+    kept.SetWidth(300);
+    for (size_t i = 0; i < 3; ++i)
+        kept.Items()[i] = header.Items()[i];
+    kept.GetImage();
+    ASSERT_TRUE(ShowBoth(header, kept));
+    ExpectShownAlike(header, kept, "first paint");
+    EXPECT_FALSE(header.HoldsImage()) << "painted onto the window";
+    for (CTableHeadCtrl* each : {&header, &kept}) {
+        each->Items()[1].text = "Carl Dahl the Younger of the Valley";
+        each->Items()[1].shortText = "CD";
+        each->Invalidate(true);
+    }
+    ExpectShownAlike(header, kept, "captions changed");
+    EXPECT_FALSE(header.HoldsImage());
+}
 
 TEST_F(TableHeadTest, ResizingAnItemByItsBorderKeepsItsSizeWithinLimits)
 {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "tests/support/QtApp.h"
+#include "tests/views/framework/support/WindowShown.h"
 
 namespace {
 
@@ -70,6 +71,24 @@ TEST_F(TextDisplayTest, TheLineIsCentredCutWithAnEllipsisAndUnderlinedOnlyWhenAs
     display.m_bottomLine = true;
     display.Invalidate(true);
     EXPECT_EQ(FromQColor(display.GetImage().pixelColor(30, 39)), GetSysColor(COLOR_BTNSHADOW));
+}
+
+// The display paints straight onto its window; what it shows, first and
+// after its text changes, is what a display that kept its image shows.
+TEST_F(TextDisplayTest, ADisplayPaintingOntoItsWindowShowsWhatAKeptImageShows)
+{
+    CTextDisplay kept;
+    for (CTextDisplay* each : {static_cast<CTextDisplay*>(&display), &kept}) {
+        each->resize(300, 30);
+        each->SetText("Thursday, December 19, 2024");
+    }
+    kept.GetImage();
+    ASSERT_TRUE(ShowBoth(display, kept));
+    ExpectShownAlike(display, kept, "first paint");
+    EXPECT_FALSE(display.HoldsImage()) << "painted onto the window";
+    for (CTextDisplay* each : {static_cast<CTextDisplay*>(&display), &kept})
+        each->SetText("Friday, December 20, 2024 and a heading too long for the window");
+    ExpectShownAlike(display, kept, "text changed");
 }
 
 }  // namespace

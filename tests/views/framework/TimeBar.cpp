@@ -11,6 +11,7 @@
 #include "model/DateTime.h"
 #include "platform/Locale.h"
 #include "tests/support/QtApp.h"
+#include "tests/views/framework/support/WindowShown.h"
 #include "views/framework/HTimeScale.h"
 #include "tests/support/TimeUnits.h"
 
@@ -197,6 +198,33 @@ TEST_F(VTimeBarTest, PaintingShadesTheSlotsShowsTheBusyStripAndInvertsTheSelecti
     const QImage changed = bar.GetImage().copy();
     bar.Invalidate(true);
     EXPECT_EQ(bar.GetImage(), changed);
+}
+
+// The bar paints straight onto its window until it draws outside a paint
+// (a selection inverted at once); at each step it shows what a bar that
+// kept its image from the start shows.
+TEST_F(VTimeBarTest, ABarPaintingOntoItsWindowShowsWhatAKeptImageShows)
+{
+    CBarOwner keptOwner;
+    CVTimeBarCtrl kept{&keptOwner};
+    kept.resize(80, 500);
+    kept.SetRange(8 * kHour, 13 * kHour, 1800);
+    kept.SetHeight(-500);
+    kept.m_flags = CTimeBarCtrl::kSelectable;
+    kept.GetImage();
+    ASSERT_TRUE(ShowBoth(bar, kept));
+    ExpectShownAlike(bar, kept, "first paint");
+    EXPECT_FALSE(bar.HoldsImage()) << "painted onto the window";
+    for (CVTimeBarCtrl* each : {&bar, &kept})
+        each->Invalidate(true);
+    ExpectShownAlike(bar, kept, "repainted");
+    EXPECT_FALSE(bar.HoldsImage());
+    for (CVTimeBarCtrl* each : {&bar, &kept})
+        each->SetSelection(9 * kHour, 10 * kHour + 1800);
+    ExpectShownAlike(bar, kept, "selected");
+    for (CVTimeBarCtrl* each : {&bar, &kept})
+        each->SetSelection(11 * kHour, 12 * kHour);
+    ExpectShownAlike(bar, kept, "selection moved");
 }
 
 TEST_F(VTimeBarTest, TheHighlightFollowsATimeWithinTheSlots)

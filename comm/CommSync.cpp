@@ -1366,18 +1366,21 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     // server's copy does not match, and the edit's lock asks.
     const auto noteServersCopy = [&](const CContact& contact) {
         if (contact.Reconciled != RS_Changed && contact.Reconciled != kStateKeptLocal)
-            return false;
+            return std::string();
         TAutoPtr<CContact> copy;
         copy.Reset(new CContact());
         copy->UniqueID = contact.UniqueID;
         bool found = false;
         if (!LoadContact(*copy, SystemConnection, found) || !found)
-            return false;
+            return std::string();
         const bool ours =
             copy->Revision == contact.Revision || IsOwnSend(*copy) || worker::IsTransferSent(*copy, server);
-        return ours && worker::NoteTransferOfServersCopy(*copy, target.get(), server);
+        return ours ? worker::NoteTransferOfServersCopy(*copy, target.get(), server) : std::string();
     };
     std::vector<wire::TransferEntry> entries;
+    // What each entry's transfer noted, to forget if the server does not
+    // move it.
+    std::vector<std::string> records;
     for (int32_t id : contactIDs) {
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContact(id));
@@ -1386,8 +1389,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         entries.push_back({contact->UniqueID, contact->Revision});
         // Noted before it goes, as an update is: with the reply lost, the
         // server's copy at a revision new to us is ours by this.
-        if (target && !noteServersCopy(*contact))
-            worker::NoteTransferSent(*contact, target.get(), server);
+        std::string record;
+        if (target) {
+            record = noteServersCopy(*contact);
+            if (record.empty())
+                record = worker::NoteTransferSent(*contact, target.get(), server);
+        }
+        records.push_back(record);
     }
     const uint32_t longTimeout = m_server.GetLongTimeout();
     const auto reply = CallAndDecode(SystemConnection, wire::kTransferContacts,
@@ -1411,12 +1419,12 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
-    // Those the server did not move (gone, or locked by another's edit): the
-    // transfer travels no more; an update of ours on record still may have
-    // made the server's copy.
-    for (const wire::TransferEntry& entry : entries)
-        if (!movedIDs.count(entry.uniqueID))
-            worker::ForgetTransfers(entry.uniqueID, server);
+    // Those the server did not move (gone, or locked by another's edit): this
+    // transfer travels no more; an update or an earlier transfer of ours
+    // whose reply was lost still may have made the server's copy.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!movedIDs.count(entries[i].uniqueID))
+            worker::ForgetTransfer(entries[i].uniqueID, server, records[i]);
     return reply->result;
 }
 

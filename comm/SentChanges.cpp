@@ -183,55 +183,54 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
 
 namespace {
 
-void NoteMoved(const std::string& uniqueID, const std::string& form, CScheduleName* target,
-               const std::string& serverName)
+std::string NoteMoved(const std::string& uniqueID, const std::string& form, CScheduleName* target,
+                      const std::string& serverName)
 {
-    NoteSent(kSentContact, uniqueID, serverName,
-             form + kMovedMark + " " + std::to_string(target != nullptr ? target->GetID() : 0));
+    const std::string record = form + kMovedMark + " " + std::to_string(target != nullptr ? target->GetID() : 0);
+    NoteSent(kSentContact, uniqueID, serverName, record);
+    return record;
 }
 
 }  // namespace
 
-void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName)
+std::string NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName)
 {
     TAutoPtr<CContact> moved;
     moved.Reset(new CContact());
     if (!ReadBack(contact, *moved))
-        return;
+        return {};
     moved->MyPassword = contact.MyPassword;
     moved->SetOwner(target);
     // The time is the server's: no form holds it.
     moved->OwnerChangedOn = 0;
-    NoteMoved(contact.UniqueID, SentForm(*moved, serverName), target, serverName);
+    return NoteMoved(contact.UniqueID, SentForm(*moved, serverName), target, serverName);
 }
 
-bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName)
+std::string NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName)
 {
     fetched.SetOwner(target);
     fetched.OwnerChangedOn = 0;
     const std::string form = ReadForm(fetched);
     if (form == kNoForm)
-        return false;
-    NoteMoved(fetched.UniqueID, form, target, serverName);
-    return true;
+        return {};
+    return NoteMoved(fetched.UniqueID, form, target, serverName);
 }
 
-void ForgetTransfers(const std::string& uniqueID, const std::string& serverName)
+void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record)
 {
-    const std::vector<std::string> records = Service().GetChangesSent(kSentContact, uniqueID, serverName);
-    std::vector<std::string> kept;
-    for (const std::string& record : records)
-        if (!MovedTo(record))
-            kept.push_back(record);
-    if (kept.size() == records.size())
+    std::vector<std::string> kept = Service().GetChangesSent(kSentContact, uniqueID, serverName);
+    // One of the same form may be an earlier transfer's, which stays.
+    const auto it = std::find(kept.begin(), kept.end(), record);
+    if (record.empty() || it == kept.end())
         return;
+    kept.erase(it);
     // One write: an end between the settle and the notes would lose the
     // record of an update the server may hold, and its copy would then read
     // as another's change.
     const std::unique_ptr<CStoreBatch> batch = Service().BeginStoreBatch(DBOT_Contact);
     Service().SettleChangesSent(kSentContact, uniqueID, serverName);
-    for (const std::string& record : kept)
-        Service().NoteChangeSent(kSentContact, uniqueID, serverName, record);
+    for (const std::string& other : kept)
+        Service().NoteChangeSent(kSentContact, uniqueID, serverName, other);
     batch->Commit();
 }
 

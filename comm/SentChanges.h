@@ -71,16 +71,19 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
                     const std::string& form);
 // Notes a transfer of the contact to target before it goes out: the server
 // makes of it the contact as it is with that owner, at a time of its own.
-// The record names the target.
-void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
+// The record names the target; it is returned (empty when nothing was
+// noted).
+std::string NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
 // The same for a contact changed here and not yet sent, from the server's
 // copy at the revision the cache knows (fetched just before): the server
 // moves that copy, which the cache no longer shows. Changes fetched (its
-// owner); false when the copy's form could not be read (nothing noted).
-bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName);
-// The server did not move the contact: the records of transfers of it go,
-// and what else of ours is on record (an update whose reply was lost) stays.
-void ForgetTransfers(const std::string& uniqueID, const std::string& serverName);
+// owner); the record, or empty when the copy's form could not be read
+// (nothing noted).
+std::string NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName);
+// The server did not move the contact: the record of that transfer goes.
+// What else of ours is on record stays: an update or an earlier transfer
+// whose reply was lost may have made the server's copy.
+void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record);
 // Whether the server's copy is what a transfer of ours not yet answered made
 // of the contact (the copy keeps its fields).
 bool IsTransferSent(CContact& fetched, const std::string& serverName);

@@ -1462,6 +1462,50 @@ TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEd
     SetContactsWindowOpen(false);
 }
 
+// Our transfer to bob, its reply lost (the server moved the contact), then
+// an edit here offline; at the reconnect another holds the lock, so the edit
+// waits, and a transfer of ours meanwhile (to ann, or to bob again: the same
+// record) is refused. Only that transfer's record goes: the lost one's still
+// tells the server's copy as ours, so once the lock is free the edit goes
+// with no question (Yes would drop it) and nothing is left on record.
+TEST_F(LostReplyTest, ARefusedTransferKeepsTheRecordOfAnEarlierTransferWhoseReplyWasLost)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (const char* refusedTo : {"ann", "bob"}) {
+        SCOPED_TRACE(std::string("the refused transfer to ") + refusedTo);
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), Fault::ResetAfter(0).Times(1), id));
+        ASSERT_EQ(server.GetContact(id)->owner, "bob") << "the server did not move the contact";
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
+        server.SetLock(id, "bob");
+        ASSERT_TRUE(ConnectAndOpen());
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(CachedContact(id)->Reconciled, RS_Changed) << "the edit waits on the lock";
+
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        const int refusedBefore = server.LockedTransfersRefused();
+        EXPECT_EQ(remote->TransferContacts(ids, std::string(refusedTo) == "ann" ? ann : bob->GetID()), 0);
+        EXPECT_EQ(server.LockedTransfersRefused(), refusedBefore + 1);
+
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit here
+        server.SetLock(id, "");
+        remote->Disconnect();
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
 // The same refusal with our own client killed at each write of the
 // transfer's answer: what the kill leaves on record must still tell the edit
 // the server took (its reply lost) as ours, so the later edit here goes with

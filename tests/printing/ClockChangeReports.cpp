@@ -408,9 +408,9 @@ namespace {
 
 // Sixty one-minute events, thirty in each copy of the Azores' repeated hour
 // on 31 October 2027 (the copies' clock times interleaved), make the Detail
-// List break its page inside that hour: each prints once, in time order,
-// whatever page it lands on.
-TEST(ClockChangeReports, ADetailListBreakingInsideTheRepeatedHourResumesAtTheNextInTime)
+// List break its page and the Monthly its day's cell inside that hour: each
+// prints once, in time order, whatever page it lands on.
+TEST(ClockChangeReports, AListBreakingInsideTheRepeatedHourResumesAtTheNextInTime)
 {
     const ScopedTimeZone zone("Atlantic/Azores");
     CPrintFixture fixture;
@@ -431,19 +431,23 @@ TEST(ClockChangeReports, ADetailListBreakingInsideTheRepeatedHourResumesAtTheNex
         held.push_back({titles[static_cast<size_t>(rank)].c_str(), start, start + 60});
     }
     HoldInstants(fixture, name, held);
-    const std::string pdf = PrintOneDay(fixture, kPrintDetailList, 0, PrintDate(2027, 10, 31),
-                                        "repeated-hour-detail-list-break");
-    ASSERT_GE(PdfPageCount(pdf), 2);
-    for (int page = 1; page <= PdfPageCount(pdf); ++page)
-        SavePagePng(PdfPageImage(pdf, page), "repeated-hour-detail-list-break-" + std::to_string(page));
-    const std::string text = PdfText(pdf);
-    size_t last = 0;
-    for (const std::string& title : titles) {
-        const size_t at = text.find(title);
-        ASSERT_NE(at, std::string::npos) << title << " lost in " << text;
-        EXPECT_EQ(text.find(title, at + 1), std::string::npos) << title << " printed twice in " << text;
-        EXPECT_GE(at, last) << title << " printed out of time order in " << text;
-        last = at;
+    const std::pair<int32_t, const char*> reports[] = {{kPrintDetailList, "detail-list"}, {kPrintMonthly, "monthly"}};
+    for (const auto& [kind, report] : reports) {
+        SCOPED_TRACE(report);
+        const std::string file = std::string("repeated-hour-break-") + report;
+        const std::string pdf = PrintOneDay(fixture, kind, 0, PrintDate(2027, 10, 31), file);
+        ASSERT_GE(PdfPageCount(pdf), 2);
+        for (int page = 1; page <= PdfPageCount(pdf); ++page)
+            SavePagePng(PdfPageImage(pdf, page), file + "-" + std::to_string(page));
+        const std::string text = PdfText(pdf);
+        size_t last = 0;
+        for (const std::string& title : titles) {
+            const size_t at = text.find(title);
+            ASSERT_NE(at, std::string::npos) << title << " lost in " << text;
+            EXPECT_EQ(text.find(title, at + 1), std::string::npos) << title << " printed twice in " << text;
+            EXPECT_GE(at, last) << title << " printed out of time order in " << text;
+            last = at;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
+#include "views/framework/TimeOrder.h"
 
 namespace dcr = detailedreport;
 
@@ -159,6 +160,7 @@ CDetailedContactReport::CollectLinkedDays(const CContact& contact) const
         rows.erase(std::unique(rows.begin(), rows.end(),
                                [](const Row& a, const Row& b) { return a.instance == b.instance; }),
                    rows.end());
+        OrderByStartInstant(rows, [](const Row& row) -> const EventInstance& { return row.instance; }, &m_service);
     }
     return days;
 }

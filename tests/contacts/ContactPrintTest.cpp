@@ -460,6 +460,39 @@ TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsAMarkedRangeOnOneLine)
         << range;
 }
 
+// Linked events in the two copies of New York's repeated hour, the second
+// copy's clock time the earlier: the day lists them in the order they come.
+TEST_F(ContactPrintTest, DetailedReportListsTheRepeatedHourInTheOrderItComes)
+{
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t firstHalfPastOne = 1825565400;  // 2027-11-07 05:30 UTC, 1:30 EDT
+    const int64_t secondTenPastOne = 1825567800;  // 06:10 UTC, 1:10 EST
+    const int32_t id = Contact("Night", "Nell");
+    CIDList linked;
+    for (const auto& [title, utc] :
+         {std::pair{"Second copy round", secondTenPastOne}, std::pair{"First copy round", firstHalfPastOne}}) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({owner}, kPrintDay, 900, title));
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(utc, utc + 900);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        ASSERT_TRUE(service.AddEvent(*event));
+        linked.Add(event->GetID());
+    }
+    Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = linked; });
+    const int64_t day = UtcToLocalSeconds(firstHalfPastOne) / kPrintDaySeconds * kPrintDaySeconds;
+    options.startDate = CDateTime(day);
+    options.endDate = CDateTime(day + kPrintDaySeconds - 1);
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    const std::string text = PdfText(Pdf(*view, "contacts-detailed-repeated-hour"));
+    const size_t first = text.find("First copy round");
+    const size_t second = text.find("Second copy round");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+}
+
 // ---- exact places ----------------------------------------------------------
 
 TEST_F(ContactPrintTest, LabelBoxesOnTheSheet)

@@ -403,3 +403,52 @@ TEST(ClockChangeReports, ListsInTheRepeatedHourComeInTimeOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Sixty one-minute events, thirty in each copy of the Azores' repeated hour
+// on 31 October 2027 (the copies' clock times interleaved), make the Detail
+// List break its page and the Monthly its day's cell inside that hour: each
+// prints once, in time order, whatever page it lands on.
+TEST(ClockChangeReports, AListBreakingInsideTheRepeatedHourResumesAtTheNextInTime)
+{
+    const ScopedTimeZone zone("Atlantic/Azores");
+    CPrintFixture fixture;
+    fixture.GiveEveryReportTheDailyFields();
+    const int32_t name = fixture.AddNames(1).front();
+    constexpr int64_t kFirstMidnight = 1824940800;  // 0:00 GMT; the second copy an hour on
+    constexpr int kRows = 60;
+    std::vector<std::string> titles;
+    std::vector<HeldInstants> held;
+    for (int rank = 0; rank < kRows; ++rank) {
+        const std::string number = std::to_string(rank);
+        titles.push_back("Row" + std::string(number.size() < 2 ? "0" : "") + number + "x");
+    }
+    // Added from the last in time to the first, so that ids do not give the
+    // order either.
+    for (int rank = kRows - 1; rank >= 0; --rank) {
+        const int64_t start = kFirstMidnight + (rank < kRows / 2 ? 0 : 3600) + 120 * (rank % (kRows / 2));
+        held.push_back({titles[static_cast<size_t>(rank)].c_str(), start, start + 60});
+    }
+    HoldInstants(fixture, name, held);
+    const std::pair<int32_t, const char*> reports[] = {{kPrintDetailList, "detail-list"}, {kPrintMonthly, "monthly"}};
+    for (const auto& [kind, report] : reports) {
+        SCOPED_TRACE(report);
+        const std::string file = std::string("repeated-hour-break-") + report;
+        const std::string pdf = PrintOneDay(fixture, kind, 0, PrintDate(2027, 10, 31), file);
+        ASSERT_GE(PdfPageCount(pdf), 2);
+        for (int page = 1; page <= PdfPageCount(pdf); ++page)
+            SavePagePng(PdfPageImage(pdf, page), file + "-" + std::to_string(page));
+        const std::string text = PdfText(pdf);
+        size_t last = 0;
+        for (const std::string& title : titles) {
+            const size_t at = text.find(title);
+            ASSERT_NE(at, std::string::npos) << title << " lost in " << text;
+            EXPECT_EQ(text.find(title, at + 1), std::string::npos) << title << " printed twice in " << text;
+            EXPECT_GE(at, last) << title << " printed out of time order in " << text;
+            last = at;
+        }
+    }
+}
+
+}  // namespace

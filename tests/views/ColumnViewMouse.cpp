@@ -4,6 +4,8 @@
 // the event as it was. Double clicks and dropped contacts open the dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
@@ -443,21 +445,21 @@ TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
 }
 
 // A contact dragged in from another program with a block over the bound
-// the system clipboard keeps is refused and changes nothing; one of the
-// bound's size drops.
+// the system clipboard keeps is refused and changes nothing, as is one too
+// short to hold a contact (none, three bytes); one of the bound's size drops.
 TEST_F(ColumnViewDropTest, ADropOfABlockOverTheClipboardsBoundIsRefused)
 {
     Open();
     north->connected = false;
     const int32_t contact = StoredContact();
     const POINT overBar{view->TimeBarPixels() / 2, ViewPoint(0, 14 * kMouseHour + 60).y};
-    for (const size_t size : {kMaxSystemClipBlock + 1, kMaxSystemClipBlock}) {
+    for (const size_t size : {kMaxSystemClipBlock + 1, size_t{0}, size_t{3}, kMaxSystemClipBlock}) {
         QByteArray block(static_cast<qsizetype>(size), '\0');
-        for (int i = 0; i < 4; ++i)
-            block[i] = static_cast<char>(static_cast<uint32_t>(contact) >> (8 * i));
+        for (size_t i = 0; i < std::min<size_t>(4, size); ++i)
+            block[static_cast<qsizetype>(i)] = static_cast<char>(static_cast<uint32_t>(contact) >> (8 * i));
         QMimeData mime;
         mime.setData(QString::fromLatin1(kContactLinkClipFormat), block);
-        const bool fits = size <= kMaxSystemClipBlock;
+        const bool fits = size >= 4 && size <= kMaxSystemClipBlock;
         EXPECT_EQ(view->OnContactDrop(CDropData(&mime), overBar), fits) << size;
         EXPECT_EQ(host.newEventRequests.size(), fits ? 1u : 0u) << size;
         CIDList taken;

@@ -192,15 +192,22 @@ struct EventSync {
     // What object was as its links began to be fetched, to tell an edit
     // stored meanwhile by: that edit may have changed this very instance
     // (the cache's own, which the windows and the check share).
-    static Object* Snapshot(const Object& event) { return CopyOfEvent(event); }
+    using AsFetched = TAutoPtr<Object>;
+    static AsFetched Snapshot(const Object& event)
+    {
+        AsFetched copy;
+        copy.Reset(CopyOfEvent(event));
+        return copy;
+    }
     // The links resolved since object was stored, stored onto the event as
     // the cache holds it (read and stored under the events' lock): a full
     // store of object would undo an edit stored while the links were
     // fetched. Such an edit was made without them, and may have gone out
     // so: the event is then changed here once more and sent with them.
-    static void StoreLinks(IScheduleServer& service, Object& object, const Object* asFetched, const CIDList& linked,
+    static void StoreLinks(IScheduleServer& service, Object& object, const AsFetched& fetchedAs, const CIDList& linked,
                            bool silent)
     {
+        const Object* asFetched = fetchedAs.get();
         TAutoPtr<Object> now;
         bool editedSince = false;
         {
@@ -315,12 +322,52 @@ struct ContactSync {
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer&) { return nullptr; }
-    static Object* Snapshot(const Object&) { return nullptr; }
-    static void StoreLinks(IScheduleServer& service, Object& contact, const Object*, const CIDList& linked, bool silent)
+    // What the contact was as its links began to be fetched. It is handed
+    // over in step, so an edit stored meanwhile (the contacts window shows
+    // it from its store on) tells by its state or, sent and answered, by its
+    // revision.
+    struct AsFetched {
+        int16_t state = 0;
+        int32_t revision = 0;
+        CIDList linked;
+    };
+    static AsFetched Snapshot(const Object& contact) { return {State(contact), contact.Revision, Linked(contact)}; }
+    // The links resolved since contact was stored, stored onto it; onto the
+    // cache's copy when an edit was stored meanwhile, which a store of
+    // contact would undo. That edit was made without them and may have gone
+    // out so: it is then changed here once more and sent with them.
+    static void StoreLinks(IScheduleServer& service, Object& contact, const AsFetched& asFetched,
+                           const CIDList& linked, bool silent)
     {
-        SetLinked(contact, linked);
-        SetQuiet(contact, silent);
-        Update(service, contact);
+        TAutoPtr<Object> now;
+        if (contact.GetID() != 0)
+            now.Reset(Get(service, contact.GetID()));
+        if (!now)
+            return;
+        if (State(*now) == asFetched.state && now->Revision == asFetched.revision) {
+            SetLinked(contact, linked);
+            SetQuiet(contact, silent);
+            Update(service, contact);
+            return;
+        }
+        CIDList links = Linked(*now);
+        bool added = false;
+        for (int32_t id : linked) {
+            if (!asFetched.linked.Contains(id) && !links.Contains(id)) {
+                links.Add(id);
+                added = true;
+            }
+        }
+        if (!added)
+            return;
+        SetLinked(*now, links);
+        // In the same write as the links (see the event's).
+        if (State(*now) == RS_InStep)
+            SetState(*now, RS_Changed);
+        SetQuiet(*now, silent);
+        Update(service, *now);
+        if (HasLocalChange(State(*now)))
+            SendPending(*now);
     }
 };
 
@@ -497,8 +544,7 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
     using Other = typename Kind::Other;
     using OtherObject = typename Other::Object;
     IScheduleServer& service = Service();
-    TAutoPtr<Object> asFetched;
-    asFetched.Reset(Kind::Snapshot(object));
+    const typename Kind::AsFetched asFetched = Kind::Snapshot(object);
     bool added = false;
     bool missing = false;
     CIDList linked = Kind::Linked(object);
@@ -538,7 +584,7 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
     if (object.GetID() == 0)
         return true;
     if (added)
-        Kind::StoreLinks(service, object, asFetched.get(), linked, silent);
+        Kind::StoreLinks(service, object, asFetched, linked, silent);
     if (missing) {
         Kind::SetReconciled(service, object, RS_Changed);
         Kind::SendPending(object);

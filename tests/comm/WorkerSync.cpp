@@ -1370,6 +1370,83 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
     }
 }
 
+// The taken copy's contact is new to the cache and links an event the cache
+// lacks; as that event is fetched, the user edits the contact (it shows in
+// the contacts window since it was added) and the edit is queued. Storing
+// the contact's resolved links must not undo the edit: it stays in the cache
+// and reaches the server, with the link.
+TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    contact->FirstName = "Fetched";
+    TAutoPtr<CScheduleEvent> other;
+    other.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
+    other->GetInfo().SetRevision(1);
+    service.AddEvent(*other);
+    server.PutEvent(*other, "ann");
+    contact->SetLinkedEvents(CIDList{other->GetID()});
+    server.PutContact(*contact);
+    const std::string contactID = contact->UniqueID;
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+    theirs->GetLinkedContacts().Add(contact->GetID());
+    theirs->GetInfo().SetRevision(2);
+    server.PutEvent(*theirs, "ann");
+    service.RemoveContact(contact->GetID());
+    service.RemoveEvent(other->GetID());
+    const std::string id = theirs->GetInfo().GetUniqueID();
+    TAutoPtr<CScheduleEvent> mine;
+    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
+    mine->GetInfo().SetUniqueID(id);
+    mine->GetInfo().SetRevision(1);
+    mine->SetReconcileState(RS_InStep);
+    service.AddEvent(*mine);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    bool edited = false;
+    // The contact's own links are fetched next: the edit lands as the
+    // server answers that fetch (the window's thread is another than the
+    // check's).
+    service.AfterContactAdded([&] {
+        server.BeforeReply(wire::kFetchEvent.number, [&] {
+            TAutoPtr<CContact> cached;
+            cached.Reset(service.GetContactByUniqueID(contactID));
+            if (!cached)
+                return;
+            cached->FirstName = "Edited";
+            cached->UpdateMode = CContact::UM_Full;
+            service.UpdateContact(*cached);
+            service.SetContactReconciled(*cached, RS_Changed);
+            cached->SendPendingChange();
+            edited = true;
+        });
+    });
+    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+    ASSERT_TRUE(edited) << "the contact's linked event was not fetched";
+    ASSERT_TRUE(WaitIdle());
+    PollAll(kRange, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+
+    TAutoPtr<CContact> here;
+    here.Reset(service.GetContactByUniqueID(contactID));
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->FirstName, "Edited");
+    EXPECT_EQ(here->Reconciled, RS_InStep);
+    TAutoPtr<CScheduleEvent> fetched = Cached(other->GetInfo().GetUniqueID());
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(here->LinkedEventIDs.Contains(fetched->GetID()));
+    const auto stored = server.GetContact(contactID);
+    ASSERT_TRUE(stored);
+    TAutoPtr<CContact> there;
+    there.Reset(new CContact());
+    MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+    CQDStream stream(&archive);
+    there->Read(stream);
+    EXPECT_EQ(there->FirstName, "Edited") << "the edit never reached the server";
+    EXPECT_EQ(there->Revision, here->Revision);
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, contactID)) << "a send left on record";
+}
 // Another user changed the event; the user's edit here meets it and is
 // asked about. While the question is up the user stores a newer edit from
 // another window, then answers Yes (the server's copy) about the first: the

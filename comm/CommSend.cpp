@@ -1074,10 +1074,13 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
         // server cannot take the change. The user is told and the contact
         // leaves the cache, as an edited event does; kept, it would be sent
         // again at every connect and poll.
+        // What is on record goes first: a program ended before the contact
+        // leaves sends it again, while a record left without it stays for
+        // good.
         AfxMessageBox(FormatCommString(33406, {contact->GetFullName()}), MB_ICONSTOP);
+        worker::Settle(kSentContact, uniqueID, server);
         service.SetContactReconciled(*contact, RS_Removed);
         worker::RemoveContactFromCache(contact->GetID());
-        worker::Settle(kSentContact, uniqueID, server);
         return;
     }
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
@@ -1105,10 +1108,11 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
         return;
     int32_t code = 0;
     const int32_t result = DeleteContactOnServer(*contact, code);
-    // The server does not have it, so there is nothing left to delete.
+    // The server does not have it, so there is nothing left to delete. What
+    // is on record goes first (see the update's).
     if (result == 0 || (result == kNoResult && code == kCodeNotOnServer)) {
-        worker::RemoveContactFromCache(contact->GetID());
         worker::Settle(kSentContact, uniqueID, ContactedName());
+        worker::RemoveContactFromCache(contact->GetID());
     }
 }
 

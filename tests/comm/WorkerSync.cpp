@@ -1878,7 +1878,8 @@ TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
 // send of ours is on record for it (a transfer, an edit whose reply was
 // lost), killed at each of its writes and started again on its file: the
 // record never stays without its contact, and the next download leaves
-// neither.
+// neither. With an edit or a delete waiting here, the download sends it,
+// the lock finds no contact and the contact leaves (an edit's user told).
 TEST_F(WorkerSyncTest, AContactGoneFromTheServerLeavesWithItsRecordWhereverTheDownloadIsKilled)
 {
     struct WindowOpen {
@@ -1887,35 +1888,45 @@ TEST_F(WorkerSyncTest, AContactGoneFromTheServerLeavesWithItsRecordWhereverTheDo
     } window_;
     CIDList owners;
     owners.Add(ann);
-    for (int write = 1;; ++write) {
-        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
-        ASSERT_LT(write, 40) << "the download never ends";
-        TAutoPtr<CContact> contact;
-        contact.Reset(AddContact(ann, 1));
-        const std::string id = contact->UniqueID;
-        worker::NoteSent(worker::kSentContact, id, "TestServer", "travelling");
-        ASSERT_TRUE(ConnectAndOpen());
-        bool killed = false;
-        ASSERT_NO_FATAL_FAILURE(
-            killed = KilledAtWrite(write, [&] { remote->GetContactSummary(owners, window.GetSafeHwnd()); }));
-        if (killed) {
-            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+    for (const int16_t state : {int16_t{RS_InStep}, int16_t{RS_Changed}, int16_t{RS_Deleted}}) {
+        SCOPED_TRACE(state == RS_InStep    ? "in step here"
+                     : state == RS_Changed ? "an edit waiting here"
+                                           : "a delete waiting here");
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the download never ends";
+            TAutoPtr<CContact> contact;
+            contact.Reset(AddContact(ann, 1));
+            const std::string id = contact->UniqueID;
+            if (state != RS_InStep)
+                service.SetContactReconciled(*contact, state);
+            worker::NoteSent(worker::kSentContact, id, "TestServer", "travelling");
+            ASSERT_TRUE(ConnectAndOpen());
+            bool killed = false;
+            ASSERT_NO_FATAL_FAILURE(
+                killed = KilledAtWrite(write, [&] { remote->GetContactSummary(owners, window.GetSafeHwnd()); }));
+            if (killed) {
+                ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+            }
+            service.ClearContactCache();
+            TAutoPtr<CContact> here;
+            here.Reset(service.GetContactByUniqueID(id));
+            if (!here) {
+                EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id))
+                    << "the record left without its contact";
+            }
+            ASSERT_TRUE(ConnectAndOpen());
+            remote->GetContactSummary(owners, window.GetSafeHwnd());
+            ASSERT_TRUE(WaitIdle());
+            remote->Disconnect();
+            service.ClearContactCache();
+            here.Reset(service.GetContactByUniqueID(id));
+            EXPECT_FALSE(here) << "still cached";
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id)) << "a send left on record";
+            if (HasFailure() || !killed)
+                break;
         }
-        service.ClearContactCache();
-        TAutoPtr<CContact> here;
-        here.Reset(service.GetContactByUniqueID(id));
-        if (!here) {
-            EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id)) << "the record left without its contact";
-        }
-        ASSERT_TRUE(ConnectAndOpen());
-        remote->GetContactSummary(owners, window.GetSafeHwnd());
-        ASSERT_TRUE(WaitIdle());
-        remote->Disconnect();
-        service.ClearContactCache();
-        here.Reset(service.GetContactByUniqueID(id));
-        EXPECT_FALSE(here) << "still cached";
-        EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, id)) << "a send left on record";
-        if (HasFailure() || !killed)
+        if (HasFailure())
             return;
     }
 }

@@ -131,11 +131,15 @@ protected:
     // Another user's copy of an event on the server ("Theirs", revision 2)
     // links a contact of ann that the server has and the cache does not; the
     // cache holds the event as mine, in step at revision 1 ("Planned"). The
-    // event's unique id; contactID is the contact's.
-    std::string TheirsLinkingAContactNotHeld(TAutoPtr<CScheduleEvent>& mine, std::string& contactID)
+    // event's unique id; contactID is the contact's. shape, when given,
+    // makes the contact what the server holds.
+    std::string TheirsLinkingAContactNotHeld(TAutoPtr<CScheduleEvent>& mine, std::string& contactID,
+                                             const std::function<void(CContact&)>& shape = {})
     {
         TAutoPtr<CContact> contact;
         contact.Reset(AddContact(ann));
+        if (shape)
+            shape(*contact);
         server.PutContact(*contact);
         contactID = contact->UniqueID;
         TAutoPtr<CScheduleEvent> theirs;
@@ -1377,31 +1381,18 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
 // and reaches the server, with the link.
 TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
 {
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    contact->FirstName = "Fetched";
     TAutoPtr<CScheduleEvent> other;
     other.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
     other->GetInfo().SetRevision(1);
     service.AddEvent(*other);
     server.PutEvent(*other, "ann");
-    contact->SetLinkedEvents(CIDList{other->GetID()});
-    server.PutContact(*contact);
-    const std::string contactID = contact->UniqueID;
-    TAutoPtr<CScheduleEvent> theirs;
-    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
-    theirs->GetLinkedContacts().Add(contact->GetID());
-    theirs->GetInfo().SetRevision(2);
-    server.PutEvent(*theirs, "ann");
-    service.RemoveContact(contact->GetID());
-    service.RemoveEvent(other->GetID());
-    const std::string id = theirs->GetInfo().GetUniqueID();
     TAutoPtr<CScheduleEvent> mine;
-    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
-    mine->GetInfo().SetUniqueID(id);
-    mine->GetInfo().SetRevision(1);
-    mine->SetReconcileState(RS_InStep);
-    service.AddEvent(*mine);
+    std::string contactID;
+    TheirsLinkingAContactNotHeld(mine, contactID, [&](CContact& contact) {
+        contact.FirstName = "Fetched";
+        contact.SetLinkedEvents(CIDList{other->GetID()});
+    });
+    service.RemoveEvent(other->GetID());
 
     ASSERT_TRUE(ConnectAndOpen());
     bool edited = false;

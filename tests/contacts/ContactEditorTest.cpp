@@ -1113,7 +1113,7 @@ TEST_F(ContactEditorTest, TheUpcomingLinkedEventInTheRepeatedHourIsPickedByInsta
         int selected = -1;
         const std::vector<LinkedEventRow> rows = BuildLinkedEventRows(*service, ids, ann.get(), c.now, selected);
         ASSERT_EQ(rows.size(), 2u);
-        ASSERT_EQ(selected, 0);
+        EXPECT_EQ(selected, 0);
         EXPECT_NE(rows[0].text.find("Upcoming"), std::string::npos) << rows[0].text;
 
         // The page as shown, its clock at that instant.

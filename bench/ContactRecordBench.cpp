@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     pane.MarkReady();
     pane.show();
     pane.Sheet().ShowDetailsPage();
-    pane.Sheet().DetailsPage().clock = [now] { return now; };
+    pane.Sheet().DetailsPage().clock = [now] { return LocalToUtcSeconds(now); };
 
     size_t paneRows = 0;
     const Timing shown = MedianSeconds(kRuns, [&] {

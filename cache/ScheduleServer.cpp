@@ -363,6 +363,12 @@ bool CScheduleServer::RemoveEvent(int32_t id)
     return RemoveLoaded<CScheduleEvent>([&] { return GetEvent(id); }, kEventWord);
 }
 
+bool CScheduleServer::RemoveLoadedEvent(CScheduleEvent& event)
+{
+    Run(event, CDBAction::Remove, kEventWord);
+    return true;
+}
+
 CScheduleEvent* CScheduleServer::GetEventByUniqueID(const std::string& uniqueID)
 {
     const int32_t id = GetEventIDByUniqueID(uniqueID);

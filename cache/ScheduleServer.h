@@ -160,6 +160,9 @@ public:
     // What is written depends on the event's store mode.
     virtual bool UpdateEvent(CScheduleEvent& event) = 0;
     virtual bool RemoveEvent(int32_t id) = 0;
+    // Removes an event already read: nothing is read, so it may run inside a
+    // store batch (reading an event takes locks that come before the store's).
+    virtual bool RemoveLoadedEvent(CScheduleEvent& event) = 0;
     // nullptr, or 0, when no event has the unique id.
     virtual CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) = 0;
     virtual int32_t GetEventIDByUniqueID(const std::string& uniqueID) = 0;
@@ -470,6 +473,7 @@ public:
     bool AddEvent(CScheduleEvent& event) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool RemoveEvent(int32_t id) override;
+    bool RemoveLoadedEvent(CScheduleEvent& event) override;
     CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) override;
     int32_t GetEventIDByUniqueID(const std::string& uniqueID) override;
     void ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user) override;

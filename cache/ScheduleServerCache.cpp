@@ -270,6 +270,11 @@ bool CScheduleServerCache::UpdateContact(CContact& contact)
                         });
 }
 
+bool CScheduleServerCache::RemoveLoadedEvent(CScheduleEvent& event)
+{
+    return CachedRemove(Events, event.GetID(), [&] { return CScheduleServer::RemoveLoadedEvent(event); });
+}
+
 QD_CACHED_GET_REMOVE(CScheduleName, Names, GetName, RemoveName)
 QD_CACHED_KIND(CScheduleEvent, Events, GetEvent, AddEvent, RemoveEvent)
 QD_CACHED_KIND(CPermissionSlip, Permissions, GetPermission, AddPermission, RemovePermission)

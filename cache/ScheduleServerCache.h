@@ -66,6 +66,7 @@ public:
     bool AddEvent(CScheduleEvent& event) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool RemoveEvent(int32_t id) override;
+    bool RemoveLoadedEvent(CScheduleEvent& event) override;
     CPermissionSlip* GetPermission(int32_t id) override;
     bool AddPermission(CPermissionSlip& slip) override;
     bool RemovePermission(int32_t id) override;

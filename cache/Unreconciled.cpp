@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "cache/ReminderRemoval.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -25,15 +26,15 @@ void ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event)
 }
 
 // Loads each object of ids in order and queues its change again when it is
-// still pending.
-template <class Get>
-void SendPending(const CIDList& ids, Get get)
+// still pending and sendable(object) lets it go.
+template <class Get, class Sendable>
+void SendPending(const CIDList& ids, Get get, Sendable sendable)
 {
     for (int32_t id : ids) {
         using Object = std::remove_pointer_t<decltype(get(id))>;
         TAutoPtr<Object> object;
         object.Reset(get(id));
-        if (object != nullptr && object->Reconciled != RS_InStep)
+        if (object != nullptr && object->Reconciled != RS_InStep && sendable(*object))
             object->SendPendingChange();
     }
 }
@@ -158,14 +159,26 @@ void CScheduleServer::SendUnreconciledAlarms()
 {
     CIDList ids;
     GetUnreconciledAlarmIDs(ids);
-    SendPending(ids, [this](int32_t id) { return GetAlarm(id); });
+    SendPending(ids, [this](int32_t id) { return GetAlarm(id); }, [this](CAlarm& alarm) {
+        if (alarm.AssociatedItemType != 1)
+            return true;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(GetEvent(alarm.AssociatedItemID));
+        if (event != nullptr)
+            return true;
+        // Its event left without it (an earlier build removed the two in
+        // separate writes, and the program ended between them): nothing can
+        // be sent for it, and it leaves as the event did.
+        RemoveReminderFromCache(*this, alarm);
+        return false;
+    });
 }
 
 void CScheduleServer::SendUnreconciledContacts()
 {
     CIDList ids;
     GetUnreconciledContactIDs(ids);
-    SendPending(ids, [this](int32_t id) { return GetContact(id); });
+    SendPending(ids, [this](int32_t id) { return GetContact(id); }, [](const CContact&) { return true; });
 }
 
 void CScheduleServer::SetContactReconciled(CContact& contact, int16_t state)

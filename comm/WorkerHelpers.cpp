@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cache/ContactRemoval.h"
+#include "cache/ReminderRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "comm/SentChanges.h"
 #include "model/Alarm.h"
@@ -49,33 +50,49 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName)
 
 void RemoveReminder(CAlarm& alarm)
 {
-    IScheduleServer& service = Service();
-    const CScheduleName* owner = alarm.GetScheduledFor();
-    // Nothing inside the batch reads or makes a reminder: that takes locks
-    // other paths hold before the store's.
-    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
-    if (owner != nullptr)
-        Settle(kSentAlarm, alarm.UniqueID, owner->GetUser().GetServer());
-    service.RemoveLoadedAlarm(alarm);
-    write->Commit();
+    RemoveReminderFromCache(Service(), alarm);
 }
 
-void RemoveRemindersOfEvent(int32_t eventID)
+namespace {
+
+std::vector<TAutoPtr<CAlarm>> RemindersOfEvent(int32_t eventID)
 {
-    IDVector alarms;
-    Service().GetAlarmIDsOfEvent(eventID, alarms);
-    for (uint32_t id : alarms) {
+    IDVector ids;
+    Service().GetAlarmIDsOfEvent(eventID, ids);
+    std::vector<TAutoPtr<CAlarm>> alarms;
+    for (uint32_t id : ids) {
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(Service().GetAlarm(static_cast<int32_t>(id)));
         if (alarm)
-            RemoveReminder(*alarm);
+            alarms.push_back(std::move(alarm));
     }
+    return alarms;
+}
+
+}  // namespace
+
+void RemoveRemindersOfEvent(int32_t eventID)
+{
+    for (TAutoPtr<CAlarm>& alarm : RemindersOfEvent(eventID))
+        RemoveReminder(*alarm);
 }
 
 void RemoveEventAndAlarms(int32_t eventID)
 {
-    RemoveRemindersOfEvent(eventID);
-    Service().RemoveEvent(eventID);
+    IScheduleServer& service = Service();
+    // Read before the write: reading a reminder or an event takes locks that
+    // come before the store's.
+    std::vector<TAutoPtr<CAlarm>> alarms = RemindersOfEvent(eventID);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEvent(eventID));
+    // One write: a program ended between the reminders' removal and the
+    // event's would leave reminders whose event is gone.
+    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
+    for (TAutoPtr<CAlarm>& alarm : alarms)
+        RemoveReminderRows(service, *alarm);
+    if (event)
+        service.RemoveLoadedEvent(*event);
+    write->Commit();
 }
 
 void RemoveContactFromCache(int32_t contactID)

@@ -41,7 +41,7 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName);
 void RemoveReminder(CAlarm& alarm);
 // The event's reminders leave the cache so.
 void RemoveRemindersOfEvent(int32_t eventID);
-// Removes an event from the cache with its reminders.
+// Removes an event from the cache with its reminders, in one write.
 void RemoveEventAndAlarms(int32_t eventID);
 // The cached contact of that id leaves the cache (::RemoveContactFromCache).
 void RemoveContactFromCache(int32_t contactID);

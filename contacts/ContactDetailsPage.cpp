@@ -134,8 +134,9 @@ private:
 };
 
 std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const CIDList& ids, CScheduleName* user,
-                                                 int64_t now, int& selected)
+                                                 int64_t nowUtc, int& selected)
 {
+    const int64_t now = UtcToLocalSeconds(nowUtc);
     std::vector<LinkedEventRow> rows;
     selected = -1;
     std::unique_ptr<CUserImpl> rights;
@@ -182,9 +183,11 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
     std::stable_sort(rows.begin(), rows.end(),
                      [](const LinkedEventRow& a, const LinkedEventRow& b) { return a.startUtc > b.startUtc; });
     // Latest first: the upcoming row is the last one at or after now; of
-    // equal starts the one added last, which the stable sort keeps last.
+    // equal starts the one added last, which the stable sort keeps last. By
+    // instants: inside an hour the clock repeats, a local start that reads
+    // later than now's clock time may have come before it.
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        if (rows[i].start >= now)
+        if (rows[i].startUtc >= nowUtc)
             selected = i;
     }
     return rows;
@@ -381,7 +384,7 @@ void CContactDetailsEditPage::FillLinkedEvents()
         CWaitCursorScope wait;
         TAutoPtr<CScheduleName> user;
         user.Reset(DetailsPerson());
-        const int64_t now = clock ? clock() : CDateTime().value;
+        const int64_t now = clock ? clock() : NowUtcSeconds();
         m_rows = BuildLinkedEventRows(m_service, m_linkedEvents, user.get(), now, selected);
     }
     m_model->EndReset();

@@ -36,9 +36,10 @@ struct LinkedEventRow {
 // occurrence is always listed.
 constexpr size_t kMaxRowsPerLinkedEvent = 1000;
 // The rows of the events in ids that user may see, latest first; selected:
-// the earliest row starting at or after now (-1 when every row lies before).
+// the earliest row starting at or after the instant nowUtc (-1 when every
+// row lies before).
 std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const CIDList& ids, CScheduleName* user,
-                                                 int64_t now, int& selected);
+                                                 int64_t nowUtc, int& selected);
 
 class CContactDetailsEditPage : public CContactEditPage {
 public:
@@ -57,7 +58,7 @@ public:
     void OpenLinkedEvent(int row);
 
 
-    // The time the list calls now (tests); an empty function: the clock.
+    // The instant the list calls now (tests); an empty function: the clock.
     std::function<int64_t()> clock;
     const std::vector<LinkedEventRow>& Rows() const { return m_rows; }
 

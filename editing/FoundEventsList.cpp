@@ -76,27 +76,12 @@ void SortFoundEvents(CFoundEventInfoList& list)
     std::reverse(list.begin(), list.end());
     // In the order they come: inside an hour the clock repeats, the second
     // copy's times read as early as the first's or earlier.
-    if (list.empty())
-        return;
-    const auto [first, last] = std::minmax_element(
-        list.begin(), list.end(),
-        [](const CFoundEventInfo& a, const CFoundEventInfo& b) { return a.start.value < b.start.value; });
-    const bool repeats = ClockRepeatsBetween(first->start.value, last->start.value);
-    std::vector<std::pair<int64_t, size_t>> keys;
-    keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        const CFoundEventInfo& record = list[i];
+    const bool repeats = ClockRepeatsAmong(list, [](const CFoundEventInfo& record) { return record.start.value; });
+    StableSortByKey(list, [repeats](const CFoundEventInfo& record) {
         if (!repeats)
-            keys.push_back({record.start.value, i});
-        else
-            keys.push_back({record.startUtc != 0 ? record.startUtc : LocalToUtcSeconds(record.start.value), i});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    CFoundEventInfoList sorted;
-    sorted.reserve(list.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(list[key.second]));
-    list = std::move(sorted);
+            return record.start.value;
+        return record.startUtc != 0 ? record.startUtc : LocalToUtcSeconds(record.start.value);
+    });
 }
 
 std::string FoundEventsTotalText(size_t count, int64_t totalSeconds)

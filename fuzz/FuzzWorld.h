@@ -51,6 +51,7 @@ public:
     bool AddEvent(CScheduleEvent&) override { return false; }
     bool UpdateEvent(CScheduleEvent&) override { return false; }
     bool RemoveEvent(int32_t) override { return false; }
+    bool RemoveLoadedEvent(CScheduleEvent&) override { return false; }
     int32_t GetEventIDByUniqueID(const std::string&) override { return 0; }
     void ForEachEventInRange(const TimeRange&, EventCallback, void*) override {}
     void GetEventIDsOfNamesInRange(const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>&) override {}

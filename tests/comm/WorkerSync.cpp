@@ -747,6 +747,105 @@ TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
 }
 
+// Another user deletes an event that has two of ann's reminders, and the
+// poll that finds it gone is killed at each write in turn: started again on
+// its file, the cache holds the event with both reminders or neither, never
+// reminders whose event is gone; the next connect and poll finish the
+// removal with nothing left on record.
+TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOrNeither)
+{
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the poll never ends";
+        window.Clear();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(WaitIdle());
+        const std::string reminders[] = {ReminderInStep(eventID), ReminderInStep(eventID)};
+        ASSERT_FALSE(reminders[0].empty() || reminders[1].empty());
+        server.RemoveEvent(eventID);
+        const bool killed = KilledAtWrite(write, [&] { PollAll(kRange, CIDList{ann}, true); });
+        if (killed) {
+            ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+        }
+        const bool eventKept = static_cast<bool>(Cached(eventID));
+        for (const std::string& id : reminders)
+            EXPECT_EQ(static_cast<bool>(CachedReminder(id)), eventKept) << "the event and its reminders apart";
+        ASSERT_TRUE(ConnectAndOpen());
+        EXPECT_NO_THROW(service.SendUnreconciledAlarms());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(Cached(eventID));
+        for (const std::string& id : reminders) {
+            EXPECT_FALSE(CachedReminder(id));
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
+        }
+        if (HasFailure() || !killed)
+            return;
+    }
+}
+
+// A cache that holds a pending reminder whose event is gone (an earlier
+// build removed the two in separate writes and was ended between them):
+// the connect's pass over the pending reminders drops it, sending nothing
+// and leaving nothing on record, where it threw for want of the event.
+TEST_F(WorkerSyncTest, APendingReminderWhoseEventIsGoneIsDroppedAtTheConnect)
+{
+    enum Pending { CreateOnRecord, Changed, Deleted };
+    const std::pair<Pending, const char*> cases[] = {
+        {CreateOnRecord, "its create on record"},
+        {Changed, "changed here"},
+        {Deleted, "deleted here"},
+    };
+    for (const auto& [pending, label] : cases) {
+        SCOPED_TRACE(label);
+        window.Clear();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(WaitIdle());
+        std::string id;
+        if (pending == CreateOnRecord) {
+            server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
+            id = CreateLocalReminder(eventID);
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            server.ClearFaults();
+            ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
+        } else {
+            id = ReminderInStep(eventID);
+            ASSERT_FALSE(id.empty());
+        }
+        remote->Disconnect();
+        if (pending == Changed) {
+            EditLocalReminder(id, 900);
+        } else if (pending == Deleted) {
+            TAutoPtr<CAlarm> alarm = CachedReminder(id);
+            ASSERT_TRUE(alarm);
+            alarm->PendingAction = CAlarm::PA_Remove;
+            alarm->Reconciled = RS_Deleted;
+            alarm->ApplyToDataService();
+        }
+        {
+            TAutoPtr<CScheduleEvent> event = Cached(eventID);
+            ASSERT_TRUE(event);
+            ASSERT_TRUE(service.RemoveEvent(event->GetID()));
+        }
+        ASSERT_TRUE(CachedReminder(id));
+        ASSERT_TRUE(ConnectAndOpen());
+        server.ClearRequests();
+        EXPECT_NO_THROW(service.SendUnreconciledAlarms());
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(CachedReminder(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
+        for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
+            EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent: " << command.number;
+        EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+    }
+}
+
 // Our client is killed at each write in turn of the worker's answer to a
 // reminder's create and started again on its file. What the file holds at
 // the start reads right: a create's record stays only with a reminder that

@@ -168,6 +168,19 @@ protected:
 class ContactEditorTest : public ContactEditorBase {
 protected:
     ContactEditorTest() { EXPECT_TRUE(StartOffline()); }
+
+    // A half-hour event of ann from that instant, stored; its id.
+    int32_t AddEventAt(int64_t utc, const char* title)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, UtcToLocalSeconds(utc), 1800, title));
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(utc, utc + 1800);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        EXPECT_TRUE(service->AddEvent(*event));
+        return event->GetID();
+    }
 };
 
 // Custom fields are defined per server: the client runs on one.
@@ -989,7 +1002,7 @@ TEST_F(ContactEditorTest, ALongLinkedEventsListShowsTheUpcomingRowInUniformRows)
     auto pane = MakePane(id);
     CContactDetailsEditPage& details = Details(*pane);
     const int64_t clockNow = base - day / 2;
-    details.clock = [clockNow] { return clockNow; };
+    details.clock = [clockNow] { return LocalToUtcSeconds(clockNow); };
     pane->ShowRecord(id);
     Pump();
     auto* list = details.GetDlgItemAs<QListView>(136);
@@ -1029,7 +1042,8 @@ TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
     const CIDList ids{single->GetID(), weekly->GetID()};
     int selected = -1;
     const int64_t clockNow = base - day;  // after the single event, between two weekly ones
-    const std::vector<LinkedEventRow> rows = BuildLinkedEventRows(*service, ids, ann.get(), clockNow, selected);
+    const std::vector<LinkedEventRow> rows =
+        BuildLinkedEventRows(*service, ids, ann.get(), LocalToUtcSeconds(clockNow), selected);
     ASSERT_FALSE(rows.empty());
     // Latest first.
     for (size_t i = 1; i < rows.size(); ++i)
@@ -1054,7 +1068,8 @@ TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
 
     // Nothing before now ahead: nothing selected.
     const CIDList pastOnly{single->GetID()};
-    const std::vector<LinkedEventRow> past = BuildLinkedEventRows(*service, pastOnly, ann.get(), clockNow, selected);
+    const std::vector<LinkedEventRow> past =
+        BuildLinkedEventRows(*service, pastOnly, ann.get(), LocalToUtcSeconds(clockNow), selected);
     ASSERT_EQ(past.size(), 1u);
     EXPECT_EQ(selected, -1);
     EXPECT_FALSE(past[0].recurring);
@@ -1067,23 +1082,51 @@ TEST_F(ContactEditorTest, LinkedEventsInTheRepeatedHourListInTheOrderTheyCome)
 {
     using namespace clock_shapes;
     const ScopedTimeZone newYork("America/New_York");
-    CIDList ids;
-    for (const auto& [title, utc] : {std::pair{"First", kFirstHalfPastOne}, std::pair{"Second", kSecondOne}}) {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, UtcToLocalSeconds(utc), 1800, title));
-        CScheduleEventInfo& info = event->GetInfo();
-        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-        info.SetTimes(utc, utc + 1800);
-        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-        ASSERT_TRUE(service->AddEvent(*event));
-        ids.Add(event->GetID());
-    }
+    const CIDList ids{AddEventAt(kFirstHalfPastOne, "First"), AddEventAt(kSecondOne, "Second")};
     int selected = -1;
     const std::vector<LinkedEventRow> rows =
-        BuildLinkedEventRows(*service, ids, ann.get(), UtcToLocalSeconds(kFirstOne) - kShapeDay, selected);
+        BuildLinkedEventRows(*service, ids, ann.get(), kFirstOne - kShapeDay, selected);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[0].text.find("Second"), std::string::npos) << rows[0].text;
     EXPECT_NE(rows[1].text.find("First"), std::string::npos) << rows[1].text;
+}
+
+// Now inside New York's repeated hour: the upcoming row is the first that
+// starts at or after now's instant, though its clock time may read earlier
+// than now's (the second copy's 1:00 after the first copy's 1:40) or a past
+// row's read later (the first copy's 1:30 after the second copy's 1:10).
+TEST_F(ContactEditorTest, TheUpcomingLinkedEventInTheRepeatedHourIsPickedByInstants)
+{
+    using namespace clock_shapes;
+    const ScopedTimeZone newYork("America/New_York");
+    struct Case {
+        const char* name;
+        int64_t now, past, upcoming;
+    };
+    const Case cases[] = {
+        {"now the first 1:40", kFirstHalfPastOne + 600, kFirstHalfPastOne, kSecondOne},
+        {"now the second 1:10", kSecondOne + 600, kFirstHalfPastOne, kSecondHalfPastOne},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIDList ids{AddEventAt(c.past, "Past"), AddEventAt(c.upcoming, "Upcoming")};
+        int selected = -1;
+        const std::vector<LinkedEventRow> rows = BuildLinkedEventRows(*service, ids, ann.get(), c.now, selected);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(selected, 0);
+        EXPECT_NE(rows[0].text.find("Upcoming"), std::string::npos) << rows[0].text;
+
+        // The page as shown, its clock at that instant.
+        const int32_t id = Store([&](CContact& contact) { contact.SetLinkedEvents(ids); });
+        auto pane = MakePane(id);
+        CContactDetailsEditPage& details = Details(*pane);
+        details.clock = [&] { return c.now; };
+        pane->ShowRecord(id);
+        Pump();
+        auto* list = details.GetDlgItemAs<QListView>(136);
+        ASSERT_NE(list, nullptr);
+        EXPECT_NE(list->currentIndex().data().toString().toStdString().find("Upcoming"), std::string::npos);
+    }
 }
 
 // An occurrence listed in an hour the clock repeats says which copy it is,
@@ -1110,7 +1153,7 @@ TEST_F(ContactEditorTest, ALinkedOccurrenceInTheRepeatedHourSaysWhichCopy)
         const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents(CIDList{series->GetID()}); });
         auto pane = MakePane(id);
         CContactDetailsEditPage& details = Details(*pane);
-        details.clock = [&] { return UtcToLocalSeconds(first); };
+        details.clock = [&] { return first; };
         pane->ShowRecord(id);
         Pump();
         auto* list = details.GetDlgItemAs<QListView>(136);

@@ -42,6 +42,7 @@ public:
     MOCK_METHOD(bool, AddEvent, (CScheduleEvent&), (override));
     MOCK_METHOD(bool, UpdateEvent, (CScheduleEvent&), (override));
     MOCK_METHOD(bool, RemoveEvent, (int32_t), (override));
+    MOCK_METHOD(bool, RemoveLoadedEvent, (CScheduleEvent&), (override));
     MOCK_METHOD(CScheduleEvent*, GetEventByUniqueID, (const std::string&), (override));
     MOCK_METHOD(int32_t, GetEventIDByUniqueID, (const std::string&), (override));
     MOCK_METHOD(void, ForEachEventInRange, (const TimeRange&, EventCallback, void*), (override));

@@ -25,32 +25,48 @@ bool ClockRepeatsBetween(int64_t firstLocal, int64_t lastLocal);
 // else the one instant that shows it.
 int64_t StartInstantOf(const EventInstance& instance, IScheduleServer* service);
 
-// Puts items into the order their occurrences (instanceOf(item)) start in
-// time, keeping the order of those that start at one instant.
-template <class Item, class InstanceOf>
-void OrderByStartInstant(std::vector<Item>& items, InstanceOf instanceOf, IScheduleServer* service)
+// Whether the default zone's clock shows some time twice between the
+// earliest and the latest of the items' local starts (localOf(item)).
+template <class Item, class LocalOf>
+bool ClockRepeatsAmong(const std::vector<Item>& items, LocalOf localOf)
 {
     if (items.size() < 2)
-        return;
-    int64_t first = instanceOf(items.front()).start;
+        return false;
+    int64_t first = localOf(items.front());
     int64_t last = first;
     for (const Item& item : items) {
-        first = std::min(first, instanceOf(item).start);
-        last = std::max(last, instanceOf(item).start);
+        const int64_t local = localOf(item);
+        first = std::min(first, local);
+        last = std::max(last, local);
     }
-    if (!ClockRepeatsBetween(first, last))
-        return;
+    return ClockRepeatsBetween(first, last);
+}
+
+// Puts items into the order of their keys (keyOf(item), read once each),
+// keeping the order of those with one key.
+template <class Item, class KeyOf>
+void StableSortByKey(std::vector<Item>& items, KeyOf keyOf)
+{
     std::vector<std::pair<int64_t, size_t>> keys;
     keys.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        keys.push_back({StartInstantOf(instanceOf(items[i]), service), i});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+        keys.push_back({keyOf(items[i]), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Item> ordered;
     ordered.reserve(items.size());
     for (const auto& key : keys)
         ordered.push_back(std::move(items[key.second]));
     items = std::move(ordered);
+}
+
+// Puts items into the order their occurrences (instanceOf(item)) start in
+// time, keeping the order of those that start at one instant.
+template <class Item, class InstanceOf>
+void OrderByStartInstant(std::vector<Item>& items, InstanceOf instanceOf, IScheduleServer* service)
+{
+    if (!ClockRepeatsAmong(items, [&](const Item& item) { return instanceOf(item).start; }))
+        return;
+    StableSortByKey(items, [&](const Item& item) { return StartInstantOf(instanceOf(item), service); });
 }
 
 // The entries of set in the order their occurrences start in time; service

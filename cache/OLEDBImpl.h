@@ -328,6 +328,12 @@ public:
     // The read session: the prepared queries and the list queries run on it.
     CSession* GetSession() { return &m_session; }
     CDataSource& GetDataSource() { return m_dataSource; }
+    // The store's lock: while it is held no other thread uses the connection,
+    // so a hook may be set on its handle (the handle is opened unserialized).
+    std::unique_lock<std::recursive_mutex> HoldConnection() const
+    {
+        return std::unique_lock<std::recursive_mutex>(m_lock);
+    }
     DBConnectParams& ConnectParams() { return m_connect; }
     const DBConnectParams& ConnectParams() const { return m_connect; }
 

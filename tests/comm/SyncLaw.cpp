@@ -2989,7 +2989,7 @@ void SyncLawTest::KillStep()
     if (twoServers)
         ports.insert(second.Port());
     killer = std::make_unique<CKillAtWrite>(
-        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), killWrite, ports, kind == 8);
+        static_cast<COLEDBImpl&>(service.GetStore()), killWrite, ports, kind == 8);
     int made = -1;
     switch (kind) {
     case 0:

@@ -252,7 +252,11 @@ CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter
     }
 }
 
-CStoreWrite::~CStoreWrite() = default;
+CStoreWrite::~CStoreWrite()
+{
+    // A batch's tables are settled when the batch ends.
+    if (!m_store.m_inBatch) m_store.SettleMadeTables(m_committed);
+}
 
 void CStoreWrite::Run(std::initializer_list<ITransactedCommand*> commands)
 {
@@ -274,6 +278,7 @@ void CStoreWrite::Run()
     }
     hr = m_transaction->Commit();
     if (FAILED(hr)) m_store.Raise(hr);
+    m_committed = true;
 }
 
 // ---- batches ----
@@ -291,8 +296,9 @@ void COLEDBImpl::BeginBatch()
     lock.release();
 }
 
-void COLEDBImpl::EndBatch()
+void COLEDBImpl::EndBatch(bool committed)
 {
+    SettleMadeTables(committed);
     m_inBatch = false;
     m_batchSession.Close();
     m_lock.unlock();
@@ -303,7 +309,8 @@ void COLEDBImpl::CommitBatch()
     if (!m_inBatch) throw COledb_error("No batch of writes is open", E_UNEXPECTED);
     struct End {
         COLEDBImpl& store;
-        ~End() { store.EndBatch(); }
+        bool committed = false;
+        ~End() { store.EndBatch(committed); }
     } end{*this};
     if (m_batchSpoilt || !m_batchSession.InTransaction()) {
         m_batchSession.Abort();
@@ -311,11 +318,12 @@ void COLEDBImpl::CommitBatch()
     }
     HRESULT hr = m_batchSession.Commit();
     if (FAILED(hr)) Raise(hr);
+    end.committed = true;
 }
 
 void COLEDBImpl::AbortBatch()
 {
     if (!m_inBatch) return;
     m_batchSession.Abort();
-    EndBatch();
+    EndBatch(false);
 }

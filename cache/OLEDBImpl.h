@@ -114,6 +114,7 @@ private:
     std::unique_lock<std::recursive_mutex> m_lock;
     CSession m_session;
     std::optional<CDBTransaction> m_transaction;
+    bool m_committed = false;
 };
 
 // Writes made on this thread while one of these exists store what a poll
@@ -328,6 +329,12 @@ public:
     // The read session: the prepared queries and the list queries run on it.
     CSession* GetSession() { return &m_session; }
     CDataSource& GetDataSource() { return m_dataSource; }
+    // The store's lock: while it is held no other thread uses the connection,
+    // so a hook may be set on its handle (the handle is opened unserialized).
+    std::unique_lock<std::recursive_mutex> HoldConnection() const
+    {
+        return std::unique_lock<std::recursive_mutex>(m_lock);
+    }
     DBConnectParams& ConnectParams() { return m_connect; }
     const DBConnectParams& ConnectParams() const { return m_connect; }
 
@@ -414,6 +421,11 @@ private:
     bool m_earlierLocksTable = false;
     // Makes a table of those, once.
     void MakeSideTable(bool& made, const char* create);
+    // The side tables the transaction in hand made (their flags): a
+    // rollback takes them with it, and their flags must say so.
+    std::vector<bool*> m_madeUncommitted;
+    // At the end of a write or batch: keeps those flags, or clears them.
+    void SettleMadeTables(bool committed);
     // Adds a sent change's row; with replace, the key's rows go first, in
     // the same transaction.
     bool WriteSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
@@ -422,8 +434,8 @@ private:
     // one, once, and drops their table.
     void CarryOverEarlierLocks();
 
-    // Ends the batch: gives back the lock BeginBatch kept.
-    void EndBatch();
+    // Ends the batch (committed or not): gives back the lock BeginBatch kept.
+    void EndBatch(bool committed);
 
     bool m_open = false;
     // Times the store was opened, a part of the write count.

@@ -1541,6 +1541,14 @@ void COLEDBImpl::MakeSideTable(bool& made, const char* create)
     const HRESULT hr = m_dataSource.ExecuteDirect(create);
     if (FAILED(hr)) Raise(hr);
     made = true;
+    m_madeUncommitted.push_back(&made);
+}
+
+void COLEDBImpl::SettleMadeTables(bool committed)
+{
+    if (!committed)
+        for (bool* made : m_madeUncommitted) *made = false;
+    m_madeUncommitted.clear();
 }
 
 void COLEDBImpl::GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,

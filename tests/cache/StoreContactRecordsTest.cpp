@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -529,6 +530,46 @@ TEST_F(StoreContacts, AReplacedSentChangeIsTheOldOrTheNewNeverNone)
     sqlite3_commit_hook(store.GetDataSource().Handle(), nullptr, nullptr);
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
+}
+
+// A side table made by a write that then fails (its commit refused, its
+// batch given up) goes with the rollback: the store must not take it for
+// made, or every later write of its rows fails until the file is opened
+// again. Each table: a refused commit, an aborted batch, then a write that
+// keeps its row.
+TEST_F(StoreContacts, ASideTableMadeByAFailedWriteIsMadeAgainByTheNext)
+{
+    auto owner = NewContact(1, "c-1");
+    owner->Kept = std::vector<KeptPart>{};
+    store.InsertContact(*owner);
+    const std::vector<KeptPart> parts = {{"Notes", "n"}};
+    const struct {
+        const char* table;
+        std::function<void()> write;
+    } cases[] = {
+        {"ContactLocksToGiveBack", [&] { store.AddLockToGiveBack("c-1", "south"); }},
+        {"SentChanges", [&] { store.AddSentChange(5, "c-1", "south", "aaaa"); }},
+        {"ServerKept", [&] { store.ReplaceKeptParts(kKeptOfContact, 1, parts); }},
+    };
+    sqlite3* handle = store.GetDataSource().Handle();
+    for (const auto& [table, write] : cases) {
+        SCOPED_TRACE(table);
+        const auto made = [&, name = std::string(table)] {
+            return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + name + "'");
+        };
+        ASSERT_EQ(made(), 0);
+        sqlite3_commit_hook(handle, [](void*) { return 1; }, nullptr);
+        EXPECT_THROW(write(), COLEDBImpl::COledb_error);
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        EXPECT_EQ(made(), 0);
+        store.BeginBatch();
+        write();
+        store.AbortBatch();
+        EXPECT_EQ(made(), 0);
+        EXPECT_NO_THROW(write());
+        EXPECT_EQ(made(), 1);
+        EXPECT_EQ(db.Int(std::string("SELECT COUNT(*) FROM ") + table), 1);
+    }
 }
 
 // The contact locks to give back, kept beside the checked tables too: one

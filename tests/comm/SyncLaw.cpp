@@ -79,6 +79,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -243,6 +244,16 @@ protected:
         bob = AddName("bob");
         prompt.decide = [this](const std::string& text) { return Decide(text); };
         prompt.gone = [this] { return Killed(); };
+        // A long run at a low priority on a loaded machine may keep this
+        // process off the processors for longer than the client's time-out,
+        // which then gives up a connection the walk holds to be up: the next
+        // step waits for a loss that came before it. No fault of the walk
+        // needs the time-out (each ends its connection at once), so it is as
+        // long as the waits.
+        const auto wait =
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(DefaultWait()).count());
+        for (CRemoteServer* each : {remote, remote2})
+            each->SetTimeout(std::max(each->GetTimeout(), wait));
     }
 
     // One walk; false (with the steps in the failure) when the law broke.
@@ -2989,7 +3000,7 @@ void SyncLawTest::KillStep()
     if (twoServers)
         ports.insert(second.Port());
     killer = std::make_unique<CKillAtWrite>(
-        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), killWrite, ports, kind == 8);
+        static_cast<COLEDBImpl&>(service.GetStore()), killWrite, ports, kind == 8);
     int made = -1;
     switch (kind) {
     case 0:

@@ -470,11 +470,17 @@ TEST_F(LostReplyTest, OfflineChangesReachTheServerAfterAnEndWithoutShutdown)
 // at the failed write. The user's own writes on this thread go through.
 class CStopAtCommit {
 public:
-    CStopAtCommit(sqlite3* handle, int stop) : m_handle(handle), m_stop(stop)
+    // Set and taken off under the store's lock: a worker may be writing.
+    CStopAtCommit(COLEDBImpl& store, int stop) : m_store(store), m_stop(stop)
     {
-        sqlite3_commit_hook(m_handle, &CStopAtCommit::OnCommit, this);
+        const auto held = m_store.HoldConnection();
+        sqlite3_commit_hook(m_store.GetDataSource().Handle(), &CStopAtCommit::OnCommit, this);
     }
-    ~CStopAtCommit() { sqlite3_commit_hook(m_handle, nullptr, nullptr); }
+    ~CStopAtCommit()
+    {
+        const auto held = m_store.HoldConnection();
+        sqlite3_commit_hook(m_store.GetDataSource().Handle(), nullptr, nullptr);
+    }
     CStopAtCommit(const CStopAtCommit&) = delete;
     CStopAtCommit& operator=(const CStopAtCommit&) = delete;
     bool Stopped() const
@@ -502,7 +508,7 @@ private:
     }
 
     static thread_local bool t_asUser;
-    sqlite3* m_handle;
+    COLEDBImpl& m_store;
     const int m_stop;
     const std::thread::id m_user = std::this_thread::get_id();
     mutable std::mutex m_lock;
@@ -528,7 +534,6 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
-    sqlite3* handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
     struct Case {
         Kind kind;
         Change change;
@@ -587,7 +592,7 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
             }
             bool stopped = false;
             {
-                CStopAtCommit end(handle, stop);
+                CStopAtCommit end(static_cast<COLEDBImpl&>(service.GetStore()), stop);
                 if (before == Before::EditWhileSent) {
                     server.BeforeReply(Command(kind, change),
                                        [&] { CStopAtCommit::AsUser([&] { EditHere(kind, id, "Meanwhile"); }); });
@@ -623,7 +628,6 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
             service.SetUnreconciledSpan(0, 0);
             service.GetStore().Close();
             OpenCacheAsTheApplicationDoes();
-            handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
             if (!othersEdit)
                 EditHere(kind, id, "Third");
             CScriptedPrompt answering({IDNO, IDNO, IDNO});
@@ -1544,7 +1548,7 @@ TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
             std::unique_ptr<CKillAtWrite> killer;
             std::thread([&] {
                 killer = std::make_unique<CKillAtWrite>(
-                    static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                    static_cast<COLEDBImpl&>(service.GetStore()), write,
                     std::set<int>{server.Port()});
             }).join();
             try {

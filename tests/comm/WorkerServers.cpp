@@ -286,7 +286,7 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
             ASSERT_EQ(EventTitleOn(server, id), "First");
             bool killed = false;
             {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                                     {server.Port(), second.Port()}, mode);
                 if (change == Change::Delete)
                     EXPECT_TRUE(DeleteEventHere(id));
@@ -411,7 +411,7 @@ TEST_F(WorkerServersTest, AnEventAnotherDeletedLeavesWithItsRecordWhereverThePol
         server.RemoveEvent(id);
         bool killed = false;
         {
-            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                                 {server.Port()});
             remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{},
                          true, false, false, false, window.GetSafeHwnd());
@@ -474,7 +474,7 @@ TEST_F(WorkerServersTest, AnEditThatNeverArrivedMeetsAnothersAndTheKilledResendI
         ASSERT_TRUE(ConnectAndOpen());
         bool killed = false;
         {
-            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                                 {server.Port()});
             service.SendUnreconciledEvents();
             ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
@@ -630,7 +630,7 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
             remote2->Disconnect();
             bool killed = false;
             {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                                     {server.Port(), second.Port()});
                 if (ConnectSecond())
                     service.SendUnreconciledEvents();

@@ -96,7 +96,7 @@ protected:
     // when the worker finished with fewer writes. Disconnected either way.
     bool KilledAtWrite(int write, const std::function<void()>& change)
     {
-        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                             {server.Port()});
         change();
         // Once killed, what the worker does is lost with the process.
@@ -333,7 +333,10 @@ TEST_F(WorkerSyncTest, EachFetchOfEventsIsStoredInOneTransaction)
         int pending = 0;
         std::vector<int> events;
     } commits;
-    sqlite3* handle = dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+    auto& store = dynamic_cast<COLEDBImpl&>(service.GetStore());
+    sqlite3* handle = store.GetDataSource().Handle();
+    // Set and taken off under the store's lock: the worker may be writing.
+    std::unique_lock<std::recursive_mutex> held = store.HoldConnection();
     sqlite3_update_hook(
         handle,
         [](void* data, int operation, const char*, const char* table, sqlite3_int64) {
@@ -352,10 +355,13 @@ TEST_F(WorkerSyncTest, EachFetchOfEventsIsStoredInOneTransaction)
             return 0;
         },
         &commits);
+    held.unlock();
     PollAll(kRange, CIDList{ann});
     const bool idle = WaitIdle();
+    held.lock();
     sqlite3_update_hook(handle, nullptr, nullptr);
     sqlite3_commit_hook(handle, nullptr, nullptr);
+    held.unlock();
     ASSERT_TRUE(idle);
     EXPECT_EQ(server.RequestsFor(7).size(), 3u);
     std::lock_guard<std::mutex> guard(commits.lock);
@@ -978,7 +984,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
             bool killed = false;
             {
                 // The user's store of the delete is the first write counted.
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
                                     {server.Port()}, true);
                 try {
                     TAutoPtr<CAlarm> alarm = CachedReminder(id);
@@ -1424,7 +1430,7 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
                 TAutoPtr<CScheduleEvent> now = Cached(id);
                 return WorkerIdle() && now && now->GetReconcileState() == RS_InStep;
             });
-            killer.emplace(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+            killer.emplace(static_cast<COLEDBImpl&>(service.GetStore()), write,
                            std::set<int>{server.Port()}, true);
         });
         try {

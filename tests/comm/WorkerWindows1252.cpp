@@ -87,7 +87,9 @@ protected:
     // The bytes of a cache column, as SQL selects them.
     std::string CacheBytes(const std::string& sql)
     {
-        sqlite3* handle = dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+        auto& store = dynamic_cast<COLEDBImpl&>(service.GetStore());
+        const auto held = store.HoldConnection();
+        sqlite3* handle = store.GetDataSource().Handle();
         sqlite3_stmt* statement = nullptr;
         std::string bytes;
         if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
@@ -132,7 +134,9 @@ protected:
     // Runs SQL on the cache as a plain connection would.
     void CacheExec(const std::string& sql)
     {
-        sqlite3* handle = dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+        auto& store = dynamic_cast<COLEDBImpl&>(service.GetStore());
+        const auto held = store.HoldConnection();
+        sqlite3* handle = store.GetDataSource().Handle();
         ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     }
 

@@ -675,8 +675,13 @@ TEST_F(ContactsCommandsOnServerTest, SelectContactsWaitsForTheServerBeforeTheNam
     TAutoPtr<CScheduleName> ann = Person("ann", "south");
     shownNamesChoice = {ann->GetID()};
     contacts->OpenContactsWindow(true);
-    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
-    ASSERT_TRUE(PumpUntil([&] { return namesDialogs == 1 && !remote->HasUnfinishedRequests(); }));
+    CContactedServer* entry = app->FindContactedServer("south");
+    CRemoteServer* remote = entry->GetRemoteServer();
+    // A poll held while the worker was busy goes at a later tick, once the
+    // worker is free: let it go first, or it is taken for a request the
+    // dialog left behind.
+    ASSERT_TRUE(
+        PumpUntil([&] { return namesDialogs == 1 && !entry->skippedPoll && !remote->HasUnfinishedRequests(); }));
     // The poll's first answer comes late: the names dialog, answered at
     // once, must not open before the poll is done.
     server.BeforeReply(wire::kChangeCounters.number,

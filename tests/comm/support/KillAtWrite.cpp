@@ -10,15 +10,19 @@
 #include <string>
 #include <system_error>
 
-CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, Mode mode, bool userWritesToo)
-    : m_handle(handle), m_write(write), m_ports(std::move(ports)), m_mode(mode), m_userWritesToo(userWritesToo)
+#include "cache/OLEDBImpl.h"
+
+CKillAtWrite::CKillAtWrite(COLEDBImpl& store, int write, std::set<int> ports, Mode mode, bool userWritesToo)
+    : m_store(store), m_write(write), m_ports(std::move(ports)), m_mode(mode), m_userWritesToo(userWritesToo)
 {
-    sqlite3_commit_hook(m_handle, &CKillAtWrite::OnCommit, this);
+    const auto held = m_store.HoldConnection();
+    sqlite3_commit_hook(m_store.GetDataSource().Handle(), &CKillAtWrite::OnCommit, this);
 }
 
 CKillAtWrite::~CKillAtWrite()
 {
-    sqlite3_commit_hook(m_handle, nullptr, nullptr);
+    const auto held = m_store.HoldConnection();
+    sqlite3_commit_hook(m_store.GetDataSource().Handle(), nullptr, nullptr);
 }
 
 int CKillAtWrite::OnCommit(void* data)

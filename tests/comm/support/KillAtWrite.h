@@ -4,7 +4,9 @@
 // write the process's connections to the servers are shut, as the kernel
 // closes a killed process's sockets, so nothing the workers send afterwards
 // reaches a server. The writes of the thread that armed it (the user's)
-// go through. Disarmed when destroyed.
+// go through. Disarmed when destroyed. Armed and disarmed under the store's
+// lock, which every write holds: a worker's write sees the whole of it, and
+// none is still in it once it is gone.
 //
 // Or a refused write (a full disk, a write the store turns down): only the
 // n-th write of the workers fails; the connections stay and later writes go
@@ -16,7 +18,7 @@
 #include <set>
 #include <thread>
 
-struct sqlite3;
+class COLEDBImpl;
 
 class CKillAtWrite {
 public:
@@ -25,9 +27,9 @@ public:
     // too (a step whose request runs on the user's thread, as a transfer).
     // RefuseOne fails only that write and lets the program go on.
     enum class Mode { Kill, RefuseOne };
-    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo = false)
-        : CKillAtWrite(handle, write, std::move(ports), Mode::Kill, userWritesToo) {}
-    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, Mode mode, bool userWritesToo = false);
+    CKillAtWrite(COLEDBImpl& store, int write, std::set<int> ports, bool userWritesToo = false)
+        : CKillAtWrite(store, write, std::move(ports), Mode::Kill, userWritesToo) {}
+    CKillAtWrite(COLEDBImpl& store, int write, std::set<int> ports, Mode mode, bool userWritesToo = false);
     ~CKillAtWrite();
     CKillAtWrite(const CKillAtWrite&) = delete;
     CKillAtWrite& operator=(const CKillAtWrite&) = delete;
@@ -39,7 +41,7 @@ private:
     // Shuts every socket of this process whose peer is one of the ports.
     void ShutConnections() const;
 
-    sqlite3* m_handle;
+    COLEDBImpl& m_store;
     const int m_write;
     const std::set<int> m_ports;
     const Mode m_mode;

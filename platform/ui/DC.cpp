@@ -850,7 +850,14 @@ void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) cons
     FontCache& cache = CachedFont();
     if (cache.asciiAdvances.empty())
         cache.asciiAdvances.assign(128, -1.0);
-    const QFontMetricsF metrics(cache.font, m_painter->device());
+    // Made only for a character not measured before: most texts are ASCII
+    // whose advances are kept, and making metrics resolves the font.
+    std::optional<QFontMetricsF> metrics;
+    const auto measure = [&]() -> const QFontMetricsF& {
+        if (!metrics)
+            metrics.emplace(cache.font, m_painter->device());
+        return *metrics;
+    };
     widths.assign(static_cast<size_t>(text.size()) + 1, 0.0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -858,11 +865,11 @@ void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) cons
         if (c.unicode() < 128) {
             double& known = cache.asciiAdvances[c.unicode()];
             if (known < 0)
-                known = metrics.horizontalAdvance(c);
+                known = measure().horizontalAdvance(c);
             advance = known;
         } else if (!c.isLowSurrogate()) {
             const bool pair = c.isHighSurrogate() && i + 1 < text.size();
-            advance = metrics.horizontalAdvance(text.mid(i, pair ? 2 : 1));
+            advance = measure().horizontalAdvance(text.mid(i, pair ? 2 : 1));
         }
         widths[static_cast<size_t>(i) + 1] = widths[static_cast<size_t>(i)] + advance;
     }

@@ -408,10 +408,18 @@ void DCMapping::LPtoDP(SIZE* size) const
 
 void DCMapping::DPtoLP(SIZE* size) const
 {
-    if (mapMode == MM_LOENGLISH) {
-        size->cx = std::abs(MulDiv(size->cx, 100, dpiX));
-        size->cy = std::abs(MulDiv(size->cy, 100, dpiY));
-    }
+    size->cx = LengthToLogicalX(size->cx);
+    size->cy = LengthToLogicalY(size->cy);
+}
+
+int DCMapping::LengthToLogicalX(int device) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(device, 100, dpiX)) : device;
+}
+
+int DCMapping::LengthToLogicalY(int device) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(device, 100, dpiY)) : device;
 }
 
 int DCMapping::ScaleX(int logical) const

@@ -191,6 +191,9 @@ struct DCMapping {
     void DPtoLP(SIZE* size) const;
     int ScaleX(int logical) const;
     int ScaleY(int logical) const;
+    // A device length in logical units, as DPtoLP converts a size's part.
+    int LengthToLogicalX(int device) const;
+    int LengthToLogicalY(int device) const;
 };
 
 class CDC {

@@ -1066,7 +1066,11 @@ bool CDC::CanDrawShaped() const
 
 uint64_t CDC::ShapedSerial() const
 {
-    FontCache& cache = CachedFont();
+    return ShapedSerial(CachedFont());
+}
+
+uint64_t CDC::ShapedSerial(FontCache& cache) const
+{
     ShapedTextMemo& memo = TheShapedTextMemo();
     if (cache.shapedSerial != 0 && memo.Find(cache.shapedSerial) != nullptr)
         return cache.shapedSerial;
@@ -1089,7 +1093,7 @@ uint64_t CDC::ShapedSerial() const
 CShapedText CDC::ShapeText(const QString& text) const
 {
     CShapedText shaped;
-    const FontCache& cache = CachedFont();
+    FontCache& cache = CachedFont();
     const QFont& font = cache.font;
     if (text.isEmpty() || !CanDrawShaped() || font.underline() || font.strikeOut() || font.overline() ||
         !IsPlainLine(text)) {
@@ -1103,7 +1107,7 @@ CShapedText CDC::ShapeText(const QString& text) const
         memo.fonts.clear();
         memo.count = 0;
     }
-    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial());
+    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial(cache));
     auto& known = entry.texts[text];
     if (known == nullptr) {
         known = ShapeLine(text, entry.font, entry.serial, m_painter->device(), m_dpiX, m_dpiY,
@@ -1121,9 +1125,9 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
         m_state.font.GetLogFont().lfEscapement % 3600 != 0 ||
         data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
         return ExtTextOut(x, y, options, rect, text.Text());
-    if (data->fontSerial != ShapedSerial())
+    FontCache& cache = CachedFont();
+    if (data->fontSerial != ShapedSerial(cache))
         return ExtTextOut(x, y, options, rect, data->text);
-    const FontCache& cache = CachedFont();
     POINT origin{x, y};
     LPtoDP(&origin, 1);
     const int left = origin.x;

@@ -130,6 +130,22 @@
 // without a string per piece: 56.4 -> 56.0 M an open, the image the same to
 // the byte; the clock, three runs on one core at load 20-21: 1.37, 1.24,
 // 1.33 (noise).
+// Callgrind, the 48 opens of a run against the raw side's ten runs (view:
+// the document, the view made and opened; raw: the timed body): 54.15 M
+// instructions an open against 42.85 M (1.26). The cut lines' clips: 180 an
+// open, one per box with a cut line but for a few, so sharing one clip across
+// a box's lines saved 0.1 M and the raster engine still built its line table
+// 94 times (not kept). The names icon drawn once a process instead of each
+// open (0.4 M), prefix widths making font metrics only for a character not
+// measured before (0.35 M), a box's text measured with the mapping taken
+// once (0.45 M) and a shaped text's font cache looked up once (0.55 M):
+// 54.15 -> 52.43 M an open (1.22), the images the same to the byte. A
+// profile by the clock (perf, 4 kHz) puts the rest of the gap in the boxes'
+// layout: 15% of the open's instructions, 22% of its time (describing the
+// events and the shaped texts' memo), while the boxes' paint takes what the
+// whole bare painter takes and the fetch what the raw rows take. Three runs
+// each, alternated, one core, load 10-12, before / after:
+//   open against the raw side   1.49 / 1.51 / 1.49 -> 1.48 / 1.45 / 1.45
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

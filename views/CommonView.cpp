@@ -488,14 +488,12 @@ bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID)
     }
 }
 
-// A registered icon resource of the id, else our own drawing of one head or
-// three.
-QImage NamesIcon(uint32_t id)
+namespace {
+
+// Our own drawing of one head or three.
+QImage DrawNamesIcon(bool several)
 {
-    QImage icon = LoadIconResource(id);
-    if (!icon.isNull())
-        return icon;
-    icon = QImage(32, 32, QImage::Format_ARGB32);
+    QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -505,7 +503,7 @@ QImage NamesIcon(uint32_t id)
         painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
         painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
     };
-    if (id == kCommonIconSeveralNames) {
+    if (several) {
         person(1, 6, 14, QColor(120, 160, 220));
         person(17, 6, 14, QColor(120, 200, 140));
         person(8, 12, 16, QColor(230, 190, 90));
@@ -513,6 +511,23 @@ QImage NamesIcon(uint32_t id)
         person(6, 4, 20, QColor(120, 160, 220));
     }
     return icon;
+}
+
+}  // namespace
+
+// A registered icon resource of the id, else our own drawing of one head or
+// three, drawn once: every view that opens shows one.
+QImage NamesIcon(uint32_t id)
+{
+    QImage icon = LoadIconResource(id);
+    if (!icon.isNull())
+        return icon;
+    if (id == kCommonIconSeveralNames) {
+        static const QImage several = DrawNamesIcon(true);
+        return several;
+    }
+    static const QImage one = DrawNamesIcon(false);
+    return one;
 }
 
 void CCommonView::ShowNamesIcon()

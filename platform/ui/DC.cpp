@@ -408,10 +408,18 @@ void DCMapping::LPtoDP(SIZE* size) const
 
 void DCMapping::DPtoLP(SIZE* size) const
 {
-    if (mapMode == MM_LOENGLISH) {
-        size->cx = std::abs(MulDiv(size->cx, 100, dpiX));
-        size->cy = std::abs(MulDiv(size->cy, 100, dpiY));
-    }
+    size->cx = LengthToLogicalX(size->cx);
+    size->cy = LengthToLogicalY(size->cy);
+}
+
+int DCMapping::LengthToLogicalX(int device) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(device, 100, dpiX)) : device;
+}
+
+int DCMapping::LengthToLogicalY(int device) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(device, 100, dpiY)) : device;
 }
 
 int DCMapping::ScaleX(int logical) const
@@ -850,7 +858,14 @@ void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) cons
     FontCache& cache = CachedFont();
     if (cache.asciiAdvances.empty())
         cache.asciiAdvances.assign(128, -1.0);
-    const QFontMetricsF metrics(cache.font, m_painter->device());
+    // Made only for a character not measured before: most texts are ASCII
+    // whose advances are kept, and making metrics resolves the font.
+    std::optional<QFontMetricsF> metrics;
+    const auto measure = [&]() -> const QFontMetricsF& {
+        if (!metrics)
+            metrics.emplace(cache.font, m_painter->device());
+        return *metrics;
+    };
     widths.assign(static_cast<size_t>(text.size()) + 1, 0.0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -858,11 +873,11 @@ void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) cons
         if (c.unicode() < 128) {
             double& known = cache.asciiAdvances[c.unicode()];
             if (known < 0)
-                known = metrics.horizontalAdvance(c);
+                known = measure().horizontalAdvance(c);
             advance = known;
         } else if (!c.isLowSurrogate()) {
             const bool pair = c.isHighSurrogate() && i + 1 < text.size();
-            advance = metrics.horizontalAdvance(text.mid(i, pair ? 2 : 1));
+            advance = measure().horizontalAdvance(text.mid(i, pair ? 2 : 1));
         }
         widths[static_cast<size_t>(i) + 1] = widths[static_cast<size_t>(i)] + advance;
     }
@@ -1051,7 +1066,11 @@ bool CDC::CanDrawShaped() const
 
 uint64_t CDC::ShapedSerial() const
 {
-    FontCache& cache = CachedFont();
+    return ShapedSerial(CachedFont());
+}
+
+uint64_t CDC::ShapedSerial(FontCache& cache) const
+{
     ShapedTextMemo& memo = TheShapedTextMemo();
     if (cache.shapedSerial != 0 && memo.Find(cache.shapedSerial) != nullptr)
         return cache.shapedSerial;
@@ -1074,7 +1093,7 @@ uint64_t CDC::ShapedSerial() const
 CShapedText CDC::ShapeText(const QString& text) const
 {
     CShapedText shaped;
-    const FontCache& cache = CachedFont();
+    FontCache& cache = CachedFont();
     const QFont& font = cache.font;
     if (text.isEmpty() || !CanDrawShaped() || font.underline() || font.strikeOut() || font.overline() ||
         !IsPlainLine(text)) {
@@ -1088,7 +1107,7 @@ CShapedText CDC::ShapeText(const QString& text) const
         memo.fonts.clear();
         memo.count = 0;
     }
-    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial());
+    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial(cache));
     auto& known = entry.texts[text];
     if (known == nullptr) {
         known = ShapeLine(text, entry.font, entry.serial, m_painter->device(), m_dpiX, m_dpiY,
@@ -1106,9 +1125,9 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
         m_state.font.GetLogFont().lfEscapement % 3600 != 0 ||
         data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
         return ExtTextOut(x, y, options, rect, text.Text());
-    if (data->fontSerial != ShapedSerial())
+    FontCache& cache = CachedFont();
+    if (data->fontSerial != ShapedSerial(cache))
         return ExtTextOut(x, y, options, rect, data->text);
-    const FontCache& cache = CachedFont();
     POINT origin{x, y};
     LPtoDP(&origin, 1);
     const int left = origin.x;

@@ -191,6 +191,9 @@ struct DCMapping {
     void DPtoLP(SIZE* size) const;
     int ScaleX(int logical) const;
     int ScaleY(int logical) const;
+    // A device length in logical units, as DPtoLP converts a size's part.
+    int LengthToLogicalX(int device) const;
+    int LengthToLogicalY(int device) const;
 };
 
 class CDC {
@@ -350,6 +353,8 @@ private:
     // The number that the memo of shaped texts gives the selected font as
     // the painter resolves it for the device.
     uint64_t ShapedSerial() const;
+    // The same for the selected font's cache, when the caller holds it.
+    uint64_t ShapedSerial(FontCache& cache) const;
     void ApplyClip();
     void ApplyRop();
     QRect ToDevice(const RECT& rect) const;

@@ -657,10 +657,10 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     std::vector<size_t> units(text32.size() + 1, 0);
     for (size_t i = 0; i < text32.size(); ++i)
         units[i + 1] = units[i] + (text32[i] > 0xFFFF ? 2 : 1);
+    // Measured many times a box: the mapping is taken once.
+    const DCMapping mapping = dc.Mapping();
     const TextMeasure measure = [&](size_t begin, size_t end) {
-        SIZE size{static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])), 0};
-        dc.DPtoLP(&size);
-        return size.cx;
+        return mapping.LengthToLogicalX(static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])));
     };
     SIZE ellipsis = dc.GetTextExtent(kEventTextEllipsis);
     dc.DPtoLP(&ellipsis);

@@ -453,10 +453,17 @@ private:
         std::string who;
         std::map<int, ChildView> views;
         std::map<int, ChildContactChange> contactChanges;  // by contacts' order
-        // The server's revision of a contact after a transfer of its own
-        // landed (by contacts' order): its record of the send makes that
-        // copy known to it though its cache may hold an older one.
-        std::map<int, int32_t> ownTransfers;
+        // A contact a transfer of its own moved (by contacts' order): the
+        // server's revision after the move, and the name the moved copy
+        // had. Its record of the send makes that copy known to it though
+        // its cache may hold an older one, but only where its cache holds
+        // that name: the server moves the copy it has, and a copy holding
+        // another's change the cache never read is that change still.
+        struct OwnTransfer {
+            int32_t revision = 0;
+            std::string name;
+        };
+        std::map<int, OwnTransfer> ownTransfers;
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -2587,8 +2594,10 @@ void SyncLawTest::ChildContactOfflineEdit()
     if (change.pending.empty()) {
         change.knownRevision = held->second[4];
         const auto transferred = other.ownTransfers.find(order);
-        if (transferred != other.ownTransfers.end() && transferred->second > std::stoi(change.knownRevision))
-            change.knownRevision = std::to_string(transferred->second);
+        if (transferred != other.ownTransfers.end() &&
+            transferred->second.revision > std::stoi(change.knownRevision) &&
+            transferred->second.name == held->second[6])
+            change.knownRevision = std::to_string(transferred->second.revision);
     }
     change.pending = name;
 }
@@ -2738,6 +2747,10 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
     } else {
         EXPECT_EQ(reply.result, met == Met::Answered ? "ok" : "unanswered");
         if (killAt > 0) {
+            // (A transfer writes twice at most: the record of its send, then
+            // the new owner or, where the server did not move it, the
+            // record's end. A later kill never comes.)
+            Log("  (the transfer made fewer writes: no kill)");
             ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
         }
         if (met != Met::Answered) {
@@ -2761,7 +2774,7 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
         OthersTransferLanded(truth, target);
         for (const auto& [order, contact] : contacts)
             if (&contact == &truth)
-                other.ownTransfers[order] = server.GetContact(truth.id)->revision;
+                other.ownTransfers[order] = {server.GetContact(truth.id)->revision, stored->FirstName};
     } else {
         Log("  (the server did not move it)");
     }

@@ -1256,21 +1256,23 @@ TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock
 }
 
 // Another user edits a contact the cache holds in step; then the user here
-// transfers it to bob, answered, and edits it or does nothing, or another
-// deletes it. The transfer's revision covers the other's edit, which the
-// cache never saw: an edit here is asked about (both changed), and with
-// nothing here the next download takes the other's edit. Either way the
-// contact keeps bob as its owner. Deleted, it leaves the cache and the
-// transfer's record goes with it.
+// transfers it to bob, answered, and edits it (online, or twice offline and
+// sent at the connect) or does nothing, or another deletes it. The
+// transfer's revision covers the other's edit, which the cache never saw:
+// an edit here is asked about once (both changed), and with nothing here the
+// next download takes the other's edit. Either way the contact keeps bob as
+// its owner. Deleted, it leaves the cache and the transfer's record goes
+// with it.
 TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeToBeMet)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
     contactOwners.Add(bob->GetID());
-    enum class After { Nothing, Edit, OthersDelete };
-    for (After after : {After::Nothing, After::Edit, After::OthersDelete}) {
-        SCOPED_TRACE(LostReplyCaseName(after, {"nothing here", "an edit here", "another's delete"}));
+    enum class After { Nothing, Edit, EditsOffline, OthersDelete };
+    for (After after : {After::Nothing, After::Edit, After::EditsOffline, After::OthersDelete}) {
+        SCOPED_TRACE(LostReplyCaseName(after, {"nothing here", "an edit here", "two edits here offline",
+                                               "another's delete"}));
         std::string id;
         ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
         CIDList ids;
@@ -1286,9 +1288,14 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
         if (after == After::OthersDelete)
             server.RemoveContact(id);
+        if (after == After::EditsOffline) {
+            ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Second"));
+            ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Third"));
+        }
         Reconnect();
-        EXPECT_EQ(answering.Questions().size(), after == After::Edit ? 1u : 0u);
-        ExpectEnd(Kind::Contact, id, after != After::OthersDelete, after == After::Edit ? "Third" : "Other");
+        const bool edited = after == After::Edit || after == After::EditsOffline;
+        EXPECT_EQ(answering.Questions().size(), edited ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, after != After::OthersDelete, edited ? "Third" : "Other");
         if (after != After::OthersDelete) {
             EXPECT_EQ(server.GetContact(id)->owner, "bob");
         }

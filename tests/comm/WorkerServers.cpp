@@ -672,4 +672,43 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
     }
 }
 
+// An event of both servers that another deleted leaves at each server's
+// poll; the first server's worker lets it go and stores a new event of
+// another, which the store files under the freed id, between the second
+// server's read of the old event and its own letting go: the second must let
+// go only the event it read, never the new one under its id.
+TEST_F(WorkerServersTest, AnEventLetGoByBothServersTakesNoOtherEventFiledUnderItsIDSince)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    const std::string both = CreateHere({ann, dave}, "Both");
+    ASSERT_TRUE(WaitBothIdle());
+    server.RemoveEvent(both);
+    second.RemoveEvent(both);
+    const int32_t freed = Cached(both)->GetID();
+    std::string theirs;
+    int32_t filedUnder = 0;
+    service.BeforeSettle([&] {
+        // What the first server's worker does meanwhile.
+        service.RemoveEvent(freed);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+        event->SetReconcileState(RS_InStep);
+        service.AddEvent(*event);
+        theirs = event->GetInfo().GetUniqueID();
+        filedUnder = event->GetID();
+    });
+    remote2->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{dave}, "ann", CIDList{}, true,
+                  false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_FALSE(theirs.empty()) << "the second server's poll let nothing go";
+    ASSERT_EQ(filedUnder, freed) << "the store filed the new event under an id of its own";
+    service.ClearEventCache();
+    EXPECT_FALSE(Cached(both));
+    TAutoPtr<CScheduleEvent> kept = Cached(theirs);
+    ASSERT_TRUE(kept) << "the second server let the new event go";
+    EXPECT_EQ(kept->GetInfo().GetTitle(), "Theirs");
+    EXPECT_EQ(kept->GetReconcileState(), RS_InStep);
+}
+
 }  // namespace

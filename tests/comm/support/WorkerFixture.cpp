@@ -165,6 +165,17 @@ bool CWorkerService::AddContact(CContact& contact)
     return added;
 }
 
+void CWorkerService::SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName)
+{
+    RunHook(m_beforeSettle);
+    CScheduleServerCache::SettleChangesSent(kind, uniqueID, serverName);
+}
+
+void CWorkerService::BeforeSettle(std::function<void()> action)
+{
+    Arm(m_beforeSettle, std::move(action));
+}
+
 void CWorkerService::AfterContactAdded(std::function<void()> action)
 {
     Arm(m_afterContactAdded, std::move(action));

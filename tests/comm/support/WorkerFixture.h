@@ -68,6 +68,7 @@ public:
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool AddContact(CContact& contact) override;
+    void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
@@ -81,6 +82,9 @@ public:
     // before the store: an edit landing between its read and its write).
     void BeforeFullEventStore(std::function<void()> action);
     bool FullStoreHookArmed() const;
+    // Runs action once, on the settling thread, at the next settling of a
+    // record of sends (a worker's, about to let an event go).
+    void BeforeSettle(std::function<void()> action);
     // Runs action once, on the adding thread, just after the next contact
     // is added to the cache (one a worker fetched, say).
     void AfterContactAdded(std::function<void()> action);
@@ -106,6 +110,7 @@ private:
     std::function<void()> m_beforeServerTakenOff;
     std::function<void()> m_beforeFullEventStore;
     std::function<void()> m_afterContactAdded;
+    std::function<void()> m_beforeSettle;
     std::thread::id m_fullStoreArmedBy;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "cache/OLEDBImpl.h"
 #include "comm/SentChanges.h"
@@ -670,6 +672,55 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
                 break;
         }
     }
+}
+
+// Our create stored by both servers, both replies lost, then edited here:
+// at the next connect each server refuses the known id and takes the edit as
+// an update. The first server's update is confirmed once the second's worker
+// has found its copy ours, and the second's connection goes before its
+// update: the second stays to be told, so its next connect still sends the
+// edit (the first's confirmation set the event in step, and the edit never
+// reached the second).
+TEST_F(WorkerServersTest, AnEditAfterOurLostCreatesReachesTheServerWhoseUpdateNeverWent)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    server.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
+    second.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
+    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(server, id), "First");
+    ASSERT_EQ(EventTitleOn(second, id), "First");
+    remote->Disconnect();
+    remote2->Disconnect();
+    server.ClearFaults();
+    second.ClearFaults();
+    EditEventHere(id, "Edited");
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    second.ClearRequests();
+    // The second's worker reads its copy (ours) after the create, then the
+    // connection goes at the check before its update.
+    second.SetFault(wire::kFetchEvent.number, Fault::Drop().After(1).Times(1));
+    server.BeforeReply(wire::kUpdateEvent.number, [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (second.RequestsFor(wire::kFetchEvent.number).size() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The second's worker stores what it found of its create meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(server, id) == "Edited" && BothIdle(); }));
+    ASSERT_EQ(second.RequestsFor(wire::kUpdateEvent.number).size(), 0u);
+    remote->Disconnect();
+    remote2->Disconnect();
+    second.ClearFaults();
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    ExpectEverywhere(id, "Edited");
+    EXPECT_EQ(Questions(answering), 0u);
 }
 
 // An event of both servers that another deleted leaves at each server's

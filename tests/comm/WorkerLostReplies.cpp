@@ -1527,8 +1527,6 @@ TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(service.GetName(ann));
     contactOwners.Add(bob->GetID());
     std::string id;
     ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), std::nullopt, id));

@@ -1463,6 +1463,9 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     std::unordered_set<std::string> movedIDs;
     for (const wire::TransferredContact& moved : reply->contacts) {
         movedIDs.insert(moved.uniqueID);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].uniqueID == moved.uniqueID && !records[i].empty())
+                worker::EndEarlierTransfers(moved.uniqueID, server, records[i]);
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
         if (!contact)

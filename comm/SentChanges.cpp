@@ -216,14 +216,11 @@ std::string NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, 
     return NoteMoved(fetched.UniqueID, form, target, serverName);
 }
 
-void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record)
+namespace {
+
+// The contact's records on that server become kept.
+void KeepOnly(const std::string& uniqueID, const std::string& serverName, const std::vector<std::string>& kept)
 {
-    std::vector<std::string> kept = Service().GetChangesSent(kSentContact, uniqueID, serverName);
-    // One of the same form may be an earlier transfer's, which stays.
-    const auto it = std::find(kept.begin(), kept.end(), record);
-    if (record.empty() || it == kept.end())
-        return;
-    kept.erase(it);
     // One write: an end between the settle and the notes would lose the
     // record of an update the server may hold, and its copy would then read
     // as another's change.
@@ -232,6 +229,35 @@ void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, 
     for (const std::string& other : kept)
         Service().NoteChangeSent(kSentContact, uniqueID, serverName, other);
     batch->Commit();
+}
+
+}  // namespace
+
+void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record)
+{
+    std::vector<std::string> kept = Service().GetChangesSent(kSentContact, uniqueID, serverName);
+    // One of the same form may be an earlier transfer's, which stays.
+    const auto it = std::find(kept.begin(), kept.end(), record);
+    if (record.empty() || it == kept.end())
+        return;
+    kept.erase(it);
+    KeepOnly(uniqueID, serverName, kept);
+}
+
+void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record)
+{
+    const std::vector<std::string> onRecord = Service().GetChangesSent(kSentContact, uniqueID, serverName);
+    std::vector<std::string> kept;
+    bool recordKept = false;
+    for (const std::string& sent : onRecord) {
+        if (sent == record && !recordKept)
+            recordKept = true;
+        else if (MovedTo(sent))
+            continue;
+        kept.push_back(sent);
+    }
+    if (kept.size() != onRecord.size())
+        KeepOnly(uniqueID, serverName, kept);
 }
 
 bool IsTransferSent(CContact& fetched, const std::string& serverName)

@@ -84,6 +84,11 @@ std::string NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, 
 // What else of ours is on record stays: an update or an earlier transfer
 // whose reply was lost may have made the server's copy.
 void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record);
+// The server moved the contact by the transfer noted as record: it had taken
+// our earlier sends of it before, so what earlier transfers of ours made is
+// no longer its copy, and a copy of that form later is another's change.
+// Their records go; that one stays until the cache meets the server's copy.
+void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record);
 // Whether the server's copy is what a transfer of ours not yet answered made
 // of the contact (the copy keeps its fields).
 bool IsTransferSent(CContact& fetched, const std::string& serverName);

@@ -2747,9 +2747,10 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
     } else {
         EXPECT_EQ(reply.result, met == Met::Answered ? "ok" : "unanswered");
         if (killAt > 0) {
-            // (A transfer writes twice at most: the record of its send, then
-            // the new owner or, where the server did not move it, the
-            // record's end. A later kill never comes.)
+            // (A transfer writes three times at most: the record of its
+            // send, then the new owner and the end of earlier transfers' records
+            // or, where the server did not move it, the record's end. A later
+            // kill never comes.)
             Log("  (the transfer made fewer writes: no kill)");
             ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
         }

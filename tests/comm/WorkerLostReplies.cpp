@@ -1517,6 +1517,40 @@ TEST_F(LostReplyTest, ARefusedTransferKeepsTheRecordOfAnEarlierTransferWhoseRepl
     SetContactsWindowOpen(false);
 }
 
+// Our transfer to bob, answered, then ours back to ann, answered; then ann's
+// other computer moves it to bob again and the user edits here. The server's
+// copy is what our first transfer made, but the second one's answer says the
+// server had moved on from it: the copy is another's change, and asked
+// about; No keeps the edit with the owner the server's copy has.
+TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    std::string id;
+    ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), std::nullopt, id));
+    ASSERT_TRUE(ConnectAndOpen());
+    CIDList ids;
+    ids.Add(CachedContact(id)->GetID());
+    ASSERT_EQ(remote->TransferContacts(ids, ann), 1);
+    ASSERT_TRUE(WaitIdle());
+    remote->Disconnect();
+    ASSERT_EQ(server.GetContact(id)->owner, "ann");
+    ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+        contact.SetOwner(bob.get());
+        contact.OwnerChangedOn = contact.LastModified + 60;
+    }));
+    EditHere(Kind::Contact, id, "Third");
+    CScriptedPrompt answering({IDNO, IDNO, IDNO});
+    Reconnect();
+    EXPECT_EQ(answering.Questions().size(), 1u);
+    ExpectEnd(Kind::Contact, id, true, "Third");
+    EXPECT_EQ(server.GetContact(id)->owner, "bob");
+    EndCase(Kind::Contact, id);
+    SetContactsWindowOpen(false);
+}
+
 // The same refusal with our own client killed at each write of the
 // transfer's answer: what the kill leaves on record must still tell the edit
 // the server took (its reply lost) as ours, so the later edit here goes with

@@ -2110,6 +2110,12 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
     if (!other.client->Running()) {
         ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
     }
+    // Her contact changes' locks are given back first, which may connect
+    // us and send our own changes of her events: what her changes meet is
+    // the server's copies after that, not before.
+    ChildContactsBeforeConnect(other);
+    if (HasFailure())
+        return;
     // What each change there meets, as the server's copies stand now.
     struct Meeting {
         bool there = false;    // the server has the event
@@ -2137,9 +2143,6 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         }
         meets[order] = meet;
     }
-    ChildContactsBeforeConnect(other);
-    if (HasFailure())
-        return;
     std::vector<std::string> strays;
     bool killedRun = false;
     const auto decide = [&](const std::string& text) -> char {

@@ -2695,6 +2695,15 @@ void SyncLawTest::ChildLock(ContactTruth& truth, bool hold)
     ChildOnline(other);
     if (HasFailure())
         return;
+    if (hold && !truth.onServer) {
+        // His connect waited for a lock of ours from a lost send: our
+        // reconnect sent that change first, and a delete of ours left
+        // nothing to open (his client, told as his offline change met it,
+        // has dropped it).
+        Log("bob cannot open " + truth.label + "'s edit dialog: gone meanwhile");
+        EXPECT_FALSE(server.GetContact(truth.id)) << "still on the server";
+        return;
+    }
     if (!hold) {
         Log("bob closes " + truth.label + "'s edit dialog unsaved");
         EXPECT_EQ(ChildCommand(other, "contact-unlock " + truth.id).result, "ok");

@@ -383,14 +383,15 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         const std::string heldForm = asSent ? worker::SentForm(*event, server) : worker::kNoForm;
         if (several)
             worker::NoteCreatedOn(uniqueID, server, heldForm);
-        // Where the update below is to bring this server the event as it is
-        // now, the server stays on the list until that update is confirmed:
-        // taken off here, another server's confirmed update could find the
-        // list empty and set the event in step while this one's is still to
-        // go, and nothing would send it again (the event stays a create
-        // here, an update for this server, meanwhile).
-        const bool updateFollows = several && !asSent && !takeServers && !now->IsDeleted();
-        const bool lastServer = !updateFollows && now->RemoveServerName(server);
+        // Where the update or the delete below is to bring this server the
+        // event as it is now, the server stays on the list until that is
+        // confirmed: taken off here, another server's confirmed update could
+        // find the list empty and set the event in step (its confirmed
+        // delete, let the event go) while this one's is still to go, and
+        // nothing would send it again (the event stays pending here
+        // meanwhile).
+        const bool sendFollows = several && !asSent && !takeServers;
+        const bool lastServer = !sendFollows && now->RemoveServerName(server);
         {
             const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
             if (lastServer) {

@@ -723,6 +723,47 @@ TEST_F(WorkerServersTest, AnEditAfterOurLostCreatesReachesTheServerWhoseUpdateNe
     EXPECT_EQ(Questions(answering), 0u);
 }
 
+// The same with a delete: our create of an event of both servers travels to
+// the first server while the second has confirmed its own, and the user
+// deletes the event meanwhile. The first's worker sends the delete once its
+// create is answered, and the connection goes before it arrives; the
+// second's delete is confirmed after that. The first stays to be told, so
+// the event stays a delete here and its next connect deletes it there (let
+// go here, the first server's copy came back with the next poll).
+TEST_F(WorkerServersTest, ADeleteAfterOurCreateReachesTheServerWhoseDeleteNeverWent)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    std::string id;
+    {
+        CHeldReply create(server, wire::kCreateEvent.number);
+        id = CreateHere({ann, dave}, "First");
+        ASSERT_TRUE(create.WaitArrived());
+        ASSERT_TRUE(WaitUntil([&] { return worker::CreatedOn(id, "Second").has_value(); }));
+        server.SetFault(wire::kDeleteEvent.number, Fault::Drop().Times(1));
+        second.BeforeReply(wire::kDeleteEvent.number, [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (server.RequestsFor(wire::kDeleteEvent.number).empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The first's worker gives its connection up meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        ASSERT_TRUE(DeleteEventHere(id));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !second.GetEvent(id) && BothIdle(); }));
+    ASSERT_TRUE(server.GetEvent(id));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    EXPECT_FALSE(server.GetEvent(id));
+    EXPECT_FALSE(second.GetEvent(id));
+    service.ClearEventCache();
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+}
+
 // An event of both servers that another deleted leaves at each server's
 // poll; the first server's worker lets it go and stores a new event of
 // another, which the store files under the freed id, between the second

@@ -33,7 +33,6 @@ namespace {
 using worker::kSentAlarm;
 using worker::kSentContact;
 using worker::kSentEvent;
-using worker::RemoveEventAndAlarms;
 using worker::StoreRevision;
 using worker::StreamBytes;
 using worker::Service;
@@ -290,7 +289,7 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
         worker::Settle(kSentEvent, uniqueID, ContactedName());
         worker::ForgetPerServer(uniqueID, ContactedName());
         if (event->RemoveServerName(ContactedName()))
-            RemoveEventAndAlarms(event->GetID());
+            worker::LetEventGo(event->GetID(), uniqueID);
         return -1;
     }
     // A create queued before the user deleted the event, which the server
@@ -491,9 +490,12 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         settle();
         worker::ForgetPerServer(uniqueID, serverName);
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
-        service.SetEventReconciled(*event, RS_Removed);
+        // The box waits for the user while the other workers go on.
+        const int32_t id = event->GetID();
+        worker::IfStillFiled(id, uniqueID,
+                             [&](CScheduleEvent& still) { service.SetEventReconciled(still, RS_Removed); });
         if (event->RemoveServerName(serverName))
-            RemoveEventAndAlarms(event->GetID());
+            worker::LetEventGo(id, uniqueID);
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
@@ -592,7 +594,7 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
     worker::Settle(kSentEvent, uniqueID, ContactedName());
     worker::ForgetPerServer(uniqueID, ContactedName());
     if (event->RemoveServerName(ContactedName()))
-        RemoveEventAndAlarms(event->GetID());
+        worker::LetEventGo(event->GetID(), uniqueID);
 }
 
 // ---- contacts ----

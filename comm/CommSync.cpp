@@ -821,16 +821,10 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 // while a record left behind the event would stay for good.
                 worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 worker::ForgetPerServer(uniqueID, serverName);
-                // Another server's worker may have let it go since the read
-                // and stored an event it fetched under the freed id: only the
-                // event read here goes, checked under the events' lock.
-                const auto hold = service.HoldEvents();
-                TAutoPtr<CScheduleEvent> still;
-                still.Reset(service.GetEvent(id));
-                if (still && still->GetInfo().GetUniqueID() == uniqueID) {
-                    service.SetEventReconciled(*still, RS_Removed);
+                worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
+                    service.SetEventReconciled(still, RS_Removed);
                     RemoveEventAndAlarms(id);
-                }
+                });
                 dropped = true;
             }
             break;

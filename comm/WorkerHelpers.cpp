@@ -95,6 +95,21 @@ void RemoveEventAndAlarms(int32_t eventID)
     write->Commit();
 }
 
+void IfStillFiled(int32_t eventID, const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& act)
+{
+    IScheduleServer& service = Service();
+    const auto hold = service.HoldEvents();
+    TAutoPtr<CScheduleEvent> still;
+    still.Reset(service.GetEvent(eventID));
+    if (still && still->GetInfo().GetUniqueID() == uniqueID)
+        act(*still);
+}
+
+void LetEventGo(int32_t eventID, const std::string& uniqueID)
+{
+    IfStillFiled(eventID, uniqueID, [eventID](CScheduleEvent&) { RemoveEventAndAlarms(eventID); });
+}
+
 void RemoveContactFromCache(int32_t contactID)
 {
     IScheduleServer& service = Service();

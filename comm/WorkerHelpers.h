@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ void RemoveReminder(CAlarm& alarm);
 void RemoveRemindersOfEvent(int32_t eventID);
 // Removes an event from the cache with its reminders, in one write.
 void RemoveEventAndAlarms(int32_t eventID);
+// A worker's read of an event by row id may be out of date when it acts on
+// it: another server's worker may have let the event go since and stored one
+// it fetched, which the store files under the freed id. Runs act, under the
+// events' lock, on the event the row holds only while that is still the one
+// read (its unique id).
+void IfStillFiled(int32_t eventID, const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& act);
+// Lets that event go so (RemoveEventAndAlarms).
+void LetEventGo(int32_t eventID, const std::string& uniqueID);
 // The cached contact of that id leaves the cache (::RemoveContactFromCache).
 void RemoveContactFromCache(int32_t contactID);
 

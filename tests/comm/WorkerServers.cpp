@@ -34,6 +34,43 @@ size_t Questions(const CScriptedPrompt& prompt)
 
 class WorkerServersTest : public ServersTest {
 protected:
+    // An event of both servers a worker read, under its row id, and what
+    // the other server's worker did meanwhile: the event it fetched and
+    // stored, and the id the store filed it under.
+    struct Filed {
+        std::string both;
+        int32_t freed = 0;
+        std::string theirs;
+        int32_t filedUnder = 0;
+    };
+    // What the other server's worker does: lets the event go (taking its
+    // server off the list of those still to be told, when named) and stores
+    // another's event it fetched.
+    void LetGoAndFileAnother(Filed& filed, const std::string& offList = {})
+    {
+        if (TAutoPtr<CScheduleEvent> event = Cached(filed.both); event && !offList.empty())
+            service.RemoveServerToSend(*event, offList);
+        service.RemoveEvent(filed.freed);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+        event->SetReconcileState(RS_InStep);
+        service.AddEvent(*event);
+        filed.theirs = event->GetInfo().GetUniqueID();
+        filed.filedUnder = event->GetID();
+    }
+    // The event read is gone, the other's is kept as it was stored.
+    void ExpectOnlyTheirsKept(const Filed& filed)
+    {
+        ASSERT_FALSE(filed.theirs.empty()) << "nothing was let go";
+        ASSERT_EQ(filed.filedUnder, filed.freed) << "the store filed the new event under an id of its own";
+        service.ClearEventCache();
+        EXPECT_FALSE(Cached(filed.both));
+        TAutoPtr<CScheduleEvent> kept = Cached(filed.theirs);
+        ASSERT_TRUE(kept) << "the new event was let go";
+        EXPECT_EQ(kept->GetInfo().GetTitle(), "Theirs");
+        EXPECT_EQ(kept->GetReconcileState(), RS_InStep);
+    }
+
     // The event in step here with that title, and each server's copy too.
     void ExpectEverywhere(const std::string& id, const std::string& title)
     {
@@ -777,30 +814,68 @@ TEST_F(WorkerServersTest, AnEventLetGoByBothServersTakesNoOtherEventFiledUnderIt
     ASSERT_TRUE(WaitBothIdle());
     server.RemoveEvent(both);
     second.RemoveEvent(both);
-    const int32_t freed = Cached(both)->GetID();
-    std::string theirs;
-    int32_t filedUnder = 0;
-    service.BeforeSettle([&] {
-        // What the first server's worker does meanwhile.
-        service.RemoveEvent(freed);
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
-        event->SetReconcileState(RS_InStep);
-        service.AddEvent(*event);
-        theirs = event->GetInfo().GetUniqueID();
-        filedUnder = event->GetID();
-    });
+    Filed meanwhile{both, Cached(both)->GetID()};
+    service.BeforeSettle([&] { LetGoAndFileAnother(meanwhile); });
     remote2->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{dave}, "ann", CIDList{}, true,
                   false, false, false, window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
-    ASSERT_FALSE(theirs.empty()) << "the second server's poll let nothing go";
-    ASSERT_EQ(filedUnder, freed) << "the store filed the new event under an id of its own";
-    service.ClearEventCache();
-    EXPECT_FALSE(Cached(both));
-    TAutoPtr<CScheduleEvent> kept = Cached(theirs);
-    ASSERT_TRUE(kept) << "the second server let the new event go";
-    EXPECT_EQ(kept->GetInfo().GetTitle(), "Theirs");
-    EXPECT_EQ(kept->GetReconcileState(), RS_InStep);
+    ExpectOnlyTheirsKept(meanwhile);
+}
+
+// The same after an answer: the second server's worker reads the event the
+// answer is about, then lets it go by its row id, while the first server's
+// worker let it go meanwhile (its server is off the list: the second is the
+// last) and filed another under its id. After an update refused (the event
+// deleted there; the user is told in a box meanwhile), a delete confirmed,
+// and at the turn of an event the other server refused (the first then
+// lets it go last).
+TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderItsIDSince)
+{
+    enum class Answer { UpdateRefused, DeleteConfirmed, RefusedElsewhere };
+    CScriptedPrompt answering({IDOK, IDOK, IDOK, IDOK, IDOK, IDOK});
+    Filed meanwhile;
+    for (const Answer answer : {Answer::UpdateRefused, Answer::DeleteConfirmed, Answer::RefusedElsewhere}) {
+        SCOPED_TRACE(answer == Answer::UpdateRefused     ? "update refused"
+                     : answer == Answer::DeleteConfirmed ? "delete confirmed"
+                                                         : "refused by the other server");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        meanwhile = Filed{CreateHere({ann, dave}, "Both")};
+        ASSERT_TRUE(WaitBothIdle());
+        meanwhile.freed = Cached(meanwhile.both)->GetID();
+        remote->Disconnect();
+        const auto armAt = [&](int32_t command) {
+            second.BeforeReply(command, [&] {
+                service.BeforeSettle([&] { LetGoAndFileAnother(meanwhile, "TestServer"); });
+            });
+        };
+        if (answer == Answer::DeleteConfirmed) {
+            armAt(wire::kDeleteEvent.number);
+            ASSERT_TRUE(DeleteEventHere(meanwhile.both));
+        } else {
+            server.RemoveEvent(meanwhile.both);
+            second.RemoveEvent(meanwhile.both);
+            if (answer == Answer::UpdateRefused)
+                armAt(wire::kUpdateEvent.number);
+            EditEventHere(meanwhile.both, "Edited");
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        if (answer == Answer::RefusedElsewhere) {
+            ASSERT_EQ(Cached(meanwhile.both)->GetReconcileState(), RS_Removed);
+            remote2->Disconnect();
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(WaitBothIdle());
+            service.BeforeSettle([&] { LetGoAndFileAnother(meanwhile, "Second"); });
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        ExpectOnlyTheirsKept(meanwhile);
+        service.RemoveEvent(meanwhile.filedUnder);
+        remote->Disconnect();
+        remote2->Disconnect();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace

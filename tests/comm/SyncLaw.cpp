@@ -79,7 +79,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -112,6 +111,7 @@
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TimeUnits.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
@@ -244,16 +244,11 @@ protected:
         bob = AddName("bob");
         prompt.decide = [this](const std::string& text) { return Decide(text); };
         prompt.gone = [this] { return Killed(); };
-        // A long run at a low priority on a loaded machine may keep this
-        // process off the processors for longer than the client's time-out,
-        // which then gives up a connection the walk holds to be up: the next
-        // step waits for a loss that came before it. No fault of the walk
-        // needs the time-out (each ends its connection at once), so it is as
-        // long as the waits.
-        const auto wait =
-            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(DefaultWait()).count());
+        // No fault of the walk needs the time-out (each ends its connection
+        // at once), so it is as long as the waits (AsLongAsTheWaits says why);
+        // the other clients' are too.
         for (CRemoteServer* each : {remote, remote2})
-            each->SetTimeout(std::max(each->GetTimeout(), wait));
+            each->SetTimeout(AsLongAsTheWaits(each->GetTimeout()));
     }
 
     // One walk; false (with the steps in the failure) when the law broke.

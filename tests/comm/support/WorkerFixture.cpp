@@ -17,6 +17,7 @@
 #include "model/User.h"
 #include "tests/support/Sanitized.h"
 #include "tests/support/ScheduleObjects.h"
+#include "tests/support/TestWait.h"
 #include "platform/db/DataSource.h"
 
 LRESULT CMessageRecorder::WindowProc(WindowMessage& message)
@@ -236,12 +237,7 @@ CTempCache::~CTempCache()
 
 std::chrono::milliseconds DefaultWait()
 {
-    static const std::chrono::milliseconds wait = [] {
-        const char* value = std::getenv("QUENDRA_TEST_WAIT_SECONDS");
-        const long seconds = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
-        return std::chrono::milliseconds(1000 * (seconds > 0 ? seconds : 10));
-    }();
-    return wait;
+    return TestWait();
 }
 
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key)

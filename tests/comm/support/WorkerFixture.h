@@ -130,10 +130,7 @@ private:
 // Opens the service's store on a cache file.
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
 
-// How long the waits of these tests allow unless told: 10 s, or
-// QUENDRA_TEST_WAIT_SECONDS seconds for a long run at a low priority on a
-// loaded machine, where a step that takes milliseconds can be kept off the
-// processors for longer than that.
+// How long the waits of these tests allow unless told (TestWait).
 std::chrono::milliseconds DefaultWait();
 
 // Holds the test server's reply to the next request of a command until

@@ -823,11 +823,14 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 worker::ForgetPerServer(uniqueID, serverName);
                 // Another server's worker may have let it go since the read
                 // and stored an event it fetched under the freed id: only the
-                // event read here goes, checked under the events' lock.
+                // event read here goes, checked under the events' lock. An
+                // edit stored since stays: it was queued, and its send meets
+                // the server's refusal, which the user is told of.
                 const auto hold = service.HoldEvents();
                 TAutoPtr<CScheduleEvent> still;
                 still.Reset(service.GetEvent(id));
-                if (still && still->GetInfo().GetUniqueID() == uniqueID) {
+                if (still && still->GetInfo().GetUniqueID() == uniqueID &&
+                    !HasLocalChange(still->GetReconcileState())) {
                     service.SetEventReconciled(*still, RS_Removed);
                     RemoveEventAndAlarms(id);
                 }

@@ -397,6 +397,29 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
 }
 
+// Another deleted the event on the server; the poll reads it in step here
+// and lets it go, while the user's edit is stored between the read and the
+// letting go: the edit goes out (and meets the server's refusal, which the
+// user is told of), as an edit stored before the poll does, never dropped
+// unseen.
+TEST_F(WorkerSyncTest, AnEditStoredAsThePollLetsItsEventGoIsStillSent)
+{
+    const std::string gone = PutServerEvent("gone", kDay);
+    server.SetCounter(testserver::kEvents, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kRange, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Cached(gone));
+    server.RemoveEvent(gone);
+    server.SetCounter(testserver::kEvents, 2);
+    server.ClearRequests();
+    service.BeforeSettle([&] { std::thread([&] { EditLocal(gone, "edited here"); }).join(); });
+    CScriptedPrompt answering;
+    PollAll(kRange, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(9).size(), 1u) << "the edit was dropped with the event";
+}
+
 TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconciled)
 {
     ASSERT_TRUE(ConnectAndOpen());

@@ -209,6 +209,10 @@ public:
     // Empty where the service's stores of events take no lock (no object
     // cache).
     virtual std::unique_ptr<CScopedLock> HoldEvents() { return nullptr; }
+    // The same for contacts: every get and store of a contact takes this
+    // lock, so under it the holder only reads, changes and stores contacts
+    // (nothing is queued to a window or a worker).
+    virtual std::unique_ptr<CScopedLock> HoldContacts() { return nullptr; }
 
     // ---- permission slips ----
     virtual CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) = 0;

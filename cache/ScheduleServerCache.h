@@ -93,6 +93,10 @@ public:
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
     // The events' mutex, which every get, store and remove of an event takes.
     std::unique_ptr<CScopedLock> HoldEvents() override { return std::make_unique<CScopedLock>(m_mutexes[Events]); }
+    std::unique_ptr<CScopedLock> HoldContacts() override
+    {
+        return std::make_unique<CScopedLock>(m_mutexes[Contacts]);
+    }
 
     void PreloadNames(const std::vector<int32_t>& ids) override;
 

@@ -321,7 +321,7 @@ struct ContactSync {
         worker.NoteContactStoredCut(contact);
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
-    static std::unique_ptr<CScopedLock> Hold(IScheduleServer&) { return nullptr; }
+    static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldContacts(); }
     // What the contact was as its links began to be fetched. It is handed
     // over in step, so an edit stored meanwhile (the contacts window shows
     // it from its store on) tells by its state or, sent and answered, by its
@@ -336,36 +336,41 @@ struct ContactSync {
     // cache's copy when an edit was stored meanwhile, which a store of
     // contact would undo. That edit was made without them and may have gone
     // out so: it is then changed here once more and sent with them.
+    // Read and stored under the contacts' lock: an edit stored between the
+    // two would be undone by the store.
     static void StoreLinks(IScheduleServer& service, Object& contact, const AsFetched& asFetched,
                            const CIDList& linked, bool silent)
     {
         TAutoPtr<Object> now;
-        if (contact.GetID() != 0)
-            now.Reset(Get(service, contact.GetID()));
-        if (!now)
-            return;
-        if (State(*now) == asFetched.state && now->Revision == asFetched.revision) {
-            SetLinked(contact, linked);
-            SetQuiet(contact, silent);
-            Update(service, contact);
-            return;
-        }
-        CIDList links = Linked(*now);
-        bool added = false;
-        for (int32_t id : linked) {
-            if (!asFetched.linked.Contains(id) && !links.Contains(id)) {
-                links.Add(id);
-                added = true;
+        {
+            const auto hold = Hold(service);
+            if (contact.GetID() != 0)
+                now.Reset(Get(service, contact.GetID()));
+            if (!now)
+                return;
+            if (State(*now) == asFetched.state && now->Revision == asFetched.revision) {
+                SetLinked(contact, linked);
+                SetQuiet(contact, silent);
+                Update(service, contact);
+                return;
             }
+            CIDList links = Linked(*now);
+            bool added = false;
+            for (int32_t id : linked) {
+                if (!asFetched.linked.Contains(id) && !links.Contains(id)) {
+                    links.Add(id);
+                    added = true;
+                }
+            }
+            if (!added)
+                return;
+            SetLinked(*now, links);
+            // In the same write as the links (see the event's).
+            if (State(*now) == RS_InStep)
+                SetState(*now, RS_Changed);
+            SetQuiet(*now, silent);
+            Update(service, *now);
         }
-        if (!added)
-            return;
-        SetLinked(*now, links);
-        // In the same write as the links (see the event's).
-        if (State(*now) == RS_InStep)
-            SetState(*now, RS_Changed);
-        SetQuiet(*now, silent);
-        Update(service, *now);
         if (HasLocalChange(State(*now)))
             SendPending(*now);
     }
@@ -821,7 +826,12 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 // while a record left behind the event would stay for good.
                 worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 worker::ForgetPerServer(uniqueID, serverName);
+                // Only while the row still holds the event read in step: an
+                // edit stored since stays (it was queued, and its send meets
+                // the server's refusal, which the user is told of).
                 worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
+                    if (HasLocalChange(still.GetReconcileState()))
+                        return;
                     service.SetEventReconciled(still, RS_Removed);
                     RemoveEventAndAlarms(id);
                 });

@@ -7,6 +7,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -395,6 +396,29 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     EXPECT_TRUE(Cached(kept));
     // The local change was sent rather than dropped.
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
+}
+
+// Another deleted the event on the server; the poll reads it in step here
+// and lets it go, while the user's edit is stored between the read and the
+// letting go: the edit goes out (and meets the server's refusal, which the
+// user is told of), as an edit stored before the poll does, never dropped
+// unseen.
+TEST_F(WorkerSyncTest, AnEditStoredAsThePollLetsItsEventGoIsStillSent)
+{
+    const std::string gone = PutServerEvent("gone", kDay);
+    server.SetCounter(testserver::kEvents, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kRange, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Cached(gone));
+    server.RemoveEvent(gone);
+    server.SetCounter(testserver::kEvents, 2);
+    server.ClearRequests();
+    service.BeforeSettle([&] { std::thread([&] { EditLocal(gone, "edited here"); }).join(); });
+    CScriptedPrompt answering;
+    PollAll(kRange, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(9).size(), 1u) << "the edit was dropped with the event";
 }
 
 TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconciled)
@@ -1483,29 +1507,28 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
 // lacks; as that event is fetched, the user edits the contact (it shows in
 // the contacts window since it was added) and the edit is queued. Storing
 // the contact's resolved links must not undo the edit: it stays in the cache
-// and reaches the server, with the link.
+// and reaches the server, with the link. The edit lands as the server
+// answers that fetch, or inside the links' store (read after the worker
+// found the contact as fetched, stored before the worker's write).
 TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
 {
-    TAutoPtr<CScheduleEvent> other;
-    other.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
-    other->GetInfo().SetRevision(1);
-    service.AddEvent(*other);
-    server.PutEvent(*other, "ann");
-    TAutoPtr<CScheduleEvent> mine;
-    std::string contactID;
-    TheirsLinkingAContactNotHeld(mine, contactID, [&](CContact& contact) {
-        contact.FirstName = "Fetched";
-        contact.SetLinkedEvents(CIDList{other->GetID()});
-    });
-    service.RemoveEvent(other->GetID());
-
     ASSERT_TRUE(ConnectAndOpen());
-    bool edited = false;
-    // The contact's own links are fetched next: the edit lands as the
-    // server answers that fetch (the window's thread is another than the
-    // check's).
-    service.AfterContactAdded([&] {
-        server.BeforeReply(wire::kFetchEvent.number, [&] {
+    for (const bool insideTheStore : {false, true}) {
+        SCOPED_TRACE(insideTheStore ? "the edit inside the links' store" : "the edit as the event is fetched");
+        TAutoPtr<CScheduleEvent> other;
+        other.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
+        other->GetInfo().SetRevision(1);
+        service.AddEvent(*other);
+        server.PutEvent(*other, "ann");
+        TAutoPtr<CScheduleEvent> mine;
+        std::string contactID;
+        TheirsLinkingAContactNotHeld(mine, contactID, [&](CContact& contact) {
+            contact.FirstName = "Fetched";
+            contact.SetLinkedEvents(CIDList{other->GetID()});
+        });
+        service.RemoveEvent(other->GetID());
+
+        const auto edit = [&] {
             TAutoPtr<CContact> cached;
             cached.Reset(service.GetContactByUniqueID(contactID));
             if (!cached)
@@ -1515,34 +1538,66 @@ TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
             service.UpdateContact(*cached);
             service.SetContactReconciled(*cached, RS_Changed);
             cached->SendPendingChange();
-            edited = true;
+        };
+        std::atomic<bool> edited = false;
+        std::thread editor;
+        std::promise<void> editStored;
+        std::future<void> editDone = editStored.get_future();
+        // The contact's own links are fetched next (the window's thread is
+        // another than the check's).
+        service.AfterContactAdded([&] {
+            server.BeforeReply(wire::kFetchEvent.number, [&] {
+                if (!insideTheStore) {
+                    edit();
+                    edited = true;
+                    return;
+                }
+                service.BeforeContactStore([&] {
+                    editor = std::thread([&] {
+                        edit();
+                        edited = true;
+                        editStored.set_value();
+                    });
+                    // Long enough for the edit to land unless the store holds it off.
+                    editDone.wait_for(std::chrono::milliseconds(100));
+                });
+            });
         });
-    });
-    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
-    ASSERT_TRUE(edited) << "the contact's linked event was not fetched";
-    ASSERT_TRUE(WaitIdle());
-    PollAll(kRange, CIDList{ann}, true);
-    ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+        if (insideTheStore) {
+            ASSERT_TRUE(editor.joinable()) << "the links were not stored";
+            if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                editor.detach();
+                FAIL() << "the edit waits for good on the links' store";
+            }
+            editor.join();
+        }
+        ASSERT_TRUE(edited) << "the contact's linked event was not fetched";
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
 
-    TAutoPtr<CContact> here;
-    here.Reset(service.GetContactByUniqueID(contactID));
-    ASSERT_TRUE(here);
-    EXPECT_EQ(here->FirstName, "Edited");
-    EXPECT_EQ(here->Reconciled, RS_InStep);
-    TAutoPtr<CScheduleEvent> fetched = Cached(other->GetInfo().GetUniqueID());
-    ASSERT_TRUE(fetched);
-    EXPECT_TRUE(here->LinkedEventIDs.Contains(fetched->GetID()));
-    const auto stored = server.GetContact(contactID);
-    ASSERT_TRUE(stored);
-    TAutoPtr<CContact> there;
-    there.Reset(new CContact());
-    MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
-    CQDStream stream(&archive);
-    there->Read(stream);
-    EXPECT_EQ(there->FirstName, "Edited") << "the edit never reached the server";
-    EXPECT_EQ(there->Revision, here->Revision);
-    EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, contactID)) << "a send left on record";
+        TAutoPtr<CContact> here;
+        here.Reset(service.GetContactByUniqueID(contactID));
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->FirstName, "Edited");
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        TAutoPtr<CScheduleEvent> fetched = Cached(other->GetInfo().GetUniqueID());
+        ASSERT_TRUE(fetched);
+        EXPECT_TRUE(here->LinkedEventIDs.Contains(fetched->GetID()));
+        const auto stored = server.GetContact(contactID);
+        ASSERT_TRUE(stored);
+        TAutoPtr<CContact> there;
+        there.Reset(new CContact());
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        there->Read(stream);
+        EXPECT_EQ(there->FirstName, "Edited") << "the edit never reached the server";
+        EXPECT_EQ(there->Revision, here->Revision);
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, contactID)) << "a send left on record";
+    }
 }
+
 // Another user changed the event; the user's edit here meets it and is
 // asked about. While the question is up the user stores a newer edit from
 // another window, then answers Yes (the server's copy) about the first: the

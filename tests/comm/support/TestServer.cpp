@@ -510,9 +510,9 @@ CTestServer::CTestServer() = default;
 
 CTestServer::~CTestServer() { Stop(); }
 
-bool CTestServer::Start()
+bool CTestServer::Start(uint16_t port)
 {
-    m_listener = CTcpListener::Listen("127.0.0.1", 0);
+    m_listener = CTcpListener::Listen("127.0.0.1", port);
     if (!m_listener.IsOpen())
         return false;
     m_port = m_listener.Port();

@@ -133,9 +133,9 @@ public:
     CTestServer(const CTestServer&) = delete;
     CTestServer& operator=(const CTestServer&) = delete;
 
-    // Listens on 127.0.0.1 on a free port and serves until Stop. False when
-    // the port could not be opened.
-    bool Start();
+    // Listens on 127.0.0.1 on port (a free one for 0) and serves until
+    // Stop. False when the port could not be opened.
+    bool Start(uint16_t port = 0);
     void Stop();
     uint16_t Port() const { return m_port; }
 

@@ -166,6 +166,17 @@ bool CWorkerService::AddContact(CContact& contact)
     return added;
 }
 
+bool CWorkerService::UpdateContact(CContact& contact)
+{
+    RunHook(m_beforeContactStore);
+    return CScheduleServerCache::UpdateContact(contact);
+}
+
+void CWorkerService::BeforeContactStore(std::function<void()> action)
+{
+    Arm(m_beforeContactStore, std::move(action));
+}
+
 void CWorkerService::SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     RunHook(m_beforeSettle);

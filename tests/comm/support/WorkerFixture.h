@@ -68,6 +68,7 @@ public:
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool AddContact(CContact& contact) override;
+    bool UpdateContact(CContact& contact) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
@@ -88,6 +89,9 @@ public:
     // Runs action once, on the adding thread, just after the next contact
     // is added to the cache (one a worker fetched, say).
     void AfterContactAdded(std::function<void()> action);
+    // Runs action once, on the storing thread, just before the next store of
+    // a contact.
+    void BeforeContactStore(std::function<void()> action);
     // True while that action has not run.
     bool EventHookArmed() const;
     bool ServerHookArmed() const;
@@ -111,6 +115,7 @@ private:
     std::function<void()> m_beforeFullEventStore;
     std::function<void()> m_afterContactAdded;
     std::function<void()> m_beforeSettle;
+    std::function<void()> m_beforeContactStore;
     std::thread::id m_fullStoreArmedBy;
 };
 

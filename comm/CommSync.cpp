@@ -454,9 +454,12 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     if (read.empty())
         return whole;
     // A store that fails leaves nothing of the batch: it can be fetched again.
+    // What is kept beside a copy (an event's revision on this server) goes in
+    // the same write: a copy stored without it would leave another server's
+    // revision, or none, to stand for this one's.
     std::vector<const std::string*> inStep;
     std::vector<const std::string*> stored;
-    std::vector<const Object*> storedObjects;
+    const std::unordered_set<std::string> perServer = Kind::KeptPerServer();
     const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
     for (TAutoPtr<Object>& held : read) {
         bool wasStored = false;
@@ -464,15 +467,10 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
             inStep.push_back(&Kind::UniqueID(*held));
         if (wasStored) {
             stored.push_back(&Kind::UniqueID(*held));
-            storedObjects.push_back(held.get());
+            Kind::Stored(worker, *held, perServer);
         }
     }
     batch->Commit();
-    if (!storedObjects.empty()) {
-        const std::unordered_set<std::string> perServer = Kind::KeptPerServer();
-        for (const Object* object : storedObjects)
-            Kind::Stored(worker, *object, perServer);
-    }
     // The server's copies stand now: those marked to be fetched again were,
     // and a send of ours still on record (the program ended after the cache
     // took its answer, before the record went) travels no more.

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cache/OLEDBImpl.h"
 #include "comm/SentChanges.h"
@@ -85,6 +89,20 @@ protected:
         EXPECT_EQ(here->GetReconcileState(), RS_InStep);
         EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
         EXPECT_FALSE(AnythingOnRecord(id));
+    }
+
+    // The program started again on the file as a kill left it. A new
+    // process knows no server as told of the event yet (the list is kept in
+    // memory only).
+    void StartAgainOnTheFile(const std::string& id)
+    {
+        service.ClearEventCache();
+        service.GetStore().Close();
+        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+        remote->LoadFromDB(service.GetStore());
+        remote2->LoadFromDB(service.GetStore());
+        if (TAutoPtr<CScheduleEvent> here = Cached(id))
+            here->CollectServerNames();
     }
 
     ScopedTimeZone zone{"America/New_York"};
@@ -349,16 +367,7 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                 // A worker's failure ends the program (the main window's
                 // answer to it); a refused write it did not raise does not.
                 if (mode == CKillAtWrite::Mode::Kill || window.Count(WM_QD_WORKEREXCEPTION) > 0) {
-                    // Started again on the file as the kill left it.
-                    service.ClearEventCache();
-                    service.GetStore().Close();
-                    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                    remote->LoadFromDB(service.GetStore());
-                    remote2->LoadFromDB(service.GetStore());
-                    // A new process knows no server as told yet (the list is
-                    // kept in memory only).
-                    if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                        here->CollectServerNames();
+                    StartAgainOnTheFile(id);
                 }
                 if (change != Change::Delete)
                     EditEventHere(id, "Edited");
@@ -381,6 +390,90 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
             }
             server.RemoveEvent(id);
             second.RemoveEvent(id);
+            window.Clear();
+            if (HasFailure())
+                return;
+            if (!killed)
+                break;
+        }
+    }
+}
+
+// Another's event on both servers, new here, fetched by a poll of one server
+// and then of the other, the program killed at each write in turn and
+// started again on its file; its connect polls them in the same order. The
+// cache keeps each server's own revision of the copy it stored (the one the
+// kill left too), so that an edit here goes to both unasked.
+TEST_F(WorkerServersTest, AFetchOfAnEventOnBothServersKilledAtAnyWriteKeepsEachServersRevision)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const TimeRange range(CDateTime(int64_t{0}), CDateTime(10 * kDay));
+    for (const bool firstServerFirst : {true, false}) {
+        const std::vector<std::pair<CRemoteServer*, int32_t>> inTurn =
+            firstServerFirst ? std::vector<std::pair<CRemoteServer*, int32_t>>{{remote, ann}, {remote2, dave}}
+                             : std::vector<std::pair<CRemoteServer*, int32_t>>{{remote2, dave}, {remote, ann}};
+        // Each server's poll waits for the one before; false once killed.
+        const auto pollInTurn = [&](const std::function<bool()>& killed) {
+            for (const auto& [each, name] : inTurn) {
+                each->Poll(range, CIDList{name}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+                if (!WaitUntil([&] { return killed() || BothIdle(); }) || killed())
+                    return;
+            }
+        };
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(firstServerFirst ? "the first server polled first" : "the second polled first") +
+                         ", killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the polls never end";
+            const std::string id = "theirs-" + std::to_string(firstServerFirst) + "-" + std::to_string(write);
+            TAutoPtr<CScheduleEvent> theirs;
+            theirs.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
+            theirs->SetOwner(bob.get());
+            theirs->SetLastModifiedBy(bob.get());
+            theirs->GetInfo().SetUniqueID(id);
+            for (testserver::CTestServer* on : {&server, &second}) {
+                on->SetLastRevision(on->LastRevision() + 1);
+                theirs->GetInfo().SetRevision(on->LastRevision());
+                on->PutEvent(*theirs);
+            }
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            bool killed = false;
+            {
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
+                                    {server.Port(), second.Port()});
+                pollInTurn([&] { return killer.Killed(); });
+                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+                killed = killer.Killed();
+                remote->Disconnect();
+                remote2->Disconnect();
+            }
+            if (killed) {
+                StartAgainOnTheFile(id);
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(ConnectSecond());
+                pollInTurn([] { return false; });
+            } else {
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(ConnectSecond());
+            }
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here) << "not fetched";
+            EXPECT_EQ(worker::RevisionOn(*here, "TestServer"), server.GetEvent(id)->revision);
+            EXPECT_EQ(worker::RevisionOn(*here, "Second"), second.GetEvent(id)->revision);
+            EditEventHere(id, "Mine");
+            ASSERT_TRUE(WaitBothIdle());
+            EXPECT_EQ(Questions(answering), 0u);
+            EXPECT_EQ(EventTitleOn(server, id), "Mine");
+            EXPECT_EQ(EventTitleOn(second, id), "Mine");
+            remote->Disconnect();
+            remote2->Disconnect();
+            server.RemoveEvent(id);
+            second.RemoveEvent(id);
+            service.ClearEventCache();
+            if (const int32_t cached = service.GetEventIDByUniqueID(id))
+                service.RemoveEvent(cached);
             window.Clear();
             if (HasFailure())
                 return;
@@ -678,16 +771,7 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
                 remote2->Disconnect();
             }
             if (killed) {
-                // Started again on the file as the kill left it.
-                service.ClearEventCache();
-                service.GetStore().Close();
-                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                remote->LoadFromDB(service.GetStore());
-                remote2->LoadFromDB(service.GetStore());
-                // A new process knows no server as told yet (the list is
-                // kept in memory only).
-                if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                    here->CollectServerNames();
+                StartAgainOnTheFile(id);
             }
             ASSERT_TRUE(ConnectAndOpen());
             ASSERT_TRUE(ConnectSecond());

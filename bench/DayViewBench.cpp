@@ -146,6 +146,18 @@
 // whole bare painter takes and the fetch what the raw rows take. Three runs
 // each, alternated, one core, load 10-12, before / after:
 //   open against the raw side   1.49 / 1.51 / 1.49 -> 1.48 / 1.45 / 1.45
+// Then the boxes' layout (callgrind, the same count): each line shaped from
+// one buffer of the box instead of a string of its own, the ellipsis
+// measured only for a word cut inside (a third of the boxes), the time texts
+// kept per pattern and time of day (their memo compared the pattern in every
+// key), cleaned pieces appended by runs, and no UTF-8 copy of each text; and
+// beside it the time bar's labels formatted once and DrawText clipping only
+// a line that may reach past its box: 52.42 -> 50.63 M an open against
+// 42.64 M (1.23 -> 1.19), the layout 7.20 -> 5.75 M (describing 1.81 ->
+// 1.38, wrapping 1.89 -> 1.61, shaping 1.15, the prefix widths 0.27), the
+// time bar 2.10 -> 1.78 M; the images the same to the byte. By the clock,
+// three runs each, alternated, one core, load 25-27 (noise beyond the change):
+//   open against the raw side   1.35 / 1.14 / 1.45 -> 1.26 / 1.41 / 1.13
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -903,8 +903,8 @@ int CDC::TextAdvance(const QString& text) const
 
 CSize CDC::GetTextExtent(const QString& text) const
 {
-    const QFontMetrics& metrics = CachedFont().metrics;
-    CSize size{TextAdvance(text), metrics.ascent() + metrics.descent()};
+    const FontCache& cache = CachedFont();
+    CSize size{TextAdvance(text), cache.ascent + cache.descent};
     DPtoLP(&size);
     return size;
 }
@@ -1223,21 +1223,43 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         else if (format & DT_BOTTOM)
             top = box.top() + box.height() - lineHeight;
     }
-    const bool clipped = !(format & DT_NOCLIP);
-    if (clipped) {
-        m_painter->save();
-        m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    }
+    // The lines placed first: clipping costs more than the glyphs, so the box
+    // clips only when a line may reach past it.
+    struct Placed {
+        CShapedText kept;
+        int left = 0;
+        int top = 0;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<size_t>(lines.size()));
+    bool reachesOut = false;
     for (const QString& line : lines) {
         // A kept line knows its advance: it is not measured again.
-        const CShapedText kept = KeptTextLine(line);
+        CShapedText kept = KeptTextLine(line);
         int left = box.left();
         if (format & (DT_CENTER | DT_RIGHT)) {
             const int width = kept.IsShaped() ? kept.m_data->advance : TextAdvance(line);
             left = format & DT_CENTER ? box.left() + (box.width() - width) / 2 : box.left() + box.width() - width;
         }
-        DrawKeptTextLine(line, kept, left, top + metrics.ascent(), font, QPoint(left, top));
+        if (kept.IsShaped()) {
+            QRect reach = kept.m_data->ink.translated(left, top + metrics.ascent());
+            if (m_state.bkMode == OPAQUE)
+                reach |= QRect(left, top, kept.m_data->advance, metrics.ascent() + metrics.descent());
+            reachesOut = reachesOut || !box.contains(reach);
+        } else {
+            reachesOut = true;
+        }
+        placed.push_back(Placed{std::move(kept), left, top});
         top += lineHeight;
+    }
+    const bool clipped = !(format & DT_NOCLIP) && reachesOut;
+    if (clipped) {
+        m_painter->save();
+        m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Placed& line = placed[static_cast<size_t>(i)];
+        DrawKeptTextLine(lines[i], line.kept, line.left, line.top + metrics.ascent(), font, QPoint(line.left, line.top));
     }
     if (clipped)
         m_painter->restore();

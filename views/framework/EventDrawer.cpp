@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include <QString>
 
@@ -76,18 +76,32 @@ template <class Text>
 void AppendCleaned(const Text& text, bool keepLineBreaks, std::u32string& out)
 {
     out.reserve(out.size() + text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        // The run before the next control character goes in whole.
+        size_t plain = i;
+        while (plain < size && (static_cast<char32_t>(text[plain]) == 0 || static_cast<char32_t>(text[plain]) > 31))
+            ++plain;
+        const size_t at = out.size();
+        out.resize(at + plain - i);
+        std::transform(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(plain),
+                       out.begin() + static_cast<std::ptrdiff_t>(at), [](auto c) { return static_cast<char32_t>(c); });
+        i = plain;
+        if (i == size)
+            break;
         const auto c = static_cast<char32_t>(text[i]);
-        if (!keepLineBreaks && c == U'\r' && i + 1 < text.size() && static_cast<char32_t>(text[i + 1]) == U'\n') {
+        if (!keepLineBreaks && c == U'\r' && i + 1 < size && static_cast<char32_t>(text[i + 1]) == U'\n') {
             out += U'~';
             ++i;
         } else if (!keepLineBreaks && (c == U'\r' || c == U'\n')) {
             out += U'~';
-        } else if (c >= 1 && c <= 31 && c != U'\r' && c != U'\n') {
+        } else if (c != U'\r' && c != U'\n') {
             out += U' ';
         } else {
             out += c;
         }
+        ++i;
     }
 }
 
@@ -125,26 +139,29 @@ private:
 };
 
 // A time of day formatted with pattern: the text depends on the time of day
-// alone, and boxes repeat a few of them, so each is formatted once.
+// alone, and boxes repeat a few of them, so each is formatted once. The
+// answer lasts until the next call.
 const std::string& TimeOfDayText(int64_t t, const std::string& pattern)
 {
-    static std::map<std::pair<std::string, int64_t>, std::string> known;  // UI thread only
-    const int64_t timeOfDay = t - DayStartOf(t);
-    auto key = std::make_pair(pattern, timeOfDay);
-    auto it = known.find(key);
-    if (it == known.end()) {
-        if (known.size() > 4096)
+    struct Formatted {
+        std::string pattern;
+        std::unordered_map<int64_t, std::string> texts;
+    };
+    static std::vector<Formatted> known;  // UI thread only; a few patterns
+    auto entry = std::find_if(known.begin(), known.end(), [&](const Formatted& each) { return each.pattern == pattern; });
+    if (entry == known.end()) {
+        if (known.size() >= 8)
             known.clear();
-        it = known.emplace(std::move(key), CDateTime(kSecondsPerDay * 20000 + timeOfDay).FormatDateTime(pattern, true)).first;
+        entry = known.insert(known.end(), Formatted{pattern, {}});
     }
+    const int64_t timeOfDay = t - DayStartOf(t);
+    if (entry->texts.size() > 4096)
+        entry->texts.clear();
+    auto [it, added] = entry->texts.try_emplace(timeOfDay);
+    if (added)
+        it->second = CDateTime(kSecondsPerDay * 20000 + timeOfDay).FormatDateTime(pattern, true);
     return it->second;
 }
-
-std::string TimeText(int64_t t)
-{
-    return TimeOfDayText(t, CDateTime::GetTimeFormat());
-}
-
 
 std::string CountOf(int32_t count)
 {
@@ -155,6 +172,11 @@ std::string CountOf(int32_t count)
 
 // ---------------------------------------------------------------------------
 // What a box shows
+
+std::string EventBoxContent::Text() const
+{
+    return ToUtf8(text32);
+}
 
 std::string OccurrenceDatePrefix(const EventInstance& occurrence, int64_t moment)
 {
@@ -223,6 +245,12 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     const bool otherDay = DayOf(occurrence.start) != DayOf(occurrence.end);
     const std::string startDate = OccurrenceDatePrefix(occurrence, occurrence.start);
     const std::string endDate = OccurrenceDatePrefix(occurrence, occurrence.end);
+    std::optional<std::string> format;
+    const auto timeFormat = [&]() -> const std::string& {
+        if (!format)
+            format = CDateTime::GetTimeFormat();
+        return *format;
+    };
     // A time in an hour the clock repeats says which copy it is.
     std::optional<TimeMarks> marks;
     const auto marksOf = [&]() -> const TimeMarks& {
@@ -240,20 +268,23 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
         switch (codes[i]) {
         case 'S': {
             builder.Append(startDate);
-            std::string start = TimeText(occurrence.start);
+            std::string start = TimeOfDayText(occurrence.start, timeFormat());
             if (i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1)) {
                 // Ends in the same copy share its mark, as they share a
                 // designator.
                 const bool shared = marksOf().start == marksOf().end;
-                if (IsLocale12HourClock() && !otherDay && shared &&
-                    TimeOfDayText(occurrence.start, "%p") == TimeOfDayText(occurrence.end, "%p") && start.size() >= 2)
-                    start.resize(start.size() - 2);
+                if (IsLocale12HourClock() && !otherDay && shared && start.size() >= 2) {
+                    static const std::string designator = "%p";
+                    const std::string startHalf = TimeOfDayText(occurrence.start, designator);
+                    if (startHalf == TimeOfDayText(occurrence.end, designator))
+                        start.resize(start.size() - 2);
+                }
                 if (!shared)
                     start += marksOf().start;
                 builder.AppendSpan(start, box.spans.start);
                 builder.Append("-");
                 builder.Append(endDate);
-                builder.AppendSpan(TimeText(occurrence.end) + marksOf().end, box.spans.end);
+                builder.AppendSpan(TimeOfDayText(occurrence.end, timeFormat()) + marksOf().end, box.spans.end);
                 ++i;
                 separator = " ";
             } else {
@@ -263,7 +294,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
         }
         case 'E':
             builder.Append(endDate);
-            builder.AppendSpan(TimeText(occurrence.end) + marksOf().end, box.spans.end);
+            builder.AppendSpan(TimeOfDayText(occurrence.end, timeFormat()) + marksOf().end, box.spans.end);
             break;
         case 'D':
             builder.Append(info.GetTitle());
@@ -306,7 +337,6 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     std::u32string& text = builder.Text();
     if (!text.empty() && IsOneOf(text.back(), U":; "))
         text.pop_back();
-    box.text = ToUtf8(text);
     box.text32 = std::move(text);
     return box;
 }
@@ -420,12 +450,16 @@ PlacedIcons PlaceEventIcons(const std::vector<IconSlot>& iconSlots, POINT pen, i
 
 std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
                                        int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
-                                       bool iconsShown, const TextMeasure& measure, int32_t ellipsisWidth)
+                                       bool iconsShown, const TextMeasure& measure,
+                                       const std::function<int32_t()>& ellipsisWidth)
 {
     std::vector<WrappedLine> lines;
     if (lineHeight <= 0)
         return lines;
     const size_t size = text.size();
+    // As many lines as the height holds, but no more than the text has characters.
+    const int64_t rows = std::max<int64_t>(0, (int64_t{height} - pen.y) / lineHeight + 1);
+    lines.reserve(static_cast<size_t>(std::min<int64_t>(rows, static_cast<int64_t>(size))));
     // Whether a word ends after position i: at a break, or where a time
     // ends, with the ':' that may follow it (a time's own ':' does not
     // break: "01:30 AM:Title" has the words "01:30 ", "AM:" and "Title").
@@ -443,8 +477,11 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
     int32_t x = pen.x;
     int32_t y = pen.y;
     bool first = true;
+    // The end of the text's line that pos is in, sought again only once pos passes it.
+    size_t lineEnd = std::min(text.find(U'~'), size);
     while (pos < size && y < height) {
-        const size_t lineEnd = std::min(text.find(U'~', pos), size);
+        if (pos > lineEnd)
+            lineEnd = std::min(text.find(U'~', pos), size);
         size_t cut = lineEnd - pos;
         const int32_t room = width - leftMargin - x;
         if (measure(pos, lineEnd) > room) {
@@ -515,7 +552,8 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                 size_t wordStart = cut;
                 while (wordStart > 0 && !endsWord(pos + wordStart - 1, breaks))
                     --wordStart;
-                while (cut > wordStart && measure(pos, pos + cut) + ellipsisWidth > room)
+                const int32_t ellipsis = ellipsisWidth();
+                while (cut > wordStart && measure(pos, pos + cut) + ellipsis > room)
                     --cut;
                 // Not one character beside an ellipsis: the box is too
                 // narrow for any more text.
@@ -654,23 +692,41 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     const QString whole = ToQString(text32);
     std::vector<double> prefix;
     dc.GetPrefixWidths(whole, prefix);
-    std::vector<size_t> units(text32.size() + 1, 0);
-    for (size_t i = 0; i < text32.size(); ++i)
-        units[i + 1] = units[i] + (text32[i] > 0xFFFF ? 2 : 1);
+    // The UTF-16 units before each character: its index but past the basic plane.
+    const bool paired = static_cast<size_t>(whole.size()) != text32.size();
+    std::vector<size_t> units;
+    if (paired) {
+        units.assign(text32.size() + 1, 0);
+        for (size_t i = 0; i < text32.size(); ++i)
+            units[i + 1] = units[i] + (text32[i] > 0xFFFF ? 2 : 1);
+    }
+    const auto unit = [&](size_t i) { return paired ? units[i] : i; };
     // Measured many times a box: the mapping is taken once.
     const DCMapping mapping = dc.Mapping();
     const TextMeasure measure = [&](size_t begin, size_t end) {
-        return mapping.LengthToLogicalX(static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])));
+        return mapping.LengthToLogicalX(static_cast<int32_t>(std::lround(prefix[unit(end)] - prefix[unit(begin)])));
     };
-    SIZE ellipsis = dc.GetTextExtent(kEventTextEllipsis);
-    dc.DPtoLP(&ellipsis);
+    static const QString ellipsisText(QChar(0x2026));
+    std::optional<int32_t> ellipsisWidth;
+    const auto ellipsis = [&]() {
+        if (!ellipsisWidth) {
+            SIZE size = dc.GetTextExtent(ellipsisText);
+            dc.DPtoLP(&size);
+            ellipsisWidth = std::abs(size.cx);
+        }
+        return *ellipsisWidth;
+    };
     m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
-                            measure, std::abs(ellipsis.cx));
+                            measure, ellipsis);
+    // Each line copied into one buffer: the memo keeps its own copy of a text it has not seen.
+    m_lineTexts.reserve(m_lines.size());
+    QString shown;
+    shown.reserve(whole.size() + 1);
     for (const WrappedLine& line : m_lines) {
-        QString shown = whole.mid(static_cast<qsizetype>(units[line.begin]),
-                                  static_cast<qsizetype>(units[line.end] - units[line.begin]));
+        shown.resize(0);
+        shown.append(whole.constData() + unit(line.begin), static_cast<qsizetype>(unit(line.end) - unit(line.begin)));
         if (line.ellipsis)
-            shown += QString::fromUtf8(kEventTextEllipsis);
+            shown.append(ellipsisText);
         m_lineTexts.push_back(dc.ShapeText(shown));
     }
 }

@@ -81,9 +81,11 @@ struct EventIconDue {
 struct EventBoxContent {
     COLORREF fill = 0;
     std::vector<EventIconDue> icons;
-    std::string text;  // '~' breaks a line
-    std::u32string text32;  // the same in code points
+    std::u32string text32;  // '~' breaks a line
     EventTextSpans spans;
+
+    // The text in UTF-8.
+    std::string Text() const;
 };
 
 // Describes the occurrence of event: the fill colour (the label's, else
@@ -175,12 +177,13 @@ using TextMeasure = std::function<int32_t(size_t begin, size_t end)>;
 // pen x wide, until the next line would start at or past height. A line that
 // is too wide breaks after a word (with its punctuation) or starts below the
 // icons. A word wider than the line is never broken into pieces: the line
-// shows what fits followed by an ellipsis (ellipsisWidth wide) and the rest
-// of the word is left out; when not even that fits at the left margin the
-// text stops there (a narrow box shows its icons alone).
+// shows what fits followed by an ellipsis (ellipsisWidth() wide, asked only
+// then) and the rest of the word is left out; when not even that fits at the
+// left margin the text stops there (a narrow box shows its icons alone).
 std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
                                        int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
-                                       bool iconsShown, const TextMeasure& measure, int32_t ellipsisWidth);
+                                       bool iconsShown, const TextMeasure& measure,
+                                       const std::function<int32_t()>& ellipsisWidth);
 
 class CEventDrawer {
 public:
@@ -217,7 +220,7 @@ public:
 
     COLORREF GetFillColor() const { return m_fill; }
     COLORREF GetTextColor() const { return m_textColor; }
-    const std::string& GetText() const { return m_content->text; }
+    std::string GetText() const { return m_content->Text(); }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     // The box Paint fills, from its corner: the laid-out area unless the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
@@ -63,8 +65,24 @@ std::string TimeSlotLabel(int64_t timeOfDay)
     const int64_t tod = ((timeOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
     const CDateTime time(DayStartOf(CDateTime().value) + tod);
     // Whole hours in the same format as the rest, so the bar reads as one
-    // column of times.
-    return " " + time.FormatTime();
+    // column of times. Each paint draws the same few: each is formatted once.
+    struct Labels {
+        std::string format;
+        bool twelveHour = false;
+        std::unordered_map<int64_t, std::string> texts;
+    };
+    static Labels known;  // UI thread only
+    std::string format = CDateTime::GetTimeFormat();
+    const bool twelveHour = IsLocale12HourClock();
+    if (format != known.format || twelveHour != known.twelveHour || known.texts.size() > 4096) {
+        known.format = std::move(format);
+        known.twelveHour = twelveHour;
+        known.texts.clear();
+    }
+    auto [it, added] = known.texts.try_emplace(time.value);
+    if (added)
+        it->second = " " + time.FormatTime();
+    return it->second;
 }
 
 // ---------------------------------------------------------------------------

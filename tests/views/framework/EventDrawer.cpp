@@ -73,14 +73,14 @@ TEST_F(EventBoxContentTest, TimesJoinAsARangeWithDatesOnlyAcrossMidnight)
     CScheduleEvent& event = book.Add("Review", At(9), At(10, 30));
     const CEventFieldOptions times = Fields("SE", "11");
     EventBoxContent box = Describe(event, times, At(9), At(10, 30));
-    EXPECT_EQ(box.text, "09:00 -10:30 AM");
+    EXPECT_EQ(box.Text(), "09:00 -10:30 AM");
     EXPECT_EQ(box.spans.start, (TextSpan{0, 5}));
     EXPECT_EQ(box.spans.end, (TextSpan{7, 14}));
-    EXPECT_EQ(Describe(event, times, At(11), At(13)).text, "11:00 AM-01:00 PM");
-    EXPECT_EQ(Describe(event, Fields("SE", "10"), At(9), At(10)).text, "09:00 AM");
-    EXPECT_EQ(Describe(event, Fields("ES", "10"), At(9), At(10)).text, "10:00 AM");
+    EXPECT_EQ(Describe(event, times, At(11), At(13)).Text(), "11:00 AM-01:00 PM");
+    EXPECT_EQ(Describe(event, Fields("SE", "10"), At(9), At(10)).Text(), "09:00 AM");
+    EXPECT_EQ(Describe(event, Fields("ES", "10"), At(9), At(10)).Text(), "10:00 AM");
 
-    const std::string night = Describe(event, times, At(22), At(26)).text;
+    const std::string night = Describe(event, times, At(22), At(26)).Text();
     EXPECT_EQ(night, CDateTime(At(22)).FormatShortDate() + " 10:00 PM-" + CDateTime(At(26)).FormatShortDate() +
                          " 02:00 AM");
 
@@ -88,7 +88,7 @@ TEST_F(EventBoxContentTest, TimesJoinAsARangeWithDatesOnlyAcrossMidnight)
     locale.timeFormat = "1";
     SetLocaleValues(locale);
     ResetLocaleDateFormats();
-    EXPECT_EQ(Describe(event, times, At(9), At(10, 30)).text, "09:00-10:30");
+    EXPECT_EQ(Describe(event, times, At(9), At(10, 30)).Text(), "09:00-10:30");
 }
 
 // An event as a server holds it (its instants), read in the zone pinned now.
@@ -136,11 +136,11 @@ TEST_F(EventBoxContentTest, ATimeInAnHourTheClockRepeatsSaysWhichCopyItIs)
         const ScopedTimeZone pinned(c.zone);
         CScheduleEvent& event = AddHeld(book, "Night round", c.start, c.end);
         const int64_t start = UtcToLocalSeconds(c.start), end = UtcToLocalSeconds(c.end);
-        EXPECT_EQ(Describe(event, Fields("SE", "11"), start, end).text, c.text);
+        EXPECT_EQ(Describe(event, Fields("SE", "11"), start, end).Text(), c.text);
         // Each time alone carries its own mark.
-        EXPECT_EQ(Describe(event, Fields("SE", "10"), start, end).text, c.startAlone);
+        EXPECT_EQ(Describe(event, Fields("SE", "10"), start, end).Text(), c.startAlone);
         const std::string text = c.text;
-        EXPECT_EQ(Describe(event, Fields("SE", "01"), start, end).text, text.substr(text.find('-') + 1));
+        EXPECT_EQ(Describe(event, Fields("SE", "01"), start, end).Text(), text.substr(text.find('-') + 1));
     }
 }
 
@@ -148,31 +148,31 @@ TEST_F(EventBoxContentTest, FieldsFollowTheCodesWithSeparatorsAndCleanedText)
 {
     CScheduleEvent& event = book.Add("Line one\r\nLine two\tend", At(9), At(10));
     const CEventFieldOptions title = Fields("D", "1");
-    EXPECT_EQ(Describe(event, title, At(9), At(10)).text, "Line one~Line two end");
-    EXPECT_EQ(Describe(event, title, At(9), At(10), true, true).text, "Line one\r\nLine two end");
+    EXPECT_EQ(Describe(event, title, At(9), At(10)).Text(), "Line one~Line two end");
+    EXPECT_EQ(Describe(event, title, At(9), At(10), true, true).Text(), "Line one\r\nLine two end");
 
     CScheduleEvent& plain = book.Add("Plan", At(9), At(10));
-    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).text, "Plan");  // label and keyword " None"
+    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).Text(), "Plan");  // label and keyword " None"
     plain.SetLabelID(book.AddLabel("Work", 10, 20, 30));
     plain.GetInfo().SetKeywordText("Budget");
-    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).text, "Plan:Work:Budget");
-    EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).text, "Plan:Budget");
-    EXPECT_EQ(Describe(plain, Fields("DLK", "1"), At(9), At(10)).text, "Plan");  // missing flags count as '0'
+    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).Text(), "Plan:Work:Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).Text(), "Plan:Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "1"), At(9), At(10)).Text(), "Plan");  // missing flags count as '0'
     EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).fill, MakeColorRef(10, 20, 30));
 
     CScheduleEvent& untitled = book.Add("", At(9), At(10));
     untitled.GetInfo().SetCustom1("first");
     untitled.GetInfo().SetCustom2("second");
-    EXPECT_EQ(Describe(untitled, Fields("DU", "11"), At(9), At(10)).text, ":first:second");
+    EXPECT_EQ(Describe(untitled, Fields("DU", "11"), At(9), At(10)).Text(), ":first:second");
     EXPECT_EQ(Describe(untitled, Fields("SDU", "011"), At(9), At(10)).fill, kNoLabel);
 
     const int32_t bea = book.names.Add("bea", "main");
     const int32_t al = book.names.Add("al", "main");
     CScheduleEvent& meeting = book.Add("Talk", At(9), At(10), {bea, al});
     const EventBoxContent box = Describe(meeting, Fields("SEDN", "1011"), At(9), At(10));
-    EXPECT_EQ(box.text, "09:00 AM:Talk:al, bea");
+    EXPECT_EQ(box.Text(), "09:00 AM:Talk:al, bea");
     EXPECT_EQ(box.spans.names, (TextSpan{14, 20}));
-    EXPECT_EQ(Describe(meeting, Fields("SEDN", "1011"), At(9), At(10), false).text, "");
+    EXPECT_EQ(Describe(meeting, Fields("SEDN", "1011"), At(9), At(10), false).Text(), "");
 }
 
 TEST_F(EventBoxContentTest, IconsComeInTheirOrderAndOnlyThePrivateOneWhenNotViewable)
@@ -208,7 +208,7 @@ TEST_F(EventBoxContentTest, IconsComeInTheirOrderAndOnlyThePrivateOneWhenNotView
     EXPECT_EQ(HitsOf(describe(true, false, a, At(9))).size(), 7u);
     EXPECT_EQ(HitsOf(describe(true, true, b, At(9))).size(), 7u);
     EXPECT_EQ(HitsOf(describe(false, true, a, At(9))), (std::vector<EventHit>{kEventHitPrivate}));
-    EXPECT_TRUE(describe(false, true, a, At(9)).text.empty());
+    EXPECT_TRUE(describe(false, true, a, At(9)).Text().empty());
 
     options.personOnly = false;
     EXPECT_EQ(describe(true, true, a, At(9)).icons[1].count, std::optional<int32_t>(3));
@@ -259,6 +259,12 @@ TEST(EventIconPlacementTest, IconsRunAlongTheRowAndWrapOrStopWithinTheBox)
 int32_t Monospace(size_t begin, size_t end)
 {
     return static_cast<int32_t>(end - begin) * 10;
+}
+
+// An ellipsis as wide as a character.
+int32_t Ellipsis()
+{
+    return 10;
 }
 
 std::vector<std::u32string> LinesOf(const std::u32string& text, const std::vector<WrappedLine>& lines)
@@ -322,14 +328,15 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =
-            WrapEventText(c.text, c.spans, c.width, c.height, 3, c.pen, 10, c.icons, Monospace, 10);
+            WrapEventText(c.text, c.spans, c.width, c.height, 3, c.pen, 10, c.icons, Monospace, Ellipsis);
         EXPECT_EQ(LinesOf(c.text, lines), c.lines) << c.name;
     }
     // The pen: the first line beside the icons, the rest at the left margin.
     const std::u32string text = U"Hello world";
-    const std::vector<WrappedLine> lines = WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace, 10);
+    const std::vector<WrappedLine> lines =
+        WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace, Ellipsis);
     EXPECT_EQ(lines, (std::vector<WrappedLine>{{0, 6, 30, 2}, {6, 11, 3, 12}}));
-    EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace, 10).empty());
+    EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace, Ellipsis).empty());
 }
 
 // Drawers painted on an image in MM_LOENGLISH with time running down.

@@ -1417,7 +1417,9 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     const std::string server = ContactedName();
     // Changed here and not yet sent: the server moves its own copy, noted as
     // read when it is the one the cache knows, or one a send of ours made
-    // (an earlier transfer, an update whose answer is not read yet).
+    // (an earlier transfer, an update whose answer is not read yet), or when
+    // the move makes of it what a transfer of ours on record made (the
+    // others only moved it since: nothing of theirs stays in it).
     // Otherwise another changed it: the cached form is noted, which the
     // server's copy does not match, and the edit's lock asks.
     const auto noteServersCopy = [&](const CContact& contact) {
@@ -1429,8 +1431,12 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         bool found = false;
         if (!LoadContact(*copy, SystemConnection, found) || !found)
             return std::string();
-        const bool ours =
+        bool ours =
             copy->Revision == contact.Revision || IsOwnSend(*copy) || worker::IsTransferSent(*copy, server);
+        if (!ours) {
+            copy->SetOwner(target.get());
+            ours = worker::IsTransferSent(*copy, server);
+        }
         return ours ? worker::NoteTransferOfServersCopy(*copy, target.get(), server) : std::string();
     };
     std::vector<wire::TransferEntry> entries;

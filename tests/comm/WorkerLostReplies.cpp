@@ -1310,8 +1310,9 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
 // sync call goes before the worker's queue): the edit's lock meets the
 // transfer's revision, which is ours, so nothing is asked and the edit goes
 // with the new owner; so too after an earlier transfer of ours the cache has
-// not read back. Another's change before the transfer is still met by the
-// question.
+// not read back, and where ann's other computer moved it back since (the
+// server's copy is again what that transfer made). Another's change before
+// the transfer is still met by the question.
 TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
 {
     SetContactsWindowOpen(true);
@@ -1321,9 +1322,10 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
     TAutoPtr<CScheduleName> me;
     me.Reset(service.GetName(ann));
     contactOwners.Add(bob->GetID());
-    enum class Before { Nothing, OthersEdit, OurTransfer };
-    for (Before before : {Before::Nothing, Before::OthersEdit, Before::OurTransfer}) {
-        SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "another's edit before", "our transfer before"}));
+    enum class Before { Nothing, OthersEdit, OurTransfer, OurTransferMovedBack };
+    for (Before before : {Before::Nothing, Before::OthersEdit, Before::OurTransfer, Before::OurTransferMovedBack}) {
+        SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "another's edit before", "our transfer before",
+                                                "our transfer before, moved back by the other computer"}));
         std::string id;
         if (before == Before::OthersEdit) {
             ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
@@ -1335,8 +1337,14 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
         }
         CIDList ids;
         ids.Add(CachedContact(id)->GetID());
-        if (before == Before::OurTransfer) {
+        if (before == Before::OurTransfer || before == Before::OurTransferMovedBack) {
             ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        }
+        if (before == Before::OurTransferMovedBack) {
+            ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+                contact.SetOwner(me.get());
+                contact.OwnerChangedOn = contact.LastModified + 60;
+            }));
         }
         ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
         CScheduleName& to = before == Before::OurTransfer ? *me : *bob;

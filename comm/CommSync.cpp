@@ -1473,7 +1473,7 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         movedIDs.insert(moved.uniqueID);
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].uniqueID == moved.uniqueID && !records[i].empty())
-                worker::EndEarlierTransfers(moved.uniqueID, server, records[i]);
+                worker::EndEarlierTransfers(moved.uniqueID, server, records[i], moved.revision);
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
         if (!contact)

@@ -146,6 +146,9 @@ namespace {
 // transfer's carries what it is.
 constexpr const char* kMadeMark = " made";
 constexpr const char* kMovedMark = " moved";
+// An answered transfer's record carries the revision its answer gave after
+// this mark and a blank.
+constexpr const char* kAnsweredMark = " at";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -166,6 +169,16 @@ std::optional<int32_t> MovedTo(const std::string& record)
     if (record[rest] != ' ')
         return std::nullopt;
     return static_cast<int32_t>(std::strtol(record.c_str() + rest + 1, nullptr, 10));
+}
+
+// The revision an answered transfer's record carries; nullopt for any other.
+std::optional<int32_t> AnsweredAt(const std::string& record)
+{
+    const std::string mark = std::string(kAnsweredMark) + " ";
+    const size_t at = record.find(mark);
+    if (at == std::string::npos || !MovedTo(record))
+        return std::nullopt;
+    return static_cast<int32_t>(std::strtol(record.c_str() + at + mark.size(), nullptr, 10));
 }
 
 }  // namespace
@@ -244,32 +257,46 @@ void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, 
     KeepOnly(uniqueID, serverName, kept);
 }
 
-void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record)
+void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record,
+                         int32_t revision)
 {
     const std::vector<std::string> onRecord = Service().GetChangesSent(kSentContact, uniqueID, serverName);
     std::vector<std::string> kept;
     bool recordKept = false;
     for (const std::string& sent : onRecord) {
-        if (sent == record && !recordKept)
+        if (sent == record && !recordKept) {
             recordKept = true;
-        else if (MovedTo(sent))
-            continue;
-        kept.push_back(sent);
+            kept.push_back(sent + kAnsweredMark + " " + std::to_string(revision));
+        } else if (!MovedTo(sent)) {
+            kept.push_back(sent);
+        }
     }
-    if (kept.size() != onRecord.size())
+    if (recordKept)
         KeepOnly(uniqueID, serverName, kept);
 }
 
 bool IsTransferSent(CContact& fetched, const std::string& serverName)
 {
+    const std::vector<std::string> onRecord = Service().GetChangesSent(kSentContact, fetched.UniqueID, serverName);
+    // An answered transfer's record is the only one of its kind its answer
+    // left: any other transfer on record went after it.
+    const auto transfers = std::count_if(onRecord.begin(), onRecord.end(),
+                                         [](const std::string& record) { return MovedTo(record).has_value(); });
+    const int32_t revision = static_cast<int32_t>(fetched.Revision);
     std::vector<std::string> moved;
-    for (const std::string& record : Service().GetChangesSent(kSentContact, fetched.UniqueID, serverName))
-        if (MovedTo(record))
-            moved.push_back(record.substr(0, record.find(' ')));
+    for (const std::string& record : onRecord) {
+        if (!MovedTo(record))
+            continue;
+        // Once a later one may have arrived and replaced it, what the
+        // answered one made is ours only at the revision its answer gave.
+        const std::optional<int32_t> answeredAt = AnsweredAt(record);
+        if (answeredAt && transfers > 1 && *answeredAt != revision)
+            continue;
+        moved.push_back(record.substr(0, record.find(' ')));
+    }
     if (moved.empty())
         return false;
     const int64_t changedOn = fetched.OwnerChangedOn;
-    const int32_t revision = static_cast<int32_t>(fetched.Revision);
     const int16_t state = fetched.Reconciled;
     fetched.OwnerChangedOn = 0;
     const std::string form = ReadForm(fetched);

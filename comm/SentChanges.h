@@ -17,7 +17,11 @@
 //   confirmed it: changes then go there as updates while another still
 //   waits for its create;
 // - a fetched copy stored in step, or a server copy taken in a check,
-//   settles the records of that server.
+//   settles the records of that server;
+// - a transfer's answer ends the records of our earlier transfers and keeps
+//   its own with the revision it gave: once a later transfer of ours is on
+//   record (which may have arrived and replaced that copy), a copy of its
+//   form is ours only at that revision.
 // A reminder's create is noted too, and settled once answered: refused as a
 // known id, the server's copy is ours when it is what a send carried; one
 // that differs is another computer's later change, taken when each send
@@ -84,13 +88,17 @@ std::string NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, 
 // What else of ours is on record stays: an update or an earlier transfer
 // whose reply was lost may have made the server's copy.
 void ForgetTransfer(const std::string& uniqueID, const std::string& serverName, const std::string& record);
-// The server moved the contact by the transfer noted as record: it had taken
-// our earlier sends of it before, so what earlier transfers of ours made is
-// no longer its copy, and a copy of that form later is another's change.
-// Their records go; that one stays until the cache meets the server's copy.
-void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record);
-// Whether the server's copy is what a transfer of ours not yet answered made
-// of the contact (the copy keeps its fields).
+// The server moved the contact by the transfer noted as record, its copy then
+// at revision: it had taken our earlier sends of it before, so what earlier
+// transfers of ours made is no longer its copy, and a copy of that form later
+// is another's change. Their records go; that one stays, with the revision,
+// until the cache meets the server's copy.
+void EndEarlierTransfers(const std::string& uniqueID, const std::string& serverName, const std::string& record,
+                         int32_t revision);
+// Whether the server's copy is what a transfer of ours on record made of the
+// contact (the copy keeps its fields). An answered one's copy is ours at any
+// revision (the others only moved it since) until a later transfer of ours
+// is on record; then only at the revision its answer gave.
 bool IsTransferSent(CContact& fetched, const std::string& serverName);
 // The forms of the sends to the server not yet answered.
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName);

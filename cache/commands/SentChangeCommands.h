@@ -9,7 +9,7 @@
 
 inline constexpr const char* kCreateSentChangesTable =
     "CREATE TABLE IF NOT EXISTS SentChanges(Kind SMALLINT NOT NULL, UniqueID VARCHAR(255) NOT NULL COLLATE NOCASE,"
-    " ServerName VARCHAR(32) NOT NULL COLLATE NOCASE, Form VARCHAR(40) NOT NULL)";
+    " ServerName VARCHAR(32) NOT NULL COLLATE NOCASE, Form VARCHAR(80) NOT NULL)";
 
 struct CSentChangeKey {
     int16_t Kind;
@@ -18,7 +18,7 @@ struct CSentChangeKey {
 };
 
 struct CInsertSentChangeAccessor : CSentChangeKey {
-    char Form[41];
+    char Form[81];
     QD_COMMAND_TEXT("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) VALUES (?,?,?,?)")
     QD_PARAM_MAP(Kind, UniqueID, ServerName, Form)
 };
@@ -31,7 +31,7 @@ struct CDeleteSentChangesAccessor : CSentChangeKey {
 class CDeleteSentChanges : public CTransactedCommand<CDeleteSentChangesAccessor> {};
 
 struct CSentChangesByKeyAccessor : CSentChangeKey {
-    char Form[41];
+    char Form[81];
     QD_COMMAND_TEXT("SELECT Form FROM SentChanges WHERE Kind = ? AND UniqueID = ? AND ServerName = ?")
     QD_PARAM_MAP(Kind, UniqueID, ServerName)
     QD_COLUMN_MAP(Form)

@@ -291,6 +291,12 @@ protected:
         id = CreateHere(Kind::Contact, "First");
         Send(Kind::Contact, id);
         ASSERT_TRUE(WaitIdle());
+        ASSERT_NO_FATAL_FAILURE(Transfer(id, to, fault));
+    }
+
+    // Our transfer of the contact to the name, as above, once connected.
+    void Transfer(const std::string& id, int32_t to, const std::optional<Fault>& fault)
+    {
         if (fault)
             server.SetFault(45, *fault);
         CIDList ids;
@@ -303,6 +309,15 @@ protected:
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+    }
+
+    // Ann's other computer moves the server's copy to the name.
+    bool OthersTransfer(const std::string& id, CScheduleName* to)
+    {
+        return server.ChangeContact(id, [&](CContact& contact) {
+            contact.SetOwner(to);
+            contact.OwnerChangedOn = contact.LastModified + 60;
+        });
     }
 
     // A contact made here and answered, then edited by another user to
@@ -940,10 +955,7 @@ TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
                 }));
             }
             if (after == After::OthersTransferBackThenEdit) {
-                ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
-                    contact.SetOwner(me.get());
-                    contact.OwnerChangedOn = contact.LastModified + 60;
-                }));
+                ASSERT_TRUE(OthersTransfer(id, me.get()));
             }
             const bool editHere = after == After::OthersEditThenEdit || after == After::OthersTransferBackThenEdit;
             if (editHere)
@@ -1545,10 +1557,7 @@ TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
     ASSERT_TRUE(WaitIdle());
     remote->Disconnect();
     ASSERT_EQ(server.GetContact(id)->owner, "ann");
-    ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
-        contact.SetOwner(bob.get());
-        contact.OwnerChangedOn = contact.LastModified + 60;
-    }));
+    ASSERT_TRUE(OthersTransfer(id, bob.get()));
     EditHere(Kind::Contact, id, "Third");
     CScriptedPrompt answering({IDNO, IDNO, IDNO});
     Reconnect();
@@ -1556,6 +1565,92 @@ TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
     ExpectEnd(Kind::Contact, id, true, "Third");
     EXPECT_EQ(server.GetContact(id)->owner, "bob");
     EndCase(Kind::Contact, id);
+    SetContactsWindowOpen(false);
+}
+
+// A transfer's record names its target by id (and once answered, the
+// revision it gave): a target whose id has several digits, as the cache
+// numbers the names it meets, is kept on record as any other, and the
+// server's copy the transfer made is ours at the next edit.
+TEST_F(LostReplyTest, OurTransferToANameOfALongIDStaysOnRecord)
+{
+    SetContactsWindowOpen(true);
+    int32_t far = 0;
+    for (int n = 0; far < 10; ++n)
+        far = AddName("user" + std::to_string(n));
+    contactOwners.Add(far);
+    TAutoPtr<CScheduleName> target;
+    target.Reset(service.GetName(far));
+    ASSERT_TRUE(target);
+    for (Went went : {Went::Answered, Went::Reached}) {
+        SCOPED_TRACE(Name(went));
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(far, TransferFault(went), id));
+        EXPECT_EQ(service.GetChangesSent(DBOT_Contact, id, "TestServer").size(), 1u);
+        EditHere(Kind::Contact, id, "Third");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit
+        Reconnect();
+        EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+        ExpectEnd(Kind::Contact, id, true, "Third");
+        EXPECT_EQ(server.GetContact(id)->owner, UserOf(target.get()));
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// Our transfer to bob, answered, then ours back to ann, which reached the
+// server with its reply lost or never reached it; then ann's other computer
+// moves the contact as listed, and the user edits here. What the first made
+// is our copy at the revision its answer gave; at another, once the second
+// may have arrived, it is another's change: asked about, and No keeps the
+// edit with the owner the server's copy has. The second's copy is ours
+// whoever moved it since.
+TEST_F(LostReplyTest, AnAnsweredTransfersCopyIsOursOnlyAtItsRevisionOnceALaterOneMayHaveArrived)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(service.GetName(ann));
+    contactOwners.Add(bob->GetID());
+    struct Case {
+        Went second;
+        std::vector<CScheduleName*> othersMoves;
+        bool asked;
+        const char* owner;
+    };
+    const Case cases[] = {
+        {Went::Reached, {}, false, "ann"},
+        {Went::NeverReached, {}, false, "bob"},
+        {Went::Reached, {bob.get()}, true, "bob"},
+        {Went::NeverReached, {me.get(), bob.get()}, true, "bob"},
+        {Went::Reached, {bob.get(), me.get()}, false, "ann"},
+    };
+    for (const Case& c : cases) {
+        std::string moves;
+        for (CScheduleName* to : c.othersMoves)
+            moves += " to " + UserOf(to);
+        SCOPED_TRACE(std::string("the second ") + Name(c.second) + ", the others' moves:" + moves);
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), std::nullopt, id));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_NO_FATAL_FAILURE(Transfer(id, ann, TransferFault(c.second)));
+        ASSERT_EQ(server.GetContact(id)->owner, c.second == Went::Reached ? "ann" : "bob");
+        for (CScheduleName* to : c.othersMoves) {
+            ASSERT_TRUE(OthersTransfer(id, to));
+        }
+        EditHere(Kind::Contact, id, "Third");
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), c.asked ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, true, "Third");
+        EXPECT_EQ(server.GetContact(id)->owner, c.owner);
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
     SetContactsWindowOpen(false);
 }
 

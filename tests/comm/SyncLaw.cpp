@@ -437,6 +437,9 @@ private:
         bool creating = false;
         bool stored = false;
         char answer = 'Y';  // to the question, when one is due
+        // The revision known is that of a transfer of its own, answered and
+        // still on its record (its cache had not met the copy since).
+        bool knownByTransfer = false;
         bool asks = false;
         bool there = false;
         int asked = 0;
@@ -457,6 +460,7 @@ private:
         struct OwnTransfer {
             int32_t revision = 0;
             std::string name;
+            std::string target;
         };
         std::map<int, OwnTransfer> ownTransfers;
     };
@@ -2594,8 +2598,10 @@ void SyncLawTest::ChildContactOfflineEdit()
         const auto transferred = other.ownTransfers.find(order);
         if (transferred != other.ownTransfers.end() &&
             transferred->second.revision > std::stoi(change.knownRevision) &&
-            transferred->second.name == held->second[6])
+            transferred->second.name == held->second[6]) {
             change.knownRevision = std::to_string(transferred->second.revision);
+            change.knownByTransfer = true;
+        }
     }
     change.pending = name;
 }
@@ -2617,6 +2623,15 @@ void SyncLawTest::ChildContactsBeforeConnect(OtherClient& other)
         // A create whose reply was lost, unchanged there since, takes the
         // server's copy.
         change.asks = change.there && !change.creating && std::to_string(stored->revision) != change.knownRevision;
+        // As for ours: the copy her transfer on record made, the others
+        // having only moved it since, is hers by that record.
+        if (change.asks && change.knownByTransfer) {
+            const OtherClient::OwnTransfer& own = other.ownTransfers[order];
+            const TAutoPtr<CContact> copy = ServerContact(truth.id);
+            if (copy && copy->GetOwner() && copy->GetOwner()->GetUser().GetName() == own.target &&
+                copy->FirstName == own.name)
+                change.asks = false;
+        }
         change.asked = 0;
         if (change.asks) {
             change.answer = Pick(2) == 0 ? 'Y' : 'N';
@@ -2782,7 +2797,7 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
         OthersTransferLanded(truth, target);
         for (const auto& [order, contact] : contacts)
             if (&contact == &truth)
-                other.ownTransfers[order] = {server.GetContact(truth.id)->revision, stored->FirstName};
+                other.ownTransfers[order] = {server.GetContact(truth.id)->revision, stored->FirstName, target};
     } else {
         Log("  (the server did not move it)");
     }

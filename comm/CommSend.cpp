@@ -463,8 +463,9 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     std::optional<wire::UpdateEventReply> reply;
     if (form != worker::kNoForm && form == ownForm) {
         // The server holds this very change, stored by a send of ours whose
-        // reply was lost: the check took its revision. Stored again, the copy
-        // would get a revision that other clients take for another's change.
+        // reply was lost (the check took its revision), or whose answer an
+        // earlier run ended before storing. Stored again, the copy would get
+        // a revision that other clients take for another's change.
         reply.emplace();
         reply->version = 2;
         reply->revision = worker::RevisionOn(*event, serverName);

@@ -1197,7 +1197,15 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     TAutoPtr<CScheduleEvent> asRead;
     asRead.Reset(CopyOfEvent(event));
     const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
-    if (!takeAnyway && (revision == worker::RevisionOn(event, serverName) || *fresh == event))
+    if (!takeAnyway && revision == worker::RevisionOn(event, serverName)) {
+        // The copy the cache knows. It may already be a send of ours still on
+        // record: a run that stored its revision ended before the update's
+        // answer was stored, leaving the event pending.
+        if (ownForm != nullptr && IsOwnSend(*fresh))
+            *ownForm = worker::ReadForm(*fresh);
+        return true;
+    }
+    if (!takeAnyway && *fresh == event)
         return true;
     // What a send of ours carried, whose answer was lost (or came without a
     // revision): only its revision is new here, and an edit made since goes
@@ -1214,8 +1222,10 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         service.ReplaceKeptParts(kKeptOfEvent, event.GetID(), kept);
         worker::StoreRevision(event, revision, serverName);
         // On the worker's own connection no send of ours travels meanwhile:
-        // the cache now knows the server's revision of what we sent.
-        if (connection == RequestConnection)
+        // the cache now knows the server's revision of what we sent. Where
+        // the update follows (ownForm asked for) its answer settles it: a
+        // program ended before that finds the copy ours again by the record.
+        if (connection == RequestConnection && ownForm == nullptr)
             worker::Settle(worker::kSentEvent, uniqueID, serverName);
         return true;
     }

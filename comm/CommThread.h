@@ -180,8 +180,9 @@ public:
     void CloseSession(const std::string& sessionName, bool lastSession = true);
     void Heartbeat();
     // ownForm, when given, gets the form of the server's copy where that copy
-    // is what a send of ours carried (its reply lost or without a revision);
-    // it stays empty otherwise.
+    // is ours: what a send of ours carried (its reply lost or without a
+    // revision), or the copy at the revision the cache keeps; it stays empty
+    // otherwise.
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
                               std::string* ownForm = nullptr);
     // Waits its turn to ask about an event on several servers (one question

@@ -226,6 +226,28 @@ protected:
 
     void OpenCacheAsTheApplicationDoes() { ASSERT_TRUE(::OpenCacheAsTheApplicationDoes(service, cache.Path())); }
 
+    // The worker's requests are done, or a failed write ended the one in
+    // hand where it was.
+    bool RequestsEnded()
+    {
+        return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
+               (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
+    }
+
+    // Only the file is left of the ended run: the next start opens it with
+    // nothing queued or in hand.
+    void StartAgainOnTheFile()
+    {
+        remote->GetQueue().Clear();
+        remote->SetBusy(false);
+        window.Clear();
+        service.ClearEventCache();
+        service.ClearContactCache();
+        service.SetUnreconciledSpan(0, 0);
+        service.GetStore().Close();
+        OpenCacheAsTheApplicationDoes();
+    }
+
     size_t ServerCount(Kind kind) { return kind == Kind::Event ? server.EventCount() : server.ContactIDs().size(); }
 
     // Reconnects, sends what the cache holds unsent and polls, as the
@@ -618,11 +640,7 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
                     service.SendUnreconciledEvents();
                     service.SendUnreconciledContacts();
                 }
-                // A failed write ends the worker's request where it was.
-                ASSERT_TRUE(WaitUntil([&] {
-                    return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
-                           (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
-                }));
+                ASSERT_TRUE(WaitUntil([&] { return RequestsEnded(); }));
                 remote->Disconnect();
                 stopped = end.Stopped();
             }
@@ -633,16 +651,7 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
             ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); })) << "the ended program's lock kept";
             // Not left for the next start where the send never went.
             server.BeforeReply(Command(kind, change), {});
-            // Only the file is left of that run: the next start opens it
-            // with nothing queued or in hand.
-            remote->GetQueue().Clear();
-            remote->SetBusy(false);
-            window.Clear();
-            service.ClearEventCache();
-            service.ClearContactCache();
-            service.SetUnreconciledSpan(0, 0);
-            service.GetStore().Close();
-            OpenCacheAsTheApplicationDoes();
+            StartAgainOnTheFile();
             if (!othersEdit)
                 EditHere(kind, id, "Third");
             CScriptedPrompt answering({IDNO, IDNO, IDNO});
@@ -1072,44 +1081,65 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
 
 // Our create or update stored with its reply lost, nothing changed since on
 // either side: the reconnect finds the server's copy ours as the cache holds
-// it and takes its revision without storing it again. A second store would
-// give the copy a revision no other client knows, and another's edit made
-// offline meanwhile would then be asked about as if both had changed it,
-// with "Yes" dropping that edit.
+// it and takes its revision without storing it again, for an update also
+// where the program ended at any write of that reconnect and starts again
+// on its file.
+// A second store would give the copy a revision no other client knows, and
+// another's edit made offline meanwhile would then be asked about as if both
+// had changed it, with "Yes" dropping that edit.
 TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnect)
 {
     for (const Change change : {Change::Create, Change::Update})
-        for (const int32_t version : {1, 3}) {
-            SCOPED_TRACE(std::string(change == Change::Create ? "a create" : "an update") +
-                         ", update replies of protocol version " + std::to_string(version));
-            server.SetUpdateReplyVersion(version);
-            ASSERT_TRUE(ConnectAndOpen());
-            const std::string id = CreateHere(Kind::Event, "First");
-            if (change == Change::Update) {
-                Send(Kind::Event, id);
-                ASSERT_TRUE(WaitIdle());
+        for (const int32_t version : {1, 3})
+            // Write 0: the reconnect runs whole. Else (an update) the program
+            // ends at that write of a first reconnect and starts again on its
+            // file: what that run stored of the check must still keep the
+            // second from sending the change again.
+            for (int stop = 0; stop == 0 || change == Change::Update; ++stop) {
+                SCOPED_TRACE(std::string(change == Change::Create ? "a create" : "an update") +
+                             ", update replies of protocol version " + std::to_string(version) +
+                             (stop > 0 ? ", a reconnect ended at write " + std::to_string(stop) : std::string()));
+                ASSERT_LT(stop, 60) << "the reconnect never ends";
+                server.SetUpdateReplyVersion(version);
+                ASSERT_TRUE(ConnectAndOpen());
+                const std::string id = CreateHere(Kind::Event, "First");
+                if (change == Change::Update) {
+                    Send(Kind::Event, id);
+                    ASSERT_TRUE(WaitIdle());
+                }
+                server.SetFault(Command(Kind::Event, change), Fault::ResetAfter(0).Times(1));
+                if (change == Change::Update)
+                    EditHere(Kind::Event, id, "Second");
+                else
+                    Send(Kind::Event, id);
+                ASSERT_TRUE(
+                    WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                remote->Disconnect();
+                server.ClearFaults();
+                const std::string last = change == Change::Update ? "Second" : "First";
+                ASSERT_EQ(ServerText(Kind::Event, id), last);
+                const int32_t stored = server.GetEvent(id)->revision;
+                bool stopped = false;
+                if (stop > 0) {
+                    CStopAtCommit end(static_cast<COLEDBImpl&>(service.GetStore()), stop);
+                    ASSERT_TRUE(ConnectAndOpen());
+                    service.SendUnreconciledEvents();
+                    ASSERT_TRUE(WaitUntil([&] { return RequestsEnded(); }));
+                    remote->Disconnect();
+                    stopped = end.Stopped();
+                    StartAgainOnTheFile();
+                }
+                CScriptedPrompt answering;
+                Reconnect();
+                EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
+                EXPECT_TRUE(answering.Questions().empty());
+                ExpectEnd(Kind::Event, id, true, last);
+                EndCase(Kind::Event, id);
+                if (HasFatalFailure())
+                    return;
+                if (stop > 0 && !stopped)
+                    break;
             }
-            server.SetFault(Command(Kind::Event, change), Fault::ResetAfter(0).Times(1));
-            if (change == Change::Update)
-                EditHere(Kind::Event, id, "Second");
-            else
-                Send(Kind::Event, id);
-            ASSERT_TRUE(
-                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-            remote->Disconnect();
-            server.ClearFaults();
-            const std::string last = change == Change::Update ? "Second" : "First";
-            ASSERT_EQ(ServerText(Kind::Event, id), last);
-            const int32_t stored = server.GetEvent(id)->revision;
-            CScriptedPrompt answering;
-            Reconnect();
-            EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
-            EXPECT_TRUE(answering.Questions().empty());
-            ExpectEnd(Kind::Event, id, true, last);
-            EndCase(Kind::Event, id);
-            if (HasFatalFailure())
-                return;
-        }
 }
 
 // Our create stored with its reply lost, then edited here offline while

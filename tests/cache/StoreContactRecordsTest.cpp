@@ -465,7 +465,7 @@ TEST_F(StoreContacts, SentChangesAreKeptPerObjectAndServerUntilSettled)
     EXPECT_TRUE(store.AddSentChange(5, "c-1", "north", "cccc"));
     EXPECT_TRUE(store.AddSentChange(1, "c-1", "south", "dddd"));
     EXPECT_FALSE(store.AddSentChange(5, std::string(256, 'c'), "south", "eeee"));
-    EXPECT_FALSE(store.AddSentChange(5, "c-2", "south", std::string(41, 'f')));
+    EXPECT_FALSE(store.AddSentChange(5, "c-2", "south", std::string(81, 'f')));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM SentChanges"), 4);
 
     std::vector<std::string> forms;
@@ -513,7 +513,7 @@ TEST_F(StoreContacts, AReplacedSentChangeIsTheOldOrTheNewNeverNone)
     EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
     EXPECT_EQ(formsOf(201, "e-1", "north"), Forms{"17"});
     EXPECT_EQ(formsOf(1, "e-1", "south"), Forms{"aaaa"});
-    EXPECT_FALSE(store.ReplaceSentChanges(201, "e-1", "south", std::string(41, 'f')));
+    EXPECT_FALSE(store.ReplaceSentChanges(201, "e-1", "south", std::string(81, 'f')));
     EXPECT_FALSE(store.ReplaceSentChanges(201, std::string(256, 'e'), "south", "1"));
     EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
 

@@ -2,6 +2,7 @@
 // lock), pending notification messages, the contact address and the
 // password change.
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -210,6 +211,14 @@ bool UnchangedSinceSent(const Object& cached, const std::vector<std::string>& se
     return form != worker::kNoForm && std::find(sent.begin(), sent.end(), form) != sent.end();
 }
 
+// Whether the unanswered sends on record are one: records of one form are
+// the same bytes sent again (a resend noted by a run that ended before its
+// answer was stored).
+bool OneSendOnRecord(const std::vector<std::string>& sent)
+{
+    return !sent.empty() && std::adjacent_find(sent.begin(), sent.end(), std::not_equal_to<>()) == sent.end();
+}
+
 }  // namespace
 
 std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
@@ -354,12 +363,12 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             settle();
             return result;
         }
-        // What an earlier create carried is not known unless it is the one
-        // send on record and the server holds it: else the update below
-        // makes sure the server has the event as it is now (stored again,
-        // the copy would get a revision other clients take for another's
-        // change).
-        const bool earlierAsNow = earlier && revision && sent.size() == 1 && UnchangedSinceSent(*now, sent, server);
+        // What an earlier create carried is not known unless one send is on
+        // record and the server holds it: else the update below makes sure
+        // the server has the event as it is now (stored again, the copy
+        // would get a revision other clients take for another's change).
+        const bool earlierAsNow =
+            earlier && revision && OneSendOnRecord(sent) && UnchangedSinceSent(*now, sent, server);
         const bool several = worker::OnSeveralServers(*now);
         // The revision field once the answer is stored (see StoreRevision).
         const int32_t field = revision && !several ? *revision : now->GetInfo().GetRevision();

@@ -12,6 +12,9 @@
 //   answer or a read-back gave); an answer without a revision (an update
 //   reply of protocol version 1, a read-back that got no reply) leaves the
 //   record, and the next check or fetch settles it;
+// - records of one form to one server are one send (the same bytes sent
+//   again, as a resend noted by a run ended before its answer was stored);
+//   records of different forms leave it unknown which the server stored;
 // - an event whose names are on several servers keeps each server's
 //   revision of its own, and is a create for each server until that server
 //   confirmed it: changes then go there as updates while another still

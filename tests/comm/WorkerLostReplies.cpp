@@ -1081,65 +1081,77 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
 
 // Our create or update stored with its reply lost, nothing changed since on
 // either side: the reconnect finds the server's copy ours as the cache holds
-// it and takes its revision without storing it again, for an update also
-// where the program ended at any write of that reconnect and starts again
-// on its file.
+// it and takes its revision without storing it again, also where the
+// program ended at any write of that reconnect and starts again on its file
+// (a create then has two records of the same send on file).
 // A second store would give the copy a revision no other client knows, and
 // another's edit made offline meanwhile would then be asked about as if both
 // had changed it, with "Yes" dropping that edit.
 TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnect)
 {
-    for (const Change change : {Change::Create, Change::Update})
+    SetContactsWindowOpen(true);
+    const std::pair<Kind, Change> cases[] = {
+        {Kind::Event, Change::Create},
+        {Kind::Event, Change::Update},
+        {Kind::Contact, Change::Create},
+    };
+    const auto revision = [&](Kind kind, const std::string& id) {
+        return kind == Kind::Event ? server.GetEvent(id)->revision : server.GetContact(id)->revision;
+    };
+    for (const auto& [kind, change] : cases)
         for (const int32_t version : {1, 3})
-            // Write 0: the reconnect runs whole. Else (an update) the program
-            // ends at that write of a first reconnect and starts again on its
-            // file: what that run stored of the check must still keep the
+            // Write 0: the reconnect runs whole. Else the program ends at that
+            // write of a first reconnect and starts again on its file: what
+            // that run stored of the check or the resend must still keep the
             // second from sending the change again.
-            for (int stop = 0; stop == 0 || change == Change::Update; ++stop) {
-                SCOPED_TRACE(std::string(change == Change::Create ? "a create" : "an update") +
-                             ", update replies of protocol version " + std::to_string(version) +
+            for (int stop = 0;; ++stop) {
+                SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", update replies of protocol version " +
+                             std::to_string(version) +
                              (stop > 0 ? ", a reconnect ended at write " + std::to_string(stop) : std::string()));
                 ASSERT_LT(stop, 60) << "the reconnect never ends";
                 server.SetUpdateReplyVersion(version);
                 ASSERT_TRUE(ConnectAndOpen());
-                const std::string id = CreateHere(Kind::Event, "First");
+                const std::string id = CreateHere(kind, "First");
                 if (change == Change::Update) {
-                    Send(Kind::Event, id);
+                    Send(kind, id);
                     ASSERT_TRUE(WaitIdle());
                 }
-                server.SetFault(Command(Kind::Event, change), Fault::ResetAfter(0).Times(1));
+                server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
                 if (change == Change::Update)
-                    EditHere(Kind::Event, id, "Second");
+                    EditHere(kind, id, "Second");
                 else
-                    Send(Kind::Event, id);
+                    Send(kind, id);
                 ASSERT_TRUE(
                     WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
                 remote->Disconnect();
                 server.ClearFaults();
                 const std::string last = change == Change::Update ? "Second" : "First";
-                ASSERT_EQ(ServerText(Kind::Event, id), last);
-                const int32_t stored = server.GetEvent(id)->revision;
+                ASSERT_EQ(ServerText(kind, id), last);
+                const int32_t stored = revision(kind, id);
                 bool stopped = false;
                 if (stop > 0) {
                     CStopAtCommit end(static_cast<COLEDBImpl&>(service.GetStore()), stop);
                     ASSERT_TRUE(ConnectAndOpen());
                     service.SendUnreconciledEvents();
+                    service.SendUnreconciledContacts();
                     ASSERT_TRUE(WaitUntil([&] { return RequestsEnded(); }));
                     remote->Disconnect();
                     stopped = end.Stopped();
+                    ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); })) << "the ended program's lock kept";
                     StartAgainOnTheFile();
                 }
                 CScriptedPrompt answering;
                 Reconnect();
-                EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
+                EXPECT_EQ(revision(kind, id), stored) << "stored again";
                 EXPECT_TRUE(answering.Questions().empty());
-                ExpectEnd(Kind::Event, id, true, last);
-                EndCase(Kind::Event, id);
+                ExpectEnd(kind, id, true, last);
+                EndCase(kind, id);
                 if (HasFatalFailure())
                     return;
                 if (stop > 0 && !stopped)
                     break;
             }
+    SetContactsWindowOpen(false);
 }
 
 // Our create stored with its reply lost, then edited here offline while

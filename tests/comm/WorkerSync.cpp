@@ -912,9 +912,14 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                 ASSERT_TRUE(ConnectAndOpen());
             }
             std::string id;
+            // The server's copy, where nothing here goes over it: stored
+            // again, it would get a revision other clients take for a change.
+            std::optional<int32_t> stored;
             if (c.replyLost) {
                 id = ReminderWhoseCreateReplyWasLost(eventID, c.otherComputers, c.here);
                 ASSERT_FALSE(id.empty());
+                if (c.here == 0)
+                    stored = server.GetAlarm(id)->revision;
             }
             bool killed = false;
             ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] {
@@ -947,6 +952,9 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
             EXPECT_EQ(here->AdvanceNotice, c.expected);
             EXPECT_EQ(here->Reconciled, RS_InStep);
             EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+            if (stored) {
+                EXPECT_EQ(server.GetAlarm(id)->revision, *stored) << "stored again";
+            }
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
             if (HasFailure() || !killed)
                 break;

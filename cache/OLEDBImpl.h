@@ -42,6 +42,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct NotificationRow;
@@ -421,10 +422,13 @@ private:
     bool m_earlierLocksTable = false;
     // Makes a table of those, once.
     void MakeSideTable(bool& made, const char* create);
-    // The side tables the transaction in hand made (their flags): a
-    // rollback takes them with it, and their flags must say so.
-    std::vector<bool*> m_madeUncommitted;
-    // At the end of a write or batch: keeps those flags, or clears them.
+    // The table flags the transaction in hand changed (a side table made,
+    // the earlier builds' locks' table dropped), each with the value it had:
+    // a rollback takes the change with it, and the flag must say so.
+    std::vector<std::pair<bool*, bool>> m_madeUncommitted;
+    // Sets a table flag, to be put back should the transaction roll back.
+    void SetTableFlag(bool& flag, bool value);
+    // At the end of a write or batch: keeps those flags, or puts them back.
     void SettleMadeTables(bool committed);
     // Adds a sent change's row; with replace, the key's rows go first, in
     // the same transaction.

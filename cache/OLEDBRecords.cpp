@@ -1540,14 +1540,19 @@ void COLEDBImpl::MakeSideTable(bool& made, const char* create)
     if (made) return;
     const HRESULT hr = m_dataSource.ExecuteDirect(create);
     if (FAILED(hr)) Raise(hr);
-    made = true;
-    m_madeUncommitted.push_back(&made);
+    SetTableFlag(made, true);
+}
+
+void COLEDBImpl::SetTableFlag(bool& flag, bool value)
+{
+    m_madeUncommitted.emplace_back(&flag, flag);
+    flag = value;
 }
 
 void COLEDBImpl::SettleMadeTables(bool committed)
 {
     if (!committed)
-        for (bool* made : m_madeUncommitted) *made = false;
+        for (auto it = m_madeUncommitted.rbegin(); it != m_madeUncommitted.rend(); ++it) *it->first = it->second;
     m_madeUncommitted.clear();
 }
 
@@ -1655,7 +1660,8 @@ void COLEDBImpl::CarryOverEarlierLocks()
     CDropEarlierLocksToGiveBack drop;
     write.Add(drop);
     write.Run();
-    m_earlierLocksTable = false;
+    // Inside a batch given up, the drop goes back: the next use carries over.
+    SetTableFlag(m_earlierLocksTable, false);
 }
 
 // ---- writes: labels and keywords ----

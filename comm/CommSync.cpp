@@ -62,6 +62,14 @@ CScheduleEvent* CopyOfEvent(const CScheduleEvent& event)
     return copy;
 }
 
+// The form of a server's copy just fetched, which is kept as it is.
+std::string FormOfCopy(const CScheduleEvent& fetched)
+{
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(CopyOfEvent(fetched));
+    return worker::ReadForm(*copy);
+}
+
 // Whether the cache's event still is the one read: no store of its fields,
 // its state or its revision came between. Beside what == compares, the
 // plain fields an edit here may change: an edit of a flag alone (the event
@@ -1200,8 +1208,12 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     if (!takeAnyway && revision == worker::RevisionOn(event, serverName)) {
         // The copy the cache knows. It may already be a send of ours still on
         // record: a run that stored its revision ended before the update's
-        // answer was stored, leaving the event pending.
-        if (ownForm != nullptr && IsOwnSend(*fresh))
+        // answer was stored, leaving the event pending. An event on several
+        // servers may be pending for another server only (the copy a "Yes"
+        // took here, an edit this one took while another was away): the
+        // list of servers still to be told lives in memory, and the next
+        // start or connect sends to all of them.
+        if (ownForm != nullptr && (IsOwnSend(*fresh) || worker::OnSeveralServers(event)))
             *ownForm = worker::ReadForm(*fresh);
         return true;
     }
@@ -1240,6 +1252,10 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     const bool createChanged = state == RS_Created && OurCreateChangedHere(event, *fresh);
     // Held until the answer is stored.
     std::unique_lock<std::mutex> oneAtATime(g_severalServersQuestion, std::defer_lock);
+    // "Yes" asked here about a change of an event on several servers: the
+    // copy taken is the last change, which the other servers (one that took
+    // ours too) get from us.
+    bool tellOthers = false;
     if (state == RS_Changed || state == RS_OccurrenceChanged || createChanged) {
         // An event on several servers: the user who kept this very change
         // over another server's copy keeps it over this one's unasked.
@@ -1259,6 +1275,19 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             TAutoPtr<CScheduleEvent> now;
             now.Reset(service.GetEventByUniqueID(uniqueID));
             taken = now && now->GetReconcileState() == RS_InStep;
+            // Or this server's copy is the one taken there, still pending for
+            // this server (the other's change reached both): nothing is asked
+            // or sent, and the update that follows finds it held.
+            if (now && !taken && !createChanged) {
+                const std::string held = FormOfCopy(*fresh);
+                const std::string form = worker::SentForm(*now, serverName);
+                if (form != worker::kNoForm && held == form) {
+                    worker::StoreRevision(event, revision, serverName);
+                    if (ownForm != nullptr)
+                        *ownForm = held;
+                    return true;
+                }
+            }
         }
         const bool kept = !taken && worker::KeptHere(event, serverName);
         int answer = taken || kept ? (taken ? IDYES : IDNO)
@@ -1293,6 +1322,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             result = 2;
             return true;
         }
+        tellOthers = !taken && !createChanged && worker::OnSeveralServers(event);
     }
     // A create another server still waits for stays one; this server holds
     // the copy taken.
@@ -1313,7 +1343,9 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         } else {
             event.CopyFrom(*fresh);
             event.SetID(id);
-            event.SetReconcileState(othersWait ? int16_t{RS_Created} : int16_t{RS_InStep});
+            event.SetReconcileState(othersWait   ? int16_t{RS_Created}
+                                    : tellOthers ? int16_t{RS_Changed}
+                                                 : int16_t{RS_InStep});
             event.SetStoreMode(CScheduleEvent::SM_Full);
             service.UpdateEvent(event);
         }
@@ -1338,8 +1370,17 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // The server's copy stands: no send of ours is travelling any more.
     worker::Settle(worker::kSentEvent, uniqueID, serverName);
     service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    if (tellOthers) {
+        // Pending for every other server, and for this one no more: it
+        // holds the copy. Listed before another server's worker may decide.
+        service.SetEventReconciled(event, RS_Changed);
+        event.CollectServerNames();
+        event.RemoveServerName(serverName);
+    }
     if (oneAtATime.owns_lock())
         oneAtATime.unlock();
+    if (tellOthers)
+        event.SendPendingChange(false);
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
     const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
     if (hadLinks || hasLinks) {

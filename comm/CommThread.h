@@ -181,8 +181,8 @@ public:
     void Heartbeat();
     // ownForm, when given, gets the form of the server's copy where that copy
     // is ours: what a send of ours carried (its reply lost or without a
-    // revision), or the copy at the revision the cache keeps; it stays empty
-    // otherwise.
+    // revision), or, for an event on several servers, the copy at the
+    // revision the cache keeps for that server; it stays empty otherwise.
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
                               std::string* ownForm = nullptr);
     // Waits its turn to ask about an event on several servers (one question

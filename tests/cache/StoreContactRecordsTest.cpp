@@ -648,16 +648,22 @@ TEST_F(StoreContacts, LocksToGiveBackAreKeyedAsUnansweredSendsInWindows1252)
     }
 }
 
+// An earlier build's table of locks to give back, with those rows.
+void MakeEarlierLocksTable(CacheTestDb& db, const std::string& rows)
+{
+    db.Exec("CREATE TABLE LocksToGiveBack(UniqueID VARCHAR(255) NOT NULL COLLATE NOCASE,"
+            " ServerName VARCHAR(32) NOT NULL COLLATE NOCASE, PRIMARY KEY (UniqueID, ServerName))");
+    db.Exec("INSERT INTO LocksToGiveBack VALUES " + rows);
+}
+
 // The records this client's builds before kept in UTF-8 (in a table of
 // their own name) are given back all the same: carried over once, in
 // Windows-1252, at their first use. Rows there that are no valid UTF-8 are
 // Windows-1252 (an earlier conversion wrote them).
 TEST_F(StoreContacts, AnEarlierBuildsLocksToGiveBackAreCarriedOverOnce)
 {
-    db.Exec("CREATE TABLE LocksToGiveBack(UniqueID VARCHAR(255) NOT NULL COLLATE NOCASE,"
-            " ServerName VARCHAR(32) NOT NULL COLLATE NOCASE, PRIMARY KEY (UniqueID, ServerName))");
-    db.Exec("INSERT INTO LocksToGiveBack VALUES (CAST(X'63C3A9' AS TEXT), CAST(X'44C3BC7373656C646F7266' AS TEXT)),"
-            " (CAST(X'64E9' AS TEXT), CAST(X'44FC7373656C646F7266' AS TEXT)), ('c-1', 'south')");
+    MakeEarlierLocksTable(db, "(CAST(X'63C3A9' AS TEXT), CAST(X'44C3BC7373656C646F7266' AS TEXT)),"
+                              " (CAST(X'64E9' AS TEXT), CAST(X'44FC7373656C646F7266' AS TEXT)), ('c-1', 'south')");
     COLEDBImpl later;
     ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
     std::vector<std::string> ids;
@@ -673,6 +679,24 @@ TEST_F(StoreContacts, AnEarlierBuildsLocksToGiveBackAreCarriedOverOnce)
     later.GetLocksToGiveBack("south", ids);
     EXPECT_EQ(ids, std::vector<std::string>{"c-1"});
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM ContactLocksToGiveBack"), 1);
+}
+
+// The carry-over made inside a batch that is given up goes with it: the
+// next use carries the earlier build's locks over again, and none is lost
+// until the file is opened again.
+TEST_F(StoreContacts, AnEarlierBuildsLocksCarriedOverInABatchGivenUpAreCarriedOverByTheNextUse)
+{
+    MakeEarlierLocksTable(db, "('c-1', 'south')");
+    COLEDBImpl later;
+    ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    later.BeginBatch();
+    EXPECT_TRUE(later.AddLockToGiveBack("c-2", "south"));
+    later.AbortBatch();
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM LocksToGiveBack"), 1);
+    std::vector<std::string> ids;
+    later.GetLocksToGiveBack("south", ids);
+    EXPECT_EQ(ids, std::vector<std::string>{"c-1"});
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LocksToGiveBack'"), 0);
 }
 
 }  // namespace

@@ -105,6 +105,17 @@ protected:
             here->CollectServerNames();
     }
 
+    // Both servers disconnected, the event gone from them and the cache.
+    void RemoveEverywhere(const std::string& id)
+    {
+        remote->Disconnect();
+        remote2->Disconnect();
+        server.RemoveEvent(id);
+        second.RemoveEvent(id);
+        if (TAutoPtr<CScheduleEvent> here = Cached(id))
+            service.RemoveEvent(here->GetID());
+    }
+
     ScopedTimeZone zone{"America/New_York"};
 };
 
@@ -200,49 +211,76 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
             EXPECT_EQ(Questions(answering), 1u);
             ExpectEverywhere(id, answer == IDNO ? "Ours again" : "Theirs");
             EXPECT_FALSE(AnythingOnRecord(id));
-            remote->Disconnect();
-            remote2->Disconnect();
-            server.RemoveEvent(id);
-            second.RemoveEvent(id);
-            if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                service.RemoveEvent(here->GetID());
+            RemoveEverywhere(id);
         }
 }
 
-// An edit here that one server takes at the reconnect (its copy was not
-// changed by another) before the other server's check, which meets
-// another's change, is answered "No": the keep is noted for the servers
-// still to be told of the edit only. One noted for the server that has it
-// would never be met, and would stay on record for good (a program killed
-// after the first server's question was answered meets this at its next
-// start, the second server going first, unasked).
-TEST_F(WorkerServersTest, AKeepIsNotNotedForAServerThatAlreadyTookTheChange)
+// An edit of an event on both servers meets another's change on the first
+// only: the second took the edit before the first server's check asked, or
+// was away then. "Yes" makes the other's change the last: the second gets
+// it as an update from us, and the first never gets its own copy back (a new
+// revision other clients read as a change). "No" sends the edit over the
+// other's to the first, and the second keeps it; the keep is noted only for
+// a server still to be told (one noted for the second, which has the edit,
+// would never be met and would stay on record for good). Asked once either
+// way, and nothing goes to the first once the answer is stored, at the next
+// connect either (the list of servers still to be told is made afresh).
+TEST_F(WorkerServersTest, AnAnswerOnOneServerOfTwoReachesTheOther)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    CScriptedPrompt answering({IDNO, IDNO});
-    const std::string id = CreateHere({ann, dave}, "Ours");
-    ASSERT_TRUE(WaitBothIdle());
-    remote->Disconnect();
-    remote2->Disconnect();
-    ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
-    EditEventHere(id, "Ours again");
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    {
-        // The first server's check waits until the second took the edit.
-        CHeldReply check(server, wire::kFetchEvent.number);
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(check.WaitArrived());
-        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(second, id) == "Ours again" && !remote2->IsBusy(); }));
+    struct Row {
+        bool secondAway;
+        int answer;
+        const char* last;
+    };
+    const Row rows[] = {
+        {false, IDYES, "Theirs"},
+        {false, IDNO, "Ours again"},
+        {true, IDYES, "Theirs"},
+        {true, IDNO, "Ours again"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.secondAway ? "the second away, " : "the second took the edit first, ") +
+                     (row.answer == IDNO ? "No" : "Yes"));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        CScriptedPrompt answering({row.answer, row.answer, row.answer});
+        const std::string id = CreateHere({ann, dave}, "Ours");
+        ASSERT_TRUE(WaitBothIdle());
+        remote->Disconnect();
+        remote2->Disconnect();
+        ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+        EditEventHere(id, "Ours again");
+        ASSERT_TRUE(ConnectAndOpen());
+        if (row.secondAway) {
+            service.SendUnreconciledEvents();
+        } else {
+            ASSERT_TRUE(ConnectSecond());
+            // The first server's check waits until the second took the edit.
+            CHeldReply check(server, wire::kFetchEvent.number);
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(check.WaitArrived());
+            ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(second, id) == "Ours again" && !remote2->IsBusy(); }));
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        EXPECT_EQ(Questions(answering), 1u);
+        if (!row.secondAway)
+            EXPECT_EQ(EventTitleOn(second, id), row.last) << "the second was not told of the answer";
+        const size_t updatesOfFirst = server.RequestsFor(wire::kUpdateEvent.number).size();
+        // The next connect of both.
+        remote->Disconnect();
+        remote2->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 1u);
+        EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), updatesOfFirst)
+            << "the first server got an update once the answer was stored";
+        ExpectEverywhere(id, row.last);
+        RemoveEverywhere(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
     }
-    // The first asked and took it too: nothing is left to send.
-    ASSERT_TRUE(WaitBothIdle());
-    SendAndPollBoth();
-    EXPECT_EQ(Questions(answering), 1u);
-    ExpectEverywhere(id, "Ours again");
-    remote->Disconnect();
-    remote2->Disconnect();
 }
 
 // Made while the second server is away, then edited, deleted or left alone

@@ -4,6 +4,8 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
 void RemoveReminderRows(IScheduleServer& service, CAlarm& alarm)
@@ -21,4 +23,16 @@ void RemoveReminderFromCache(IScheduleServer& service, CAlarm& alarm)
     const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
     RemoveReminderRows(service, alarm);
     write->Commit();
+}
+
+bool RemoveReminderWithoutEvent(IScheduleServer& service, CAlarm& alarm)
+{
+    if (alarm.AssociatedItemType != 1)
+        return false;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEvent(alarm.AssociatedItemID));
+    if (event != nullptr)
+        return false;
+    RemoveReminderFromCache(service, alarm);
+    return true;
 }

@@ -14,3 +14,8 @@ void RemoveReminderRows(IScheduleServer& service, CAlarm& alarm);
 // Those writes as one batch of their own: a program ended between them
 // would leave a record of a send that nothing settles.
 void RemoveReminderFromCache(IScheduleServer& service, CAlarm& alarm);
+
+// A reminder of an event the cache no longer holds leaves as the event did
+// (RemoveReminderFromCache): true when it did. One of no event, or whose
+// event is there, stays.
+bool RemoveReminderWithoutEvent(IScheduleServer& service, CAlarm& alarm);

@@ -159,19 +159,12 @@ void CScheduleServer::SendUnreconciledAlarms()
 {
     CIDList ids;
     GetUnreconciledAlarmIDs(ids);
-    SendPending(ids, [this](int32_t id) { return GetAlarm(id); }, [this](CAlarm& alarm) {
-        if (alarm.AssociatedItemType != 1)
-            return true;
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(GetEvent(alarm.AssociatedItemID));
-        if (event != nullptr)
-            return true;
-        // Its event left without it (an earlier build removed the two in
-        // separate writes, and the program ended between them): nothing can
-        // be sent for it, and it leaves as the event did.
-        RemoveReminderFromCache(*this, alarm);
-        return false;
-    });
+    // One whose event left without it (an earlier build removed the two in
+    // separate writes, and the program ended between them) cannot be sent,
+    // and leaves as the event did. An event that leaves after this look is
+    // met by the send itself.
+    SendPending(ids, [this](int32_t id) { return GetAlarm(id); },
+                [this](CAlarm& alarm) { return !RemoveReminderWithoutEvent(*this, alarm); });
 }
 
 void CScheduleServer::SendUnreconciledContacts()

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cache/NativeDB.h"
+#include "cache/ReminderRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "model/ClockInstants.h"
@@ -22,12 +23,20 @@
 #include "model/ScheduleEvent.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "res/StringTable.h"
 
 namespace {
+
+// Thrown where a reminder's event is looked up and the cache no longer holds
+// it: a worker may let an event go, with its reminders, at any moment.
+class CReminderEventGone : public std::runtime_error {
+public:
+    CReminderEventGone() : std::runtime_error("reminder's event not found") {}
+};
 
 // Stored texts: the sound file name and the message template.
 constexpr size_t kMaxStoredSound = 1023;
@@ -245,7 +254,7 @@ void CAlarm::Write(IQDStream& stream) const
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service.GetEvent(AssociatedItemID));
         if (event.get() == nullptr)
-            throw std::runtime_error("reminder's event not found");
+            throw CReminderEventGone();
         WriteStreamText(stream, event->GetInfo().GetUniqueID());
     } else {
         WriteStreamText(stream, std::string());
@@ -681,7 +690,7 @@ std::string CAlarm::DescriptionAt(int64_t nowUtc) const
         TAutoPtr<CScheduleEvent> event;
         event.Reset(TheScheduleServer().GetEvent(AssociatedItemID));
         if (event.get() == nullptr)
-            throw std::runtime_error("reminder's event not found");
+            throw CReminderEventGone();
         const CScheduleEventInfo& info = event->GetInfo();
         const CDateTime last(event->GetLastEndTime());
         RecurInstance instance;  // start 0 when the call leaves it alone
@@ -765,18 +774,22 @@ void CAlarm::SaveCopiesForNames()
 void CAlarm::SendPendingChange()
 {
     CQuendra& app = TheQuendraApp();
-    const std::string serverName = app.GetServerName();
-    // A worker sends too: the entry is used under the list's lock.
-    std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
-    IContactedServer* contacted = app.FindContactedServer(serverName);
-    if (contacted == nullptr)
-        return;
-    IRemoteServer* server = contacted->GetRemoteServer();
-    if (server == nullptr || !server->IsConnected())
-        return;
-    switch (Reconciled) {
-    case RS_Created: server->SendCreateAlarm(*this); break;
-    case RS_Changed: server->SendUpdateAlarm(*this); break;
-    default: server->SendDeleteAlarm(UniqueID, PendingAction == PA_RemoveDone); break;
+    try {
+        SendWhenConnected(app, app.GetServerName(), [this](IRemoteServer& server) {
+            switch (Reconciled) {
+            case RS_Created: server.SendCreateAlarm(*this); break;
+            case RS_Changed: server.SendUpdateAlarm(*this); break;
+            default: server.SendDeleteAlarm(UniqueID, PendingAction == PA_RemoveDone); break;
+            }
+        });
+    } catch (const CReminderEventGone&) {
+        // Its event left since the caller read it: a worker lets an event go
+        // with its reminders in one write, and nothing goes for them. A row
+        // stored after that write leaves as its event did.
+        IScheduleServer& service = TheScheduleServer();
+        TAutoPtr<CAlarm> left;
+        left.Reset(service.GetAlarmByUniqueID(UniqueID));
+        if (left)
+            RemoveReminderWithoutEvent(service, *left);
     }
 }

@@ -154,7 +154,8 @@ public:
     void SaveCopiesForNames();
     // Sends the pending change to the current identity's server when it is
     // connected: 3 create, 1 update, otherwise delete (done when
-    // PendingAction is 4).
+    // PendingAction is 4). Nothing goes for a reminder whose event has left
+    // by then; one the cache still holds leaves as its event did.
     void SendPendingChange();
 
     // The instants NextOccurance, LastOccurance and EventOccurance stand for,

@@ -24,6 +24,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/ServiceLookup.h"
 #include "model/Stamp.h"
 #include "model/StreamText.h"
@@ -687,22 +688,16 @@ void CContact::SendPendingChange()
     // now: a change made there waits for that server, and goes nowhere else.
     const std::string ownerServer = m_owner ? m_owner->GetUser().GetServer() : std::string();
     const std::string serverName = ownerServer.empty() ? app.GetServerName() : ownerServer;
-    // A worker sends too: the entry is used under the list's lock.
-    std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
-    IContactedServer* contacted = app.FindContactedServer(serverName);
-    if (contacted == nullptr)
-        return;
-    IRemoteServer* server = contacted->GetRemoteServer();
-    if (server == nullptr || !server->IsConnected())
-        return;
-    switch (Reconciled) {
-    case 3: server->SendCreateContact(*this); break;
-    case 1:
-    case 6: server->SendUpdateContact(*this); break;
-    case 2:
-    case 4: server->SendDeleteContact(UniqueID); break;
-    default: break;
-    }
+    SendWhenConnected(app, serverName, [this](IRemoteServer& server) {
+        switch (Reconciled) {
+        case 3: server.SendCreateContact(*this); break;
+        case 1:
+        case 6: server.SendUpdateContact(*this); break;
+        case 2:
+        case 4: server.SendDeleteContact(UniqueID); break;
+        default: break;
+        }
+    });
 }
 
 CContact* CContact::FromClipboardData(const IDataObject& data)

@@ -15,6 +15,7 @@
 #include "model/RemoteServerOps.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "platform/TextEncoding.h"
@@ -318,18 +319,14 @@ void CScheduleEvent::SendPendingChange(bool collect)
     if (app == nullptr)
         return;
     for (const std::string& serverName : servers) {
-        // A worker sends too: the entry is used under the list's lock.
-        std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
-        IContactedServer* contacted = app->FindContactedServer(serverName);
-        IRemoteServer* remote = contacted != nullptr ? contacted->GetRemoteServer() : nullptr;
-        if (remote == nullptr || !remote->IsConnected())
-            continue;
-        if (m_reconcileState == RS_Created)
-            remote->SendCreateEvent(*this);
-        else if (m_deleted)
-            remote->SendDeleteEvent(m_info.GetUniqueID());
-        else
-            remote->SendUpdateEvent(*this);
+        SendWhenConnected(*app, serverName, [this](IRemoteServer& remote) {
+            if (m_reconcileState == RS_Created)
+                remote.SendCreateEvent(*this);
+            else if (m_deleted)
+                remote.SendDeleteEvent(m_info.GetUniqueID());
+            else
+                remote.SendUpdateEvent(*this);
+        });
     }
 }
 

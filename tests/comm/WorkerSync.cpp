@@ -876,6 +876,101 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventIsGoneIsDroppedAtTheConnect)
     }
 }
 
+// A pending reminder on an event deleted here offline: at the connect the
+// worker sends the event's delete and, answered, removes the event with its
+// reminders just after the pass over the pending reminders found the event
+// still there. Nothing goes for the reminder and nothing is thrown (on the
+// window's thread that ended the program); it leaves with its event.
+TEST_F(WorkerSyncTest, APendingReminderWhoseEventLeavesAsItIsSentAtTheConnectLeavesWithIt)
+{
+    enum Pending { SetOffline, CreateReplyLost, ChangedOffline };
+    const std::pair<Pending, const char*> cases[] = {
+        {SetOffline, "set offline"},
+        {CreateReplyLost, "its create's reply lost"},
+        {ChangedOffline, "changed offline"},
+    };
+    for (const auto& [pending, label] : cases) {
+        SCOPED_TRACE(label);
+        window.Clear();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(WaitIdle());
+        std::string id;
+        if (pending == CreateReplyLost) {
+            id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
+            remote->Disconnect();
+        } else if (pending == ChangedOffline) {
+            id = ReminderInStep(eventID);
+            remote->Disconnect();
+            EditLocalReminder(id, 900);
+        } else {
+            remote->Disconnect();
+            id = CreateLocalReminder(eventID);
+        }
+        ASSERT_FALSE(id.empty());
+        DeleteLocal(eventID);
+        ASSERT_TRUE(ConnectAndOpen());
+        server.ClearRequests();
+        service.SendUnreconciledEvents();
+        bool letGo = false;
+        service.AfterEventRead([&] { letGo = WaitUntil([&] { return !Cached(eventID); }); });
+        EXPECT_NO_THROW(service.SendUnreconciledAlarms());
+        ASSERT_TRUE(letGo) << "the event did not leave between the check and the send";
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(server.GetEvent(eventID));
+        EXPECT_FALSE(CachedReminder(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
+        for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm})
+            EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent: " << command.number;
+        EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+    }
+}
+
+// The user saves a reminder (new, or an edit) in the editor while the
+// worker lets its event go (another user deleted it): the save meets the
+// event gone. Nothing goes, nothing is thrown, and the reminder leaves as
+// its event did.
+TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "new");
+        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(WaitIdle());
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        ASSERT_TRUE(event);
+        TAutoPtr<CAlarm> alarm;
+        if (edited) {
+            alarm = CachedReminder(ReminderInStep(eventID));
+        } else {
+            alarm.Reset(new CAlarm());
+            alarm->AssociatedItemType = 1;
+            alarm->AssociatedItemID = event->GetID();
+            alarm->EventOccurance = event->GetInfo().GetStart();
+            alarm->NextOccurance = event->GetInfo().GetStart() - alarm->AdvanceNotice;
+            alarm->DisplayAlarm = 1;
+        }
+        ASSERT_TRUE(alarm);
+        std::thread([&] { worker::RemoveEventAndAlarms(event->GetID()); }).join();
+        server.ClearRequests();
+        EXPECT_NO_THROW({
+            if (edited) {
+                testobjects::EditReminderAdvance(*alarm, 900);
+            } else {
+                alarm->ApplyToDataService();
+                alarm->SendPendingChange();
+            }
+        });
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(CachedReminder(alarm->UniqueID));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, alarm->UniqueID)) << "left on record";
+        for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm})
+            EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent: " << command.number;
+    }
+}
+
 // Our client is killed at each write in turn of the worker's answer to a
 // reminder's create and started again on its file. What the file holds at
 // the start reads right: a create's record stays only with a reminder that

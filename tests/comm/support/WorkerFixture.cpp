@@ -202,6 +202,28 @@ void CWorkerService::BeforeFullEventStore(std::function<void()> action)
     Arm(m_beforeFullEventStore, std::move(action));
 }
 
+CScheduleEvent* CWorkerService::GetEvent(int32_t id)
+{
+    CScheduleEvent* event = CScheduleServerCache::GetEvent(id);
+    bool mine = false;
+    {
+        std::lock_guard lock(m_hookLock);
+        mine = std::this_thread::get_id() == m_eventReadArmedBy;
+    }
+    if (mine)
+        RunHook(m_afterEventRead);
+    return event;
+}
+
+void CWorkerService::AfterEventRead(std::function<void()> action)
+{
+    {
+        std::lock_guard lock(m_hookLock);
+        m_eventReadArmedBy = std::this_thread::get_id();
+    }
+    Arm(m_afterEventRead, std::move(action));
+}
+
 bool CWorkerService::FullStoreHookArmed() const
 {
     return IsArmed(m_beforeFullEventStore);

@@ -66,6 +66,7 @@ public:
     void SetContactReconciled(CContact& contact, int16_t state) override;
     bool UpdateAlarm(CAlarm& alarm) override;
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
+    CScheduleEvent* GetEvent(int32_t id) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool AddContact(CContact& contact) override;
     bool UpdateContact(CContact& contact) override;
@@ -83,6 +84,9 @@ public:
     // before the store: an edit landing between its read and its write).
     void BeforeFullEventStore(std::function<void()> action);
     bool FullStoreHookArmed() const;
+    // Runs action once, just after the arming thread's next read of an event
+    // by its row id (a check that the event is still there, say).
+    void AfterEventRead(std::function<void()> action);
     // Runs action once, on the settling thread, at the next settling of a
     // record of sends (a worker's, about to let an event go).
     void BeforeSettle(std::function<void()> action);
@@ -113,10 +117,12 @@ private:
     std::function<void()> m_beforeAlarmInStep;
     std::function<void()> m_beforeServerTakenOff;
     std::function<void()> m_beforeFullEventStore;
+    std::function<void()> m_afterEventRead;
     std::function<void()> m_afterContactAdded;
     std::function<void()> m_beforeSettle;
     std::function<void()> m_beforeContactStore;
     std::thread::id m_fullStoreArmedBy;
+    std::thread::id m_eventReadArmedBy;
 };
 
 // A cache file in a folder of its own, removed at the end.

@@ -417,8 +417,8 @@ TEST_F(DCTest, DrawTextPaintsFromKeptGlyphsWhatItLaysOutAfresh)
 }
 
 // Kept glyphs skip the clip only when they stay inside the box: a box cut
-// through a line's decorations, its trailing blanks or its last glyph's
-// bearing clips them as the afresh layout does.
+// through a line's trailing blanks, its last glyph's bearing or its
+// decorations (those lines are never kept) clips as the afresh layout does.
 TEST_F(DCTest, DrawTextFromKeptGlyphsStaysInATightBoxAsAfresh)
 {
     struct Case {
@@ -430,11 +430,11 @@ TEST_F(DCTest, DrawTextFromKeptGlyphsStaysInATightBoxAsAfresh)
     std::vector<Case> cases;
     for (const std::string text : {"Mon  ", "11", "Budget", "gyp"})
         for (const int height : {-11, -24, -40})
-            for (const bool underline : {true, false}) {
+            for (const int decoration : {0, 1, 2}) {
                 LOGFONT font = DefaultGuiFont();
                 font.lfHeight = height;
-                font.lfUnderline = underline ? 1 : 0;
-                font.lfStrikeOut = underline ? 0 : 1;
+                font.lfUnderline = decoration == 1 ? 1 : 0;
+                font.lfStrikeOut = decoration == 2 ? 1 : 0;
                 CFont made;
                 made.CreateFontIndirect(font);
                 QImage probe = Canvas(10, 10);
@@ -469,7 +469,8 @@ TEST_F(DCTest, DrawTextFromKeptGlyphsStaysInATightBoxAsAfresh)
     }).join();
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_TRUE(kept[i] == afresh[i]) << "\"" << cases[i].text << "\" height " << cases[i].font.lfHeight
-                                          << " underline " << int{cases[i].font.lfUnderline} << ", box "
+                                          << " underline " << int{cases[i].font.lfUnderline} << " strikeout "
+                                          << int{cases[i].font.lfStrikeOut} << ", box "
                                           << cases[i].box.Width() << "x" << cases[i].box.Height() << ", format "
                                           << cases[i].format;
 }

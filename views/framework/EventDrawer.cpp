@@ -709,11 +709,8 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     static const QString ellipsisText(QChar(0x2026));
     std::optional<int32_t> ellipsisWidth;
     const auto ellipsis = [&]() {
-        if (!ellipsisWidth) {
-            SIZE size = dc.GetTextExtent(ellipsisText);
-            dc.DPtoLP(&size);
-            ellipsisWidth = std::abs(size.cx);
-        }
+        if (!ellipsisWidth)
+            ellipsisWidth = std::abs(dc.GetTextExtent(ellipsisText).cx);  // already in logical units
         return *ellipsisWidth;
     };
     m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,

@@ -416,6 +416,65 @@ TEST_F(DCTest, DrawTextPaintsFromKeptGlyphsWhatItLaysOutAfresh)
                 }
 }
 
+// Kept glyphs skip the clip only when they stay inside the box: a box cut
+// through a line's trailing blanks, its last glyph's bearing or its
+// decorations (those lines are never kept) clips as the afresh layout does.
+TEST_F(DCTest, DrawTextFromKeptGlyphsStaysInATightBoxAsAfresh)
+{
+    struct Case {
+        std::string text;
+        LOGFONT font;
+        CRect box;
+        uint32_t format;
+    };
+    std::vector<Case> cases;
+    for (const std::string text : {"Mon  ", "11", "Budget", "gyp"})
+        for (const int height : {-11, -24, -40})
+            for (const int decoration : {0, 1, 2}) {
+                LOGFONT font = DefaultGuiFont();
+                font.lfHeight = height;
+                font.lfUnderline = decoration == 1 ? 1 : 0;
+                font.lfStrikeOut = decoration == 2 ? 1 : 0;
+                CFont made;
+                made.CreateFontIndirect(font);
+                QImage probe = Canvas(10, 10);
+                CDC dc(&probe);
+                dc.SelectObject(made);
+                CRect extent(0, 0, 0, 0);
+                dc.DrawText(text, extent, DT_CALCRECT | DT_SINGLELINE);
+                for (int dx = -6; dx <= 2; dx += 2)
+                    for (int dy = -8; dy <= 2; dy += 2)
+                        for (const uint32_t format : {uint32_t{DT_SINGLELINE | DT_VCENTER}, uint32_t{DT_SINGLELINE}})
+                            cases.push_back(
+                                {text, font, CRect(20, 20, 20 + extent.Width() + dx, 20 + extent.Height() + dy), format});
+            }
+    const auto paint = [](const Case& each) {
+        CFont font;
+        font.CreateFontIndirect(each.font);
+        QImage image = Canvas(each.box.right + 20, each.box.bottom + 30);
+        CDC dc(&image);
+        dc.SelectObject(font);
+        dc.SetTextColor(kBlue);
+        CRect box = each.box;
+        dc.DrawText(each.text, box, each.format);
+        return image;
+    };
+    std::vector<QImage> kept;
+    for (const Case& each : cases)
+        kept.push_back(paint(each));
+    std::vector<QImage> afresh;
+    std::thread([&] {
+        for (const Case& each : cases)
+            afresh.push_back(paint(each));
+    }).join();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(kept[i] == afresh[i]) << "\"" << cases[i].text << "\" height " << cases[i].font.lfHeight
+                                          << " underline " << int{cases[i].font.lfUnderline} << " strikeout "
+                                          << int{cases[i].font.lfStrikeOut} << ", box "
+                                          << cases[i].box.Width() << "x" << cases[i].box.Height() << ", format "
+                                          << cases[i].format;
+}
+
 // A cut text ends in an ellipsis and the cache's texts carry the code page's
 // punctuation: they are drawn from kept glyphs as plain Latin text is, not
 // laid out again at every paint; right-to-left and control characters are.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <QImage>
+#include <QString>
 
 #include "model/DateTime.h"
 #include "platform/Locale.h"
@@ -485,6 +487,44 @@ TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsAndCutOnlyWordsWiderTha
                              words[i].rfind(piece.substr(0, piece.size() - ellipsis.size()), 0) == 0;
             EXPECT_TRUE(cut && dc->GetTextExtent(words[i]).cx > width - 2 * options.leftMargin)
                 << "width " << width << ": \"" << piece << "\"";
+        }
+    }
+}
+
+TEST_F(EventDrawerPaintTest, AWordCutWithAnEllipsisKeepsAllThatFitsBesideIt)
+{
+    // A word wider than any of the boxes, at screen and printer resolutions,
+    // in small and large type: the line keeps the longest start of it that
+    // fits beside the ellipsis, both in the box's units.
+    const std::string word = "Pneumonoultramicroscopicsilicovolcanoconiosis";
+    CScheduleEvent& event = book.Add(word, At(9), At(10));
+    const CEventFieldOptions options = Fields("D", "1");
+    CEventDrawerOnScreen drawer;
+    for (int dpi : {96, 144, 300, 600}) {
+        for (int32_t height : {-11, -14, -20}) {
+            image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+            image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+            font.lfHeight = height;
+            auto dc = MakeDC();
+            const int32_t ellipsis = dc->GetTextExtent(std::string("\xE2\x80\xA6")).cx;
+            std::vector<double> prefix;
+            dc->GetPrefixWidths(QString::fromStdString(word), prefix);
+            const DCMapping mapping = dc->Mapping();
+            const auto widthOf = [&](size_t count) {
+                return mapping.LengthToLogicalX(static_cast<int32_t>(std::lround(prefix[count])));
+            };
+            for (int32_t width = 60; width <= 200; ++width) {
+                drawer.Draw(Occurrence(event, At(9), At(10)), *dc, width, -500, options, true, false, false);
+                ASSERT_FALSE(drawer.GetLines().empty()) << dpi << " dpi, height " << height << ", width " << width;
+                const WrappedLine& line = drawer.GetLines().front();
+                ASSERT_TRUE(line.ellipsis) << dpi << " dpi, height " << height << ", width " << width;
+                const int32_t room = width - options.leftMargin - line.x;
+                const size_t kept = line.end - line.begin;
+                EXPECT_LE(widthOf(kept) + ellipsis, room)
+                    << dpi << " dpi, height " << height << ", width " << width << ": " << drawer.LineText(line);
+                EXPECT_GT(widthOf(kept + 1) + ellipsis, room)
+                    << dpi << " dpi, height " << height << ", width " << width << ": " << drawer.LineText(line);
+            }
         }
     }
 }

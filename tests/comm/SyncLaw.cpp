@@ -644,6 +644,8 @@ private:
     void StartAfterTheKill(int write);
     bool AnyServerHolds(const Truth& truth);
     bool Killed() const { return killer && killer->Killed(); }
+    // A kill's failed writes raise in the workers of the process it ended.
+    bool WorkerExceptionFails() const override { return !Killed(); }
     // Drained, or our client killed (its workers then stand where they are).
     bool WaitBothIdle()
     {
@@ -744,7 +746,8 @@ void SyncLawTest::AwaitSend(Met met)
     }
     ASSERT_TRUE(WaitUntil([&] {
         return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy() && !remote2->IsBusy();
-    }));
+    })) << "losses " << window.Count(WM_QD_CONNECTIONLOST) - lostBefore << ", busy " << remote->IsBusy() << " "
+        << remote2->IsBusy();
     ASSERT_TRUE(WaitBothIdle());
     server.ClearFaults();
     second.ClearFaults();
@@ -3148,7 +3151,10 @@ void SyncLawTest::StartAfterTheKill(int write)
 {
     Log("our client is killed at its worker's write " + std::to_string(write) + ", and starts on its file");
     // The kernel's part: the workers' connections are gone; they stop.
+    // What they posted (the exceptions of the kill's failed writes) reaches
+    // the window it had.
     Down();
+    Pump();
     killer.reset();
     // The window it had, its questions and its memory go with it.
     window.Clear();

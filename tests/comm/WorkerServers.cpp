@@ -1031,8 +1031,9 @@ TEST_F(WorkerServersReminderTest, AReminderWhoseEventLeavesAsItIsStreamedGoesWit
         alarm.Reset(service.GetAlarmByUniqueID(reminder));
         EXPECT_FALSE(alarm) << "kept without its event";
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, reminder)) << "its send left on record";
-        if (create)
+        if (create) {
             EXPECT_FALSE(server.GetAlarm(reminder)) << "made on the server for an event gone";
+        }
         if (HasFatalFailure())
             return;
     }

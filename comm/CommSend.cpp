@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "cache/ScheduleServer.h"
@@ -1251,10 +1252,25 @@ int32_t CCommThread::SendAlarm(const std::string& uniqueID, bool edited)
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm)
         return -1;
-    if (alarm->Reconciled == RS_Created)
-        return SendCreateAlarm(uniqueID);
-    if (alarm->Reconciled == RS_Changed)
-        SendUpdateAlarm(uniqueID, edited);
+    try {
+        if (alarm->Reconciled == RS_Created)
+            return SendCreateAlarm(uniqueID);
+        if (alarm->Reconciled == RS_Changed)
+            SendUpdateAlarm(uniqueID, edited);
+    } catch (const std::runtime_error&) {
+        // Streaming a reminder reads its event, which another server's
+        // worker may have let go with its reminders (on its delete's
+        // confirmation) since this one read the reminder. The reminder went
+        // with it: nothing more goes, and no record of a send stays.
+        if (alarm->AssociatedItemType != 1)
+            throw;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(Service().GetEvent(alarm->AssociatedItemID));
+        if (event)
+            throw;
+        RemoveAlarmFromCache(uniqueID);
+        worker::Settle(kSentAlarm, uniqueID, ContactedName());
+    }
     return -1;
 }
 

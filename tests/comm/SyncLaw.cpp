@@ -308,7 +308,12 @@ private:
     // or, for an object on both, on either server or both.
     Met ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on = {});
     // Waits for the send's end: idle, or the connection lost (then down).
+    // A faulted server's send may not go at all (the other server's refusal
+    // of an edit, the event deleted there, lets the event go first): then
+    // faultUnmet is set and the connections stay.
     void AwaitSend(Met met);
+    int32_t faultCommand = 0;
+    bool faultUnmet = false;
 
     std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
     {
@@ -644,6 +649,8 @@ private:
     void StartAfterTheKill(int write);
     bool AnyServerHolds(const Truth& truth);
     bool Killed() const { return killer && killer->Killed(); }
+    // A kill's failed writes raise in the workers of the process it ended.
+    bool WorkerExceptionFails() const override { return !Killed(); }
     // Drained, or our client killed (its workers then stand where they are).
     bool WaitBothIdle()
     {
@@ -731,6 +738,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
     const Fault fault = roll == 4   ? Fault::Drop().Times(1)
                         : roll == 5 ? Fault::ResetAfter(0).Times(1)
                                     : Fault::ResetAfter(1 + Pick(10)).Times(1);
+    faultCommand = command;
     for (testserver::CTestServer* to : faulted)
         to->SetFault(command, fault);
     return met;
@@ -738,13 +746,25 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
 
 void SyncLawTest::AwaitSend(Met met)
 {
+    faultUnmet = false;
     if (met == Met::Answered) {
         ASSERT_TRUE(WaitBothIdle());
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] {
-        return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy() && !remote2->IsBusy();
-    }));
+    const auto lost = [&] { return window.Count(WM_QD_CONNECTIONLOST) > lostBefore; };
+    const auto unmet = [&] {
+        return !lost() && BothIdle() && (server.HasFault(faultCommand) || second.HasFault(faultCommand));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return (lost() && !remote->IsBusy() && !remote2->IsBusy()) || unmet(); }))
+        << "losses " << window.Count(WM_QD_CONNECTIONLOST) - lostBefore << ", busy " << remote->IsBusy() << " "
+        << remote2->IsBusy();
+    if (unmet()) {
+        Log("(the faulted send did not go: the event had left with the other server's refusal)");
+        faultUnmet = true;
+        server.ClearFaults();
+        second.ClearFaults();
+        return;
+    }
     ASSERT_TRUE(WaitBothIdle());
     server.ClearFaults();
     second.ClearFaults();
@@ -797,18 +817,19 @@ void SyncLawTest::OurEdit(Truth& truth)
         return;
     }
     AwaitSend(met);
+    const bool answered = met == Met::Answered || faultUnmet;
     ExpectAsked(asking ? std::vector<std::string>{title} : std::vector<std::string>{});
     if (!truth.onServer) {
         // Another deleted it: the update is refused (or will be) and the
         // user told.
         truth.exists = false;
-        truth.updateUnanswered = met != Met::Answered;
-        if (met == Met::Answered)
+        truth.updateUnanswered = !answered;
+        if (answered)
             truth.inCache = false;
         return;
     }
     truth.otherChanged = false;
-    truth.updateUnanswered = met != Met::Answered;
+    truth.updateUnanswered = !answered;
 }
 
 void SyncLawTest::OurDelete(Truth& truth)
@@ -3148,7 +3169,10 @@ void SyncLawTest::StartAfterTheKill(int write)
 {
     Log("our client is killed at its worker's write " + std::to_string(write) + ", and starts on its file");
     // The kernel's part: the workers' connections are gone; they stop.
+    // What they posted (the exceptions of the kill's failed writes) reaches
+    // the window it had.
     Down();
+    Pump();
     killer.reset();
     // The window it had, its questions and its memory go with it.
     window.Clear();

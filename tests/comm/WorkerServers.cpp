@@ -16,6 +16,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/db/DataSource.h"
@@ -995,6 +996,82 @@ TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderIt
         service.RemoveEvent(meanwhile.filedUnder);
         remote->Disconnect();
         remote2->Disconnect();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// A reminder of ann on an event of both servers, sent to her server while
+// the event's delete waits for the other's answer: that server's worker
+// lets the event go with its reminders between our worker's read of the
+// reminder and its streaming. The reminder goes with its event: nothing is
+// sent for it, no record of a send is left, and the worker goes on.
+class WorkerServersReminderTest : public WorkerServersTest {
+protected:
+    bool WorkerExceptionFails() const override { return true; }
+};
+
+TEST_F(WorkerServersReminderTest, AReminderWhoseEventLeavesAsItIsStreamedGoesWithItUnsent)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    const auto firstIdle = [&] {
+        return remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet();
+    };
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "its create" : "its update");
+        const std::string id = CreateHere({ann, dave}, "Launch");
+        ASSERT_TRUE(WaitBothIdle());
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        ASSERT_TRUE(event);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event->GetID();
+        alarm->EventOccurance = event->GetInfo().GetStart();
+        alarm->NextOccurance = alarm->EventOccurance - alarm->AdvanceNotice;
+        alarm->DisplayAlarm = 1;
+        alarm->ApplyToDataService();
+        const std::string reminder = alarm->UniqueID;
+        if (!create) {
+            remote->SendCreateAlarm(*alarm);
+            ASSERT_TRUE(WaitBothIdle());
+            alarm.Reset(service.GetAlarmByUniqueID(reminder));
+            ASSERT_TRUE(alarm && alarm->Reconciled == RS_InStep);
+            alarm->AdvanceNotice = 900;
+            alarm->NextOccurance = alarm->EventOccurance - 900;
+            alarm->Reconciled = RS_Changed;
+            alarm->PendingAction = CAlarm::PA_Edited;
+            alarm->ApplyToDataService();
+        }
+        {
+            CHeldReply held(second, wire::kDeleteEvent.number);
+            ASSERT_TRUE(DeleteEventHere(id));
+            ASSERT_TRUE(held.WaitArrived());
+            ASSERT_TRUE(WaitUntil(firstIdle));
+            ASSERT_TRUE(Cached(id)) << "let go before the second server's answer";
+            service.BeforeEventRead(event->GetID(), [&] {
+                held.Release();
+                const auto deadline = std::chrono::steady_clock::now() + DefaultWait();
+                while (Cached(id) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+            if (create)
+                remote->SendCreateAlarm(*alarm);
+            else
+                remote->SendUpdateAlarm(*alarm);
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        EXPECT_FALSE(service.EventReadHookArmed()) << "the reminder was not streamed";
+        EXPECT_FALSE(Cached(id));
+        EXPECT_FALSE(AnythingOnRecord(id));
+        alarm.Reset(service.GetAlarmByUniqueID(reminder));
+        EXPECT_FALSE(alarm) << "kept without its event";
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, reminder)) << "its send left on record";
+        if (create) {
+            EXPECT_FALSE(server.GetAlarm(reminder)) << "made on the server for an event gone";
+        }
         if (HasFatalFailure())
             return;
     }

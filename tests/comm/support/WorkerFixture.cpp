@@ -60,10 +60,21 @@ bool CHeldReply::WaitArrived(std::chrono::milliseconds limit)
     return m_arrived->Wait(static_cast<uint32_t>(limit.count()));
 }
 
+std::vector<std::string> CMessageRecorder::TakeNew(uint32_t message)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::string> texts;
+    for (; m_taken < m_received.size(); ++m_taken)
+        if (m_received[m_taken].message == message)
+            texts.push_back(m_received[m_taken].text);
+    return texts;
+}
+
 void CMessageRecorder::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_received.clear();
+    m_taken = 0;
 }
 
 CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const std::string& userName)
@@ -202,18 +213,6 @@ void CWorkerService::BeforeFullEventStore(std::function<void()> action)
     Arm(m_beforeFullEventStore, std::move(action));
 }
 
-CScheduleEvent* CWorkerService::GetEvent(int32_t id)
-{
-    CScheduleEvent* event = CScheduleServerCache::GetEvent(id);
-    bool mine = false;
-    {
-        std::lock_guard lock(m_hookLock);
-        mine = std::this_thread::get_id() == m_eventReadArmedBy;
-    }
-    if (mine)
-        RunHook(m_afterEventRead);
-    return event;
-}
 
 void CWorkerService::AfterEventRead(std::function<void()> action)
 {
@@ -227,6 +226,41 @@ void CWorkerService::AfterEventRead(std::function<void()> action)
 bool CWorkerService::FullStoreHookArmed() const
 {
     return IsArmed(m_beforeFullEventStore);
+}
+
+CScheduleEvent* CWorkerService::GetEvent(int32_t id)
+{
+    bool other = false;
+    {
+        std::lock_guard lock(m_hookLock);
+        other = m_beforeEventRead && id == m_eventReadID && std::this_thread::get_id() != m_beforeEventReadArmedBy;
+    }
+    if (other)
+        RunHook(m_beforeEventRead);
+    CScheduleEvent* event = CScheduleServerCache::GetEvent(id);
+    bool mine = false;
+    {
+        std::lock_guard lock(m_hookLock);
+        mine = std::this_thread::get_id() == m_eventReadArmedBy;
+    }
+    if (mine)
+        RunHook(m_afterEventRead);
+    return event;
+}
+
+void CWorkerService::BeforeEventRead(int32_t eventID, std::function<void()> action)
+{
+    {
+        std::lock_guard lock(m_hookLock);
+        m_beforeEventReadArmedBy = std::this_thread::get_id();
+        m_eventReadID = eventID;
+    }
+    Arm(m_beforeEventRead, std::move(action));
+}
+
+bool CWorkerService::EventReadHookArmed() const
+{
+    return IsArmed(m_beforeEventRead);
 }
 
 void CWorkerService::BeforeServerTakenOff(std::function<void()> action)
@@ -342,6 +376,12 @@ bool WorkerTest::WaitUntil(const std::function<bool()>& done, std::chrono::milli
         if (done()) {
             queue.Pump();
             return true;
+        }
+        if (WorkerExceptionFails()) {
+            for (const std::string& text : window.TakeNew(WM_QD_WORKEREXCEPTION))
+                ADD_FAILURE() << "a worker threw: " << text;
+            if (window.Count(WM_QD_WORKEREXCEPTION) > 0)
+                return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

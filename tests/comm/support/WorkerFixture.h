@@ -42,11 +42,15 @@ public:
     std::vector<ReceivedMessage> Received() const;
     // How many of that message arrived.
     size_t Count(uint32_t message) const;
+    // The texts of that message among the arrivals since the last call (or
+    // Clear).
+    std::vector<std::string> TakeNew(uint32_t message);
     void Clear();
 
 private:
     mutable std::mutex m_lock;
     std::vector<ReceivedMessage> m_received;
+    size_t m_taken = 0;  // of m_received, looked through by TakeNew
 };
 
 // The application double with person names looked up (and made) in the
@@ -87,6 +91,11 @@ public:
     // Runs action once, just after the arming thread's next read of an event
     // by its row id (a check that the event is still there, say).
     void AfterEventRead(std::function<void()> action);
+    // Runs action once, on the reading thread, before the next read of that
+    // event by its id on a thread other than the one that armed it (a
+    // worker's, streaming a reminder of it).
+    void BeforeEventRead(int32_t eventID, std::function<void()> action);
+    bool EventReadHookArmed() const;
     // Runs action once, on the settling thread, at the next settling of a
     // record of sends (a worker's, about to let an event go).
     void BeforeSettle(std::function<void()> action);
@@ -121,8 +130,11 @@ private:
     std::function<void()> m_afterContactAdded;
     std::function<void()> m_beforeSettle;
     std::function<void()> m_beforeContactStore;
+    std::function<void()> m_beforeEventRead;
     std::thread::id m_fullStoreArmedBy;
     std::thread::id m_eventReadArmedBy;
+    std::thread::id m_beforeEventReadArmedBy;
+    int32_t m_eventReadID = 0;
 };
 
 // A cache file in a folder of its own, removed at the end.
@@ -176,6 +188,10 @@ protected:
     // Pumps messages until done holds; false on time-out.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = DefaultWait());
     void Pump() { queue.Pump(); }
+    // Whether a worker's exception fails the test now: a wait then ends at
+    // once with its text, where the worker would stay busy to the wait's
+    // bound. Off by default: such a test looks for the message itself.
+    virtual bool WorkerExceptionFails() const { return false; }
 
     int32_t AddName(const std::string& user);
     // A new event of the names; one reference.

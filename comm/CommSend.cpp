@@ -474,8 +474,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     if (form != worker::kNoForm && form == ownForm) {
         // The server holds this very change, stored by a send of ours whose
         // reply was lost (the check took its revision), or whose answer an
-        // earlier run ended before storing. Stored again, the copy would get
-        // a revision that other clients take for another's change.
+        // earlier run ended before storing, or that this server answered
+        // while another of the event's servers still waits. Stored again, the
+        // copy would get a revision that other clients take for another's
+        // change.
         reply.emplace();
         reply->version = 2;
         reply->revision = worker::RevisionOn(*event, serverName);

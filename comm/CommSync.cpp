@@ -1206,13 +1206,13 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     asRead.Reset(CopyOfEvent(event));
     const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
     if (!takeAnyway && revision == worker::RevisionOn(event, serverName)) {
-        // The copy the cache knows. It may already be a send of ours still on
-        // record: a run that stored its revision ended before the update's
-        // answer was stored, leaving the event pending. An event on several
-        // servers may be pending for another server only (the copy a "Yes"
-        // took here, an edit this one took while another was away): the
-        // list of servers still to be told lives in memory, and the next
-        // start or connect sends to all of them.
+        // The copy the cache knows. It may already hold this very change: a
+        // send of ours still on record (a run that stored its revision ended
+        // before the update's answer was stored), or, for an event on several
+        // servers, one this server answered while another still waits, or the
+        // copy a "Yes" took here: the list of servers still to be told lives
+        // in memory, and the next start or connect sends to all of them. The
+        // update compares the form with what it would send.
         if (ownForm != nullptr && (IsOwnSend(*fresh) || worker::OnSeveralServers(event)))
             *ownForm = worker::ReadForm(*fresh);
         return true;

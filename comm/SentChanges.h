@@ -18,7 +18,9 @@
 // - an event whose names are on several servers keeps each server's
 //   revision of its own, and is a create for each server until that server
 //   confirmed it: changes then go there as updates while another still
-//   waits for its create;
+//   waits for its create; a change a server already holds at the revision
+//   the cache knows for it (answered there while another server waits) is
+//   not sent there again by a later run;
 // - a fetched copy stored in step, or a server copy taken in a check,
 //   settles the records of that server;
 // - a transfer's answer ends the records of our earlier transfers and keeps

@@ -438,6 +438,36 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
     }
 }
 
+// An edit the second server took while the first was away: the event stays
+// pending for the first, and a program started again on the file sends it
+// to both. The second holds that very change at the revision the cache
+// knows: stored again, its copy would get a revision that ann's other
+// computer takes for another's change (its own edit offline then meets a
+// false question).
+TEST_F(WorkerServersTest, AnEditOneServerTookIsNotSentThereAgainByTheNextRun)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would take a server's copy
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(WaitBothIdle());
+    remote->Disconnect();
+    EditEventHere(id, "Mine");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(second, id), "Mine");
+    const int32_t secondsRevision = second.GetEvent(id)->revision;
+    const size_t updatesThere = second.RequestsFor(wire::kUpdateEvent.number).size();
+    remote2->Disconnect();
+    StartAgainOnTheFile(id);
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    EXPECT_EQ(second.RequestsFor(wire::kUpdateEvent.number).size(), updatesThere);
+    EXPECT_EQ(second.GetEvent(id)->revision, secondsRevision);
+    ExpectEverywhere(id, "Mine");
+}
+
 // Another's event on both servers, new here, fetched by a poll of one server
 // and then of the other, the program killed at each write in turn and
 // started again on its file; its connect polls them in the same order. The

@@ -312,7 +312,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
     const std::string server = ContactedName();
     // Noted before it goes: its reply may be lost after the server stored it.
     const std::vector<std::string> sent = worker::Unanswered(kSentEvent, uniqueID, server);
-    worker::NoteSent(kSentEvent, uniqueID, server, worker::SentForm(*event, server));
+    const std::string form = worker::SentForm(*event, server);
+    if (!worker::WhileStillHere(kSentEvent, uniqueID, [&] { worker::NoteSent(kSentEvent, uniqueID, server, form); }))
+        return -1;  // deleted meanwhile: it only left the cache
     int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
     if (result == kNoResult)
         return -1;
@@ -942,7 +944,10 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     const std::vector<std::string> sent = worker::Unanswered(kSentContact, uniqueID, server);
     // Read before this send is noted: what the earlier creates were.
     const worker::CreateOrigin origin = worker::UnansweredCreateOrigin(kSentContact, uniqueID, server);
-    worker::NoteCreateSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
+    const std::string form = worker::SentForm(*contact, server);
+    if (!worker::WhileStillHere(kSentContact, uniqueID,
+                                [&] { worker::NoteCreateSent(kSentContact, uniqueID, server, form); }))
+        return -1;  // deleted meanwhile: it only left the cache
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
     if (result == kNoResult)
         return -1;

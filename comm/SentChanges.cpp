@@ -194,6 +194,18 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
     NoteSent(kind, uniqueID, serverName, form + kMadeMark);
 }
 
+bool WhileStillHere(int16_t kind, const std::string& uniqueID, const std::function<void()>& note)
+{
+    IScheduleServer& service = Service();
+    const bool event = kind == kSentEvent;
+    const auto hold = event ? service.HoldEvents() : service.HoldContacts();
+    const int32_t id = event ? service.GetEventIDByUniqueID(uniqueID) : service.GetContactIDByUniqueID(uniqueID);
+    if (id == 0)
+        return false;
+    note();
+    return true;
+}
+
 namespace {
 
 std::string NoteMoved(const std::string& uniqueID, const std::string& form, CScheduleName* target,
@@ -426,9 +438,19 @@ bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::s
            !std::all_of(known.begin(), known.end(), [&](const std::string& one) { return one == form; });
 }
 
-bool MayBeOnAServer(const std::string& uniqueID)
+bool RemoveCreateNeverSent(CScheduleEvent& event)
 {
-    return Service().HasChangesSent(kSentEvent, uniqueID) || Service().HasChangesSent(kCreatedOnServerKind, uniqueID);
+    IScheduleServer& service = Service();
+    const auto hold = service.HoldEvents();
+    if (event.GetReconcileState() != RS_Created)
+        return false;
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (service.HasChangesSent(kSentEvent, uniqueID) || service.HasChangesSent(kCreatedOnServerKind, uniqueID)) {
+        event.SetReconcileState(RS_Deleted);
+        return false;
+    }
+    service.RemoveEvent(event.GetID());
+    return true;
 }
 
 void DeleteReminderHere(CAlarm& alarm)

@@ -1266,6 +1266,16 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     const bool sentBefore = !worker::Unanswered(kSentAlarm, uniqueID, server).empty();
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     worker::NoteCreateSent(kSentAlarm, uniqueID, server, worker::SentForm(*alarm));
+    {
+        // Deleted before the note, the reminder is gone by now; after it, the
+        // delete found it noted (see worker::DeleteReminderHere).
+        TAutoPtr<CAlarm> still;
+        still.Reset(Service().GetAlarmByUniqueID(uniqueID));
+        if (!still) {
+            worker::Settle(kSentAlarm, uniqueID, server);
+            return -1;
+        }
+    }
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;

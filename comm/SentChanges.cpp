@@ -463,16 +463,25 @@ void DeleteReminderHere(CAlarm& alarm)
     // never have arrived, and one that did is known as ours when it comes
     // again.
     const bool created = alarm.Reconciled == RS_Created;
-    if (created && (alarm.MailedByTheServerWhenDone() || !Service().HasChangesSent(kSentAlarm, alarm.UniqueID))) {
+    if (created && alarm.MailedByTheServerWhenDone()) {
         alarm.ApplyToDataService();
         return;
     }
-    alarm.Reconciled = RS_Deleted;
     {
-        // Stored as a delete with the create's record gone, in one write.
-        // Only the row and the record inside: the copies for other names
-        // make reminders, which takes the application's lock.
+        // Decided and stored in one write: the worker notes a create, then
+        // looks whether the reminder is still here, so a delete finds the
+        // create noted or the worker finds the reminder gone. Stored as a
+        // delete with the create's record gone. Only the row and the record
+        // inside: the copies for other names make reminders, which takes the
+        // application's lock.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+        if (created && !Service().HasChangesSent(kSentAlarm, alarm.UniqueID)) {
+            Service().RemoveLoadedAlarm(alarm);
+            write->Commit();
+            alarm.SaveCopiesForNames();
+            return;
+        }
+        alarm.Reconciled = RS_Deleted;
         Service().UpdateAlarm(alarm);
         if (created && alarm.GetScheduledFor() != nullptr)
             Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());

@@ -183,8 +183,10 @@ bool RemoveCreateNeverSent(CScheduleEvent& event);
 // create went out unanswered may be on its server: it is kept as a delete
 // by unique id until the server answers, else the next download would bring
 // it back, and the create's record goes (nothing sends the create again).
-// One never sent only leaves the cache. One done that the server mails goes
-// as its create either way (CAlarm::MailedByTheServerWhenDone).
+// One never sent only leaves the cache. Decided in one write with the store:
+// the worker notes a create, then looks whether the reminder is still here.
+// One done that the server mails goes as its create either way
+// (CAlarm::MailedByTheServerWhenDone).
 void DeleteReminderHere(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);

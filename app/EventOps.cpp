@@ -226,24 +226,24 @@ void CQuendraApp::CommitChangedEvent(const std::string& server, CScheduleEvent& 
 void CQuendraApp::DeleteEvent(const std::string& server, int32_t owner, CScheduleEvent& event)
 {
     TouchContactLocks(*this, server, event.GetLinkedContacts());
-    // A create sent without an answer may have reached the server, and one
-    // server may hold it while another waits for its create: the event is
-    // kept as a delete by unique id until the servers answer, else the next
-    // download would bring it back. Set on the instance first: the store
-    // keeps a create a create.
-    if (event.GetReconcileState() == RS_Created && worker::MayBeOnAServer(event.GetInfo().GetUniqueID()))
-        event.SetReconcileState(RS_Deleted);
-    RemoveEventFromCache(event, event.GetReconcileState() == RS_Created);
+    worker::RemoveRemindersOfEvent(event.GetID());
+    // A create never sent leaves the cache; one that may be on a server is
+    // kept as a delete.
+    if (worker::RemoveCreateNeverSent(event))
+        UnlinkRemovedEvent(event);
     MarkEventDeleted(server, event);
     NotifyAttendees(owner, event, kNoticeDeleted);
 }
 
-void CQuendraApp::RemoveEventFromCache(CScheduleEvent& event, bool removeEvent)
+void CQuendraApp::RemoveEventFromCache(CScheduleEvent& event)
 {
     worker::RemoveRemindersOfEvent(event.GetID());
-    if (!removeEvent)
-        return;
     m_service->RemoveEvent(event.GetID());
+    UnlinkRemovedEvent(event);
+}
+
+void CQuendraApp::UnlinkRemovedEvent(const CScheduleEvent& event)
+{
     if (event.GetLinkedContacts().empty())
         return;
     m_service->ClearContactCache();
@@ -436,7 +436,7 @@ void CQuendraApp::OnEventRejectedByServer(const std::string& uniqueID, int32_t s
     if (!event)
         return;
     const std::string serverName = ServerNameOf(*this, serverID);
-    RemoveEventFromCache(*event, true);
+    RemoveEventFromCache(*event);
     MarkEventDeleted(serverName, *event);
     NotifyAttendees(event->GetOwner() != nullptr ? event->GetOwner()->GetID() : 0, *event, kNoticeDeleted);
     event->CollectServerNames();

@@ -238,7 +238,9 @@ public:
     void CommitNewEvent(const std::string& server, CScheduleEvent& event);
     void CommitChangedEvent(const std::string& server, CScheduleEvent& event);
     void MarkEventDeleted(const std::string& server, CScheduleEvent& event);
-    void RemoveEventFromCache(CScheduleEvent& event, bool removeEvent);
+    void RemoveEventFromCache(CScheduleEvent& event);
+    // The contacts linked to an event that left the cache.
+    void UnlinkRemovedEvent(const CScheduleEvent& event);
     void StoreAlarm(CAlarm& alarm);
     void DeleteAlarm(CAlarm& alarm);
     void OnAlarmRejectedByServer(const std::string& uniqueID);

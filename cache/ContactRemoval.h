@@ -12,3 +12,12 @@ class IScheduleServer;
 // link. An event keeps one revision for all its servers, so with names on two
 // servers both are sent the change.
 void RemoveContactFromCache(IScheduleServer& service, const CContact& contact);
+// The user's delete of a contact that is still a create here. One whose
+// create went out unanswered may be on the server: it is kept as a delete by
+// unique id until the server answers, else the next download would bring it
+// back; set so on the instance (the store keeps a create a create), for the
+// caller to store and send. One never sent leaves the cache here (true).
+// Decided and removed under the contacts' lock, under which the worker notes
+// a create while the contact is there: the delete finds the create noted,
+// or the worker finds the contact gone.
+bool RemoveContactCreateNeverSent(IScheduleServer& service, CContact& contact);

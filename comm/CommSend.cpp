@@ -322,7 +322,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
     const std::string server = ContactedName();
     // Noted before it goes: its reply may be lost after the server stored it.
     const std::vector<std::string> sent = worker::Unanswered(kSentEvent, uniqueID, server);
-    worker::NoteSent(kSentEvent, uniqueID, server, worker::SentForm(*event, server));
+    const std::string form = worker::SentForm(*event, server);
+    if (!worker::WhileStillHere(kSentEvent, uniqueID, [&] { worker::NoteSent(kSentEvent, uniqueID, server, form); }))
+        return -1;  // deleted meanwhile: it only left the cache
     int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
     if (result == kNoResult)
         return -1;
@@ -954,7 +956,10 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     const std::vector<std::string> sent = worker::Unanswered(kSentContact, uniqueID, server);
     // Read before this send is noted: what the earlier creates were.
     const worker::CreateOrigin origin = worker::UnansweredCreateOrigin(kSentContact, uniqueID, server);
-    worker::NoteCreateSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
+    const std::string form = worker::SentForm(*contact, server);
+    if (!worker::WhileStillHere(kSentContact, uniqueID,
+                                [&] { worker::NoteCreateSent(kSentContact, uniqueID, server, form); }))
+        return -1;  // deleted meanwhile: it only left the cache
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
     if (result == kNoResult)
         return -1;
@@ -1288,6 +1293,16 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     const bool sentBefore = !worker::Unanswered(kSentAlarm, uniqueID, server).empty();
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     worker::NoteCreateSent(kSentAlarm, uniqueID, server, worker::SentForm(*alarm));
+    {
+        // Deleted before the note, the reminder is gone by now; after it, the
+        // delete found it noted (see worker::DeleteReminderHere).
+        TAutoPtr<CAlarm> still;
+        still.Reset(Service().GetAlarmByUniqueID(uniqueID));
+        if (!still) {
+            worker::Settle(kSentAlarm, uniqueID, server);
+            return -1;
+        }
+    }
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;

@@ -194,6 +194,18 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
     NoteSent(kind, uniqueID, serverName, form + kMadeMark);
 }
 
+bool WhileStillHere(int16_t kind, const std::string& uniqueID, const std::function<void()>& note)
+{
+    IScheduleServer& service = Service();
+    const bool event = kind == kSentEvent;
+    const auto hold = event ? service.HoldEvents() : service.HoldContacts();
+    const int32_t id = event ? service.GetEventIDByUniqueID(uniqueID) : service.GetContactIDByUniqueID(uniqueID);
+    if (id == 0)
+        return false;
+    note();
+    return true;
+}
+
 namespace {
 
 std::string NoteMoved(const std::string& uniqueID, const std::string& form, CScheduleName* target,
@@ -426,9 +438,19 @@ bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::s
            !std::all_of(known.begin(), known.end(), [&](const std::string& one) { return one == form; });
 }
 
-bool MayBeOnAServer(const std::string& uniqueID)
+bool RemoveCreateNeverSent(CScheduleEvent& event)
 {
-    return Service().HasChangesSent(kSentEvent, uniqueID) || Service().HasChangesSent(kCreatedOnServerKind, uniqueID);
+    IScheduleServer& service = Service();
+    const auto hold = service.HoldEvents();
+    if (event.GetReconcileState() != RS_Created)
+        return false;
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (service.HasChangesSent(kSentEvent, uniqueID) || service.HasChangesSent(kCreatedOnServerKind, uniqueID)) {
+        event.SetReconcileState(RS_Deleted);
+        return false;
+    }
+    service.RemoveEvent(event.GetID());
+    return true;
 }
 
 void DeleteReminderHere(CAlarm& alarm)
@@ -441,16 +463,25 @@ void DeleteReminderHere(CAlarm& alarm)
     // never have arrived, and one that did is known as ours when it comes
     // again.
     const bool created = alarm.Reconciled == RS_Created;
-    if (created && (alarm.MailedByTheServerWhenDone() || !Service().HasChangesSent(kSentAlarm, alarm.UniqueID))) {
+    if (created && alarm.MailedByTheServerWhenDone()) {
         alarm.ApplyToDataService();
         return;
     }
-    alarm.Reconciled = RS_Deleted;
     {
-        // Stored as a delete with the create's record gone, in one write.
-        // Only the row and the record inside: the copies for other names
-        // make reminders, which takes the application's lock.
+        // Decided and stored in one write: the worker notes a create, then
+        // looks whether the reminder is still here, so a delete finds the
+        // create noted or the worker finds the reminder gone. Stored as a
+        // delete with the create's record gone. Only the row and the record
+        // inside: the copies for other names make reminders, which takes the
+        // application's lock.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+        if (created && !Service().HasChangesSent(kSentAlarm, alarm.UniqueID)) {
+            Service().RemoveLoadedAlarm(alarm);
+            write->Commit();
+            alarm.SaveCopiesForNames();
+            return;
+        }
+        alarm.Reconciled = RS_Deleted;
         Service().UpdateAlarm(alarm);
         if (created && alarm.GetScheduledFor() != nullptr)
             Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -78,6 +79,13 @@ void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serv
 // go out under a unique id it made (a pasted contact gets one of its own).
 void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                     const std::string& form);
+// Runs note (of a create about to go out) under the lock of the kind, events'
+// or contacts', while the object is still in the cache; whether it ran.
+// Under that lock the user's delete of a create decides whether a server
+// may hold it (RemoveCreateNeverSent, RemoveContactCreateNeverSent): deleted
+// before, nothing is noted and nothing is to go out; after, the delete finds
+// the note and keeps the object as a delete.
+bool WhileStillHere(int16_t kind, const std::string& uniqueID, const std::function<void()>& note);
 // Notes a transfer of the contact to target before it goes out: the server
 // makes of it the contact as it is with that owner, at a time of its own.
 // The record names the target; it is returned (empty when nothing was
@@ -167,16 +175,23 @@ void ForgetCreates(const CScheduleEvent& event);
 // decide by this alike.
 bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::string>& known,
                           const std::string& serverName);
-// Whether an event that is still a create here may be on a server: a create
-// of it went out unanswered, or a server confirmed it. The user's delete of
-// such an event goes to the servers; of any other it only leaves the cache.
-bool MayBeOnAServer(const std::string& uniqueID);
+// The user's delete of an event that is still a create here. One that may be
+// on a server (a create of it went out unanswered, or a server confirmed it)
+// is kept as a delete by unique id until the servers answer, else the next
+// download would bring it back: it is set so on the instance (the store
+// keeps a create a create), for the caller to store. One never sent leaves
+// the cache here (true). Decided and removed under the events' lock, under
+// which the worker notes a create while the event is there (WhileStillHere):
+// the delete finds the create noted, or the worker finds the event gone.
+bool RemoveCreateNeverSent(CScheduleEvent& event);
 // The user's delete of a reminder. One that is still a create here whose
 // create went out unanswered may be on its server: it is kept as a delete
 // by unique id until the server answers, else the next download would bring
 // it back, and the create's record goes (nothing sends the create again).
-// One never sent only leaves the cache. One done that the server mails goes
-// as its create either way (CAlarm::MailedByTheServerWhenDone).
+// One never sent only leaves the cache. Decided in one write with the store:
+// the worker notes a create, then looks whether the reminder is still here.
+// One done that the server mails goes as its create either way
+// (CAlarm::MailedByTheServerWhenDone).
 void DeleteReminderHere(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);

@@ -335,18 +335,10 @@ void CContactsController::UpdateContact(const std::string& serverName, CContact&
 
 void CContactsController::DeleteContact(const std::string& serverName, CContact& contact)
 {
-    // A create sent without an answer may have reached the server: the
-    // contact is kept as a delete by unique id until the server confirms,
-    // else the next download would bring it back.
-    if (contact.Reconciled == RS_Created && ContactService().HasChangesSent(DBOT_Contact, contact.UniqueID)) {
-        // Set on the instance first: the store keeps a create a create.
-        contact.Reconciled = RS_Deleted;
-        MarkAndSend(serverName, contact, RS_Deleted);
-    } else if (contact.Reconciled == RS_Created) {
-        RemoveContactFromCache(contact);
-    } else {
+    // A create never sent only leaves the cache; one that may be on the
+    // server is kept as a delete (set so on the instance).
+    if (!::RemoveContactCreateNeverSent(ContactService(), contact))
         MarkContactDeleted(serverName, contact);
-    }
 }
 
 void CContactsController::MarkAndSend(const std::string& serverName, CContact& contact, int16_t state)

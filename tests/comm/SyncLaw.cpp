@@ -1370,8 +1370,7 @@ void SyncLawTest::OurContactDelete(ContactTruth& truth)
     Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.exists = false;
     // The windows' rule: a create never sent leaves at once.
-    if (contact->Reconciled == RS_Created && !service.HasChangesSent(DBOT_Contact, truth.id)) {
-        RemoveContactFromCache(service, *contact);
+    if (RemoveContactCreateNeverSent(service, *contact)) {
         server.ClearFaults();
         truth.inCache = false;
         return;

@@ -18,6 +18,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
+#include "comm/SyncEvent.h"
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
@@ -131,16 +132,19 @@ protected:
             DeleteEventHere(id);
             return;
         }
-        const bool mayBeThere = service.HasChangesSent(DBOT_Contact, id);
         TAutoPtr<CContact> contact = CachedContact(id);
         ASSERT_TRUE(contact);
-        if (contact->Reconciled == RS_Created && !mayBeThere) {
-            RemoveContactFromCache(service, *contact);
+        DeleteContactHere(*contact);
+    }
+
+    // The same of the instance read (as the window holds it).
+    void DeleteContactHere(CContact& contact)
+    {
+        if (RemoveContactCreateNeverSent(service, contact))
             return;
-        }
-        contact->Reconciled = RS_Deleted;
-        service.SetContactReconciled(*contact, RS_Deleted);
-        contact->SendPendingChange();
+        contact.Reconciled = RS_Deleted;
+        service.SetContactReconciled(contact, RS_Deleted);
+        contact.SendPendingChange();
     }
 
     TAutoPtr<CContact> CachedContact(const std::string& id)
@@ -472,6 +476,77 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                     if (HasFatalFailure())
                         return;
                 }
+    SetContactsWindowOpen(false);
+}
+
+// The user deletes a create the worker has read to send but not yet noted:
+// as the worker asks for the lock it notes under, or at its note (the
+// delete then waits for that lock, or is done). The create then never goes,
+// or the delete finds it noted and reaches the server, whether the create's
+// reply comes or is lost after the server stored it. Else the server keeps
+// what the user deleted, and the next download brings it back.
+TEST_F(LostReplyTest, ACreateDeletedBeforeItsSendIsNotedDoesNotComeBack)
+{
+    enum class Moment { LockAsked, AtNote };
+    SetContactsWindowOpen(true);
+    for (Kind kind : {Kind::Event, Kind::Contact})
+        for (Moment moment : {Moment::LockAsked, Moment::AtNote})
+            for (Reply reply : {Reply::Delivered, Reply::LostAfter}) {
+                // Asked for the lock first, nothing goes out to lose.
+                if (moment == Moment::LockAsked && reply != Reply::Delivered)
+                    continue;
+                SCOPED_TRACE(std::string(Name(kind)) + (moment == Moment::AtNote ? ", at the note, " : ", as the lock is asked, ") +
+                             Name(reply));
+                ASSERT_TRUE(ConnectAndOpen());
+                const std::string id = CreateHere(kind, "First");
+                // As the window holds it: read before the worker holds a lock.
+                TAutoPtr<CScheduleEvent> event;
+                TAutoPtr<CContact> contact;
+                if (kind == Kind::Event)
+                    event = Cached(id);
+                else
+                    contact = CachedContact(id);
+                if (reply == Reply::LostAfter)
+                    server.SetFault(Command(kind, Change::Create), Fault::ResetAfter(0).Times(1));
+                const auto limit = static_cast<uint32_t>(DefaultWait().count());
+                CSyncEvent reached;
+                CSyncEvent go;
+                const auto waitForDelete = [&] {
+                    reached.Set();
+                    go.Wait(limit);
+                };
+                if (moment == Moment::LockAsked) {
+                    service.WhenLockAsked(waitForDelete);
+                } else {
+                    service.BeforeNoteSent([&] {
+                        // The worker holds the lock: the delete asking for it
+                        // waits for the worker.
+                        service.WhenLockAsked([&] { go.Set(); });
+                        waitForDelete();
+                    });
+                }
+                Send(kind, id);
+                ASSERT_TRUE(WaitUntil([&] { return reached.IsSet(); }));
+                if (event)
+                    DeleteEventHere(*event);
+                else
+                    DeleteContactHere(*contact);
+                go.Set();
+                service.WhenLockAsked(nullptr);
+                service.BeforeNoteSent(nullptr);
+                if (reply == Reply::Delivered)
+                    ASSERT_TRUE(WaitIdle());
+                else
+                    ASSERT_TRUE(
+                        WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                remote->Disconnect();
+                server.ClearFaults();
+                Reconnect();
+                ExpectEnd(kind, id, false, "");
+                EndCase(kind, id);
+                if (HasFatalFailure())
+                    return;
+            }
     SetContactsWindowOpen(false);
 }
 

@@ -186,6 +186,14 @@ protected:
     // application does (CAlarm names the current user).
     std::string CreateLocalReminder(const std::string& eventID)
     {
+        TAutoPtr<CAlarm> alarm = StoreLocalReminder(eventID);
+        alarm->SendPendingChange();
+        return alarm->UniqueID;
+    }
+
+    // The same, stored and not yet queued.
+    TAutoPtr<CAlarm> StoreLocalReminder(const std::string& eventID)
+    {
         TAutoPtr<CScheduleEvent> event = Cached(eventID);
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(new CAlarm());
@@ -195,8 +203,7 @@ protected:
         alarm->NextOccurance = event->GetInfo().GetStart() - alarm->AdvanceNotice;
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
-        alarm->SendPendingChange();
-        return alarm->UniqueID;
+        return alarm;
     }
 
     // The user changes a reminder's advance notice in the editor.
@@ -266,6 +273,20 @@ protected:
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(id));
         return alarm;
+    }
+
+    // Reconnected, with what the cache holds unsent sent and a poll done: the
+    // reminder is on neither side, and nothing of it on record.
+    void ExpectGoneAfterReconnect(const std::string& id)
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(server.GetAlarm(id));
+        EXPECT_FALSE(CachedReminder(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
     }
 
     size_t FetchedIDs()
@@ -597,14 +618,46 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
             ASSERT_TRUE(here);
             EXPECT_EQ(here->Reconciled, RS_Deleted);
         }
-        ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
-        EXPECT_FALSE(server.GetAlarm(id));
-        EXPECT_FALSE(CachedReminder(id));
-        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
+        ASSERT_NO_FATAL_FAILURE(ExpectGoneAfterReconnect(id));
+    }
+}
+
+// The user deletes a reminder the worker has read to create but not yet
+// noted: the create then never goes, whether its reply would come or be lost
+// after the server stored it. Else the server keeps what the user deleted,
+// and the next download brings it back. (A delete after the note goes after
+// the create: AReminderDeletedWhileItsSendTravelsStaysDeleted.)
+TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "its reply lost after it was stored" : "its reply delivered");
+        window.Clear();
+        if (lost)
+            server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
+        // As the window holds it: read before the worker holds a lock.
+        TAutoPtr<CAlarm> alarm = StoreLocalReminder(eventID);
+        const std::string id = alarm->UniqueID;
+        CSyncEvent reached;
+        CSyncEvent go;
+        service.BeforeNoteSent([&] {
+            reached.Set();
+            go.Wait(static_cast<uint32_t>(DefaultWait().count()));
+        });
+        alarm->SendPendingChange();
+        ASSERT_TRUE(WaitUntil([&] { return reached.IsSet(); }));
+        worker::DeleteReminderHere(*alarm);
+        go.Set();
+        // Idle, or the connection lost with a create that went.
+        ASSERT_TRUE(WaitUntil([&] {
+            return !remote->IsBusy() && (window.Count(WM_QD_CONNECTIONLOST) > 0 ||
+                                         (remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet()));
+        }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_NO_FATAL_FAILURE(ExpectGoneAfterReconnect(id));
     }
 }
 

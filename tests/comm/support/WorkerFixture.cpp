@@ -199,6 +199,48 @@ void CWorkerService::BeforeSettle(std::function<void()> action)
     Arm(m_beforeSettle, std::move(action));
 }
 
+void CWorkerService::NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                    const std::string& form)
+{
+    RunHook(m_beforeNoteSent);
+    CScheduleServerCache::NoteChangeSent(kind, uniqueID, serverName, form);
+}
+
+void CWorkerService::BeforeNoteSent(std::function<void()> action)
+{
+    Arm(m_beforeNoteSent, std::move(action));
+}
+
+std::unique_ptr<CScopedLock> CWorkerService::HoldEvents()
+{
+    RunLockAsked();
+    return CScheduleServerCache::HoldEvents();
+}
+
+std::unique_ptr<CScopedLock> CWorkerService::HoldContacts()
+{
+    RunLockAsked();
+    return CScheduleServerCache::HoldContacts();
+}
+
+void CWorkerService::RunLockAsked()
+{
+    bool other = false;
+    {
+        std::lock_guard lock(m_hookLock);
+        other = std::this_thread::get_id() != m_lockAskedArmedBy;
+    }
+    if (other)
+        RunHook(m_lockAsked);
+}
+
+void CWorkerService::WhenLockAsked(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_lockAskedArmedBy = std::this_thread::get_id();
+    m_lockAsked = std::move(action);
+}
+
 void CWorkerService::AfterContactAdded(std::function<void()> action)
 {
     Arm(m_afterContactAdded, std::move(action));
@@ -430,18 +472,19 @@ bool WorkerTest::DeleteEventHere(const std::string& uniqueID)
 {
     TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
     EXPECT_TRUE(event);
-    if (!event)
+    return event && DeleteEventHere(*event);
+}
+
+bool WorkerTest::DeleteEventHere(CScheduleEvent& event)
+{
+    if (worker::RemoveCreateNeverSent(event))
         return false;
-    if (event->GetReconcileState() == RS_Created && !worker::MayBeOnAServer(uniqueID)) {
-        service.RemoveEvent(event->GetID());
-        return false;
-    }
-    event->SetReconcileState(RS_Deleted);
-    event->SetDeleted(true);
-    event->SetStoreMode(CScheduleEvent::SM_Full);
-    service.UpdateEvent(*event);
-    service.SetEventReconciled(*event, RS_Deleted);
-    event->SendPendingChange(true);
+    event.SetReconcileState(RS_Deleted);
+    event.SetDeleted(true);
+    event.SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(event);
+    service.SetEventReconciled(event, RS_Deleted);
+    event.SendPendingChange(true);
     return true;
 }
 

@@ -75,6 +75,10 @@ public:
     bool AddContact(CContact& contact) override;
     bool UpdateContact(CContact& contact) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    void NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                        const std::string& form) override;
+    std::unique_ptr<CScopedLock> HoldEvents() override;
+    std::unique_ptr<CScopedLock> HoldContacts() override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
@@ -99,6 +103,13 @@ public:
     // Runs action once, on the settling thread, at the next settling of a
     // record of sends (a worker's, about to let an event go).
     void BeforeSettle(std::function<void()> action);
+    // Runs action once, on the noting thread, just before the next send is
+    // noted (a worker's, between its read of the object and the note).
+    void BeforeNoteSent(std::function<void()> action);
+    // Runs action once, on the asking thread, when a thread other than the
+    // one that armed it next asks for the events' or the contacts' lock
+    // (before it may wait for it).
+    void WhenLockAsked(std::function<void()> action);
     // Runs action once, on the adding thread, just after the next contact
     // is added to the cache (one a worker fetched, say).
     void AfterContactAdded(std::function<void()> action);
@@ -119,6 +130,8 @@ private:
     // step, when given the state).
     void RunHook(std::function<void()>& hook);
     void RunHook(std::function<void()>& hook, int16_t state);
+    // Runs the lock-asked hook on a thread other than the arming one.
+    void RunLockAsked();
 
     mutable std::mutex m_hookLock;
     std::function<void()> m_beforeEventInStep;
@@ -131,6 +144,9 @@ private:
     std::function<void()> m_beforeSettle;
     std::function<void()> m_beforeContactStore;
     std::function<void()> m_beforeEventRead;
+    std::function<void()> m_beforeNoteSent;
+    std::function<void()> m_lockAsked;
+    std::thread::id m_lockAskedArmedBy;
     std::thread::id m_fullStoreArmedBy;
     std::thread::id m_eventReadArmedBy;
     std::thread::id m_beforeEventReadArmedBy;
@@ -209,6 +225,8 @@ protected:
     // The user's delete by the windows' rule: a create no server may hold
     // leaves at once (false); else it is kept as a delete and queued (true).
     bool DeleteEventHere(const std::string& uniqueID);
+    // The same of the instance read (as a window holds it).
+    bool DeleteEventHere(CScheduleEvent& event);
     // The title of a server's copy of an event ("" when it has none).
     static std::string EventTitleOn(const testserver::CTestServer& on, const std::string& uniqueID);
 

@@ -258,6 +258,9 @@ public:
     virtual bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) = 0;
     // Queues every pending reminder on the current server once more.
     virtual void SendUnreconciledAlarms() = 0;
+    // A reminder of an event the cache no longer holds leaves as the event
+    // did: true when it did. One of no event, or whose event is there, stays.
+    virtual bool RemoveReminderWithoutEvent(CAlarm& alarm) = 0;
     virtual void GetUnreconciledAlarmIDs(CIDList& ids) = 0;
 
     // ---- categories and custom fields ----
@@ -532,6 +535,7 @@ public:
     bool GetAlarmIDsOfName(int32_t nameID, IDVector& ids) override;
     bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) override;
     void SendUnreconciledAlarms() override;
+    bool RemoveReminderWithoutEvent(CAlarm& alarm) override;
     void GetUnreconciledAlarmIDs(CIDList& ids) override;
 
     CCategory* GetCategory(int32_t id) override;

@@ -164,7 +164,12 @@ void CScheduleServer::SendUnreconciledAlarms()
     // and leaves as the event did. An event that leaves after this look is
     // met by the send itself.
     SendPending(ids, [this](int32_t id) { return GetAlarm(id); },
-                [this](CAlarm& alarm) { return !RemoveReminderWithoutEvent(*this, alarm); });
+                [this](CAlarm& alarm) { return !RemoveReminderWithoutEvent(alarm); });
+}
+
+bool CScheduleServer::RemoveReminderWithoutEvent(CAlarm& alarm)
+{
+    return ::RemoveReminderWithoutEvent(*this, alarm);
 }
 
 void CScheduleServer::SendUnreconciledContacts()

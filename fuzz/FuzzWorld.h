@@ -93,6 +93,7 @@ public:
     bool GetAlarmIDsOfName(int32_t, IDVector&) override { return false; }
     bool GetAlarmIDsOfEvent(int32_t, IDVector&) override { return false; }
     void SendUnreconciledAlarms() override {}
+    bool RemoveReminderWithoutEvent(CAlarm&) override { return false; }
     void GetUnreconciledAlarmIDs(CIDList&) override {}
     bool AddCategory(CCategory&) override { return false; }
     bool UpdateCategory(CCategory&) override { return false; }

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "cache/NativeDB.h"
-#include "cache/ReminderRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "model/ClockInstants.h"
@@ -790,6 +789,6 @@ void CAlarm::SendPendingChange()
         TAutoPtr<CAlarm> left;
         left.Reset(service.GetAlarmByUniqueID(UniqueID));
         if (left)
-            RemoveReminderWithoutEvent(service, *left);
+            service.RemoveReminderWithoutEvent(*left);
     }
 }

@@ -85,6 +85,7 @@ public:
     MOCK_METHOD(bool, GetAlarmIDsOfName, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetAlarmIDsOfEvent, (int32_t, IDVector&), (override));
     MOCK_METHOD(void, SendUnreconciledAlarms, (), (override));
+    MOCK_METHOD(bool, RemoveReminderWithoutEvent, (CAlarm&), (override));
     MOCK_METHOD(void, GetUnreconciledAlarmIDs, (CIDList&), (override));
     MOCK_METHOD(CCategory*, GetCategory, (int32_t), (override));
     MOCK_METHOD(bool, AddCategory, (CCategory&), (override));

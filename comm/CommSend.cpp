@@ -115,22 +115,6 @@ void MarkInStep(CScheduleEvent& now)
     Service().SetEventReconciled(now, RS_InStep);
 }
 
-// After the answer is stored in step: the user may have stored an edit
-// between the check and the mark. Read again, such an edit is marked changed
-// once more and stays pending. True when the event stays in step.
-bool StaysInStep(const std::string& uniqueID, const std::vector<uint8_t>& inStep)
-{
-    if (inStep.empty())
-        return true;
-    TAutoPtr<CScheduleEvent> now;
-    now.Reset(Service().GetEventByUniqueID(uniqueID));
-    if (now && (now->IsDeleted() || !StillAsSent(*now, inStep))) {
-        MarkEventPendingAgain(*now);
-        return false;
-    }
-    return true;
-}
-
 // What one server's answer leaves in the cache (the state, the revision,
 // what is kept per server, the record of the send) is written as one
 // transaction: a program ended among those writes would leave a mix that the
@@ -142,6 +126,45 @@ std::unique_ptr<CStoreBatch> BeginAnswer()
 {
     return Service().BeginStoreBatch(DBOT_Event);
 }
+
+// An event's answer written under the events' lock, taken for a last look at
+// the stored event before the write: an edit or a delete the user stores
+// meanwhile comes before that look, and the event stays pending, or after
+// the write. (A mark in step set right by a second write would lose such a
+// change to a program ended between the two: the event would read as in
+// step.)
+class CEventAnswer {
+public:
+    // checked: the event as the checks before the answer read it.
+    CEventAnswer(const std::string& uniqueID, const CScheduleEvent& checked) : m_hold(Service().HoldEvents())
+    {
+        m_stored.Reset(Service().GetEventByUniqueID(uniqueID));
+        m_asChecked = m_stored && worker::SameStoredEvent(*m_stored, checked);
+        m_batch = BeginAnswer();
+    }
+
+    // Marks checked in step when the event is still stored as it was read;
+    // otherwise it is pending again, as it is stored now. True when marked.
+    bool MarkInStepIfAsChecked(CScheduleEvent& checked)
+    {
+        if (m_asChecked) {
+            MarkInStep(checked);
+            return true;
+        }
+        if (m_stored)
+            MarkEventPendingAgain(*m_stored);
+        return false;
+    }
+
+    void Commit() { m_batch->Commit(); }
+
+private:
+    // Released last: the batch ends first.
+    std::unique_ptr<CScopedLock> m_hold;
+    TAutoPtr<CScheduleEvent> m_stored;
+    bool m_asChecked = false;
+    std::unique_ptr<CStoreBatch> m_batch;
+};
 
 }  // namespace
 
@@ -403,13 +426,14 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // meanwhile).
         const bool sendFollows = several && !asSent && !takeServers;
         const bool lastServer = !sendFollows && now->RemoveServerName(server);
+        bool changedMeanwhile = false;
         {
-            const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
+            CEventAnswer answer(uniqueID, *now);
             if (lastServer) {
                 // As the checks above found it (they ran before the batch;
                 // the bytes they kept carry the revision stored below).
                 if (asSent || takeServers)
-                    MarkInStep(*now);
+                    changedMeanwhile = !answer.MarkInStepIfAsChecked(*now);
                 else
                     MarkEventPendingAgain(*now);
                 worker::ForgetCreates(*now);
@@ -420,9 +444,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             // stays: the next check knows the server's copy for ours by it.
             if (revision || changedSince)
                 settle();
-            answer->Commit();
+            answer.Commit();
         }
-        if (lastServer && (asSent || takeServers) && !StaysInStep(uniqueID, *inStep))
+        if (changedMeanwhile)
             asSent = false;
         if (!asSent) {
             // As the cache holds it now: the user may have deleted it meanwhile.
@@ -531,15 +555,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     // The other servers' workers take theirs off the same list: only the
     // last to be confirmed finds it empty.
     const bool sentEverywhere = event->RemoveServerName(serverName);
-    bool marked = false;
     {
-        const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
+        CEventAnswer answer(uniqueID, *event);
         // As the check above found it (the bytes it kept carry the revision
         // stored below).
-        marked = sentEverywhere && inStep.has_value();
-        if (marked) {
+        if (sentEverywhere && inStep.has_value()) {
             worker::ForgetCreates(*event);
-            MarkInStep(*event);
+            answer.MarkInStepIfAsChecked(*event);
         }
         if (reply->version >= 2)
             StoreRevision(*event, reply->revision, serverName);
@@ -551,10 +573,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             settle();
         if (sentEverywhere && event->IsDeleted())
             service.SetEventReconciled(*event, RS_Deleted);
-        answer->Commit();
+        answer.Commit();
     }
-    if (marked)
-        StaysInStep(uniqueID, *inStep);
     if (attendees) {
         // The server's attendees, stored in full on the event as the cache
         // holds it: read, marked and stored under the events' lock, so that

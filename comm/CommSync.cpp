@@ -70,23 +70,6 @@ std::string FormOfCopy(const CScheduleEvent& fetched)
     return worker::ReadForm(*copy);
 }
 
-// Whether the cache's event still is the one read: no store of its fields,
-// its state or its revision came between. Beside what == compares, the
-// plain fields an edit here may change: an edit of a flag alone (the event
-// already changed here, so its state stays) is a store between as well.
-bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
-{
-    const CScheduleEventInfo& a = now.GetInfo();
-    const CScheduleEventInfo& b = read.GetInfo();
-    return now == read && now.GetReconcileState() == read.GetReconcileState() &&
-           a.GetRevision() == b.GetRevision() && a.GetKeywordText() == b.GetKeywordText() &&
-           a.IsPrivate() == b.IsPrivate() &&
-           a.GetCustom1() == b.GetCustom1() && a.GetCustom1Name() == b.GetCustom1Name() &&
-           a.GetCustom2() == b.GetCustom2() && a.HasPeopleLimits() == b.HasPeopleLimits() &&
-           a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
-           a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
-           a.GetMaxContacts() == b.GetMaxContacts();
-}
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;
 
@@ -229,7 +212,7 @@ struct EventSync {
             now.Reset(Get(service, object.GetID()));
             if (!now)
                 return;
-            editedSince = asFetched != nullptr && !SameStoredEvent(*now, *asFetched);
+            editedSince = asFetched != nullptr && !worker::SameStoredEvent(*now, *asFetched);
             if (editedSince) {
                 // The links resolved here join the edit's own; nothing to
                 // send again when the event as stored has them.
@@ -1336,7 +1319,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         now.Reset(service.GetEventByUniqueID(uniqueID));
         if (!now)
             return true;  // gone meanwhile: nothing to take the copy into
-        changedMeanwhile = !SameStoredEvent(*now, *asRead);
+        changedMeanwhile = !worker::SameStoredEvent(*now, *asRead);
         if (changedMeanwhile) {
             if (now.get() != &event)
                 event.CopyFrom(*now);

@@ -159,4 +159,22 @@ void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& s
     NoteRevisionOn(event, serverName, revision);
 }
 
+// Whether the cache's event still is the one read: no store of its fields,
+// its state or its revision came between. Beside what == compares, the
+// plain fields an edit here may change: an edit of a flag alone (the event
+// already changed here, so its state stays) is a store between as well.
+bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
+{
+    const CScheduleEventInfo& a = now.GetInfo();
+    const CScheduleEventInfo& b = read.GetInfo();
+    return now == read && now.GetReconcileState() == read.GetReconcileState() &&
+           a.GetRevision() == b.GetRevision() && a.GetKeywordText() == b.GetKeywordText() &&
+           a.IsPrivate() == b.IsPrivate() &&
+           a.GetCustom1() == b.GetCustom1() && a.GetCustom1Name() == b.GetCustom1Name() &&
+           a.GetCustom2() == b.GetCustom2() && a.HasPeopleLimits() == b.HasPeopleLimits() &&
+           a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
+           a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
+           a.GetMaxContacts() == b.GetMaxContacts();
+}
+
 }  // namespace worker

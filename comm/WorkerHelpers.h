@@ -72,4 +72,8 @@ void KeepLocalColumns(CContact& fetched, const CContact& cached);
 // An event on several servers keeps each server's beside it instead.
 void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& serverName);
 
+// Whether the cache's event still is the one read: no store of its fields,
+// its state or its revision came between (see the definition).
+bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read);
+
 }  // namespace worker

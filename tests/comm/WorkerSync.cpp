@@ -966,9 +966,17 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventLeavesAsItIsSentAtTheConnectLea
         DeleteLocal(eventID);
         ASSERT_TRUE(ConnectAndOpen());
         server.ClearRequests();
+        // The delete's reply waits for the pass's look at the event: a
+        // worker quicker than the pass would let the event go before it.
+        std::promise<void> looked;
+        std::shared_future<void> lookedAt = looked.get_future().share();
+        server.BeforeReply(wire::kDeleteEvent.number, [lookedAt] { lookedAt.wait_for(DefaultWait()); });
         service.SendUnreconciledEvents();
         bool letGo = false;
-        service.AfterEventRead([&] { letGo = WaitUntil([&] { return !Cached(eventID); }); });
+        service.AfterEventRead([&] {
+            looked.set_value();
+            letGo = WaitUntil([&] { return !Cached(eventID); });
+        });
         EXPECT_NO_THROW(service.SendUnreconciledAlarms());
         ASSERT_TRUE(letGo) << "the event did not leave between the check and the send";
         ASSERT_TRUE(WaitIdle());
@@ -1496,6 +1504,75 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
         server.RemoveEvent(id);
     }
+}
+
+// The user deletes or edits an event as the worker, having found it as it
+// sent it, is about to mark it in step, and the program ends at any write of
+// the worker from there: the change is still pending at the next start and
+// reaches the server. (A mark written first and set right by a second write
+// loses the change to an end between the two: the event reads as in step.)
+TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndAtAnyWrite)
+{
+    for (const bool remove : {true, false})
+        for (const bool confirmingCreate : {true, false})
+            for (int write = 1;; ++write) {
+                SCOPED_TRACE(std::string(remove ? "deleted" : "edited") +
+                             (confirmingCreate ? " as a create's reply" : " as an update's reply") +
+                             " is stored, the program ended at the worker's write " + std::to_string(write));
+                ASSERT_LT(write, 20) << "the answer never ends";
+                ASSERT_TRUE(ConnectAndOpen());
+                std::string id;
+                if (confirmingCreate) {
+                    remote->Disconnect();
+                    id = CreateLocal("Draft", kDay);
+                } else {
+                    id = CreateLocal("Draft", kDay);
+                    ASSERT_TRUE(WaitIdle());
+                    remote->Disconnect();
+                    EditLocal(id, "First");
+                }
+                std::promise<void> reached;
+                std::promise<void> changed;
+                std::shared_future<void> go = changed.get_future().share();
+                service.BeforeServerTakenOff([&, go] {
+                    reached.set_value();
+                    go.wait_for(DefaultWait());
+                });
+                ASSERT_TRUE(ConnectAndOpen());
+                service.SendUnreconciledEvents();
+                ASSERT_EQ(reached.get_future().wait_for(DefaultWait()), std::future_status::ready);
+                bool killed = false;
+                {
+                    // Counted from here: the worker's writes only.
+                    CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, {server.Port()});
+                    if (remove)
+                        DeleteLocal(id);
+                    else
+                        EditLocal(id, "Latest");
+                    changed.set_value();
+                    ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
+                    killed = killer.Killed();
+                    remote->Disconnect();
+                }
+                if (killed) {
+                    ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+                }
+                ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+                remote->Disconnect();
+                if (remove) {
+                    EXPECT_FALSE(server.GetEvent(id)) << "the delete lost";
+                    EXPECT_FALSE(Cached(id));
+                } else {
+                    ExpectOneEventInStep(id, "Latest");
+                }
+                server.RemoveEvent(id);
+                if (TAutoPtr<CScheduleEvent> left = Cached(id))
+                    service.RemoveEvent(left->GetID());
+                if (HasFatalFailure())
+                    return;
+                if (!killed)
+                    break;
+            }
 }
 
 // The worker reads an event, changes it and stores it whole: with the

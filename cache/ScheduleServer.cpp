@@ -745,6 +745,15 @@ void CScheduleServer::GetUnreconciledAlarmIDs(CIDList& ids)
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledAlarmIDs(found); });
 }
 
+bool CScheduleServer::GetAlarmReconciled(int32_t alarmID, int16_t& state)
+{
+    auto row = std::make_unique<AlarmRow>();
+    if (!ReadStore([&] { return m_store->GetAlarm(alarmID, *row); }))
+        return false;
+    state = row->Reconciled;
+    return true;
+}
+
 // ---- categories and custom fields ----
 
 CCategory* CScheduleServer::GetCategory(int32_t id)

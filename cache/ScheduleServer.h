@@ -262,6 +262,10 @@ public:
     // did: true when it did. One of no event, or whose event is there, stays.
     virtual bool RemoveReminderWithoutEvent(CAlarm& alarm) = 0;
     virtual void GetUnreconciledAlarmIDs(CIDList& ids) = 0;
+    // True and the state the reminder's row holds; state untouched without
+    // the row. Nothing is made, so it may run inside a store batch (see
+    // RemoveLoadedAlarm).
+    virtual bool GetAlarmReconciled(int32_t alarmID, int16_t& state) = 0;
 
     // ---- categories and custom fields ----
     virtual CCategory* GetCategory(int32_t id) = 0;
@@ -537,6 +541,7 @@ public:
     void SendUnreconciledAlarms() override;
     bool RemoveReminderWithoutEvent(CAlarm& alarm) override;
     void GetUnreconciledAlarmIDs(CIDList& ids) override;
+    bool GetAlarmReconciled(int32_t alarmID, int16_t& state) override;
 
     CCategory* GetCategory(int32_t id) override;
     bool AddCategory(CCategory& category) override;

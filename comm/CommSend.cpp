@@ -636,10 +636,29 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 
 namespace {
 
+// Marks the contact in state as an answer leaves it, unless the user deleted
+// it since the worker read it: the delete goes after the send by unique id,
+// and a mark over it would keep the contact on the server. The look and the
+// mark are made under the contacts' lock, which the delete's store takes
+// too. Whether it was marked.
+bool MarkUnlessDeleted(const std::string& uniqueID, int16_t state)
+{
+    IScheduleServer& service = Service();
+    const auto hold = service.HoldContacts();
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!now || now->Reconciled == RS_Deleted)
+        return false;
+    now->Reconciled = state;
+    service.SetContactReconciled(*now, state);
+    return true;
+}
+
 // Stores the revision the server gave the contact and marks it in step when
 // the cache still holds the bytes sent. As for events, an edit stored between
 // that check and the mark is found by reading again after it: it is marked
-// changed once more and stays pending. True when the contact stays in step.
+// changed once more and stays pending. True when the contact stays in step,
+// or the user deleted it meanwhile (nothing but the delete goes from here).
 // kept: what the send carried beyond the rows (CContact::KeptAsSent), which
 // the server's copy now keeps.
 bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
@@ -664,13 +683,11 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
         return false;
     now->Reconciled = RS_InStep;
     const std::vector<uint8_t> inStep = StreamBytes(*now);
-    service.SetContactReconciled(*now, RS_InStep);
+    if (!MarkUnlessDeleted(uniqueID, RS_InStep))
+        return true;
     now.Reset(service.GetContactByUniqueID(uniqueID));
-    if (now && !StillAsSent(*now, inStep)) {
-        now->Reconciled = RS_Changed;
-        service.SetContactReconciled(*now, RS_Changed);
-        return false;
-    }
+    if (now && !StillAsSent(*now, inStep))
+        return !MarkUnlessDeleted(uniqueID, RS_Changed);
     return true;
 }
 
@@ -1019,10 +1036,11 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
             settle();
             return result;
         }
-        now->Reconciled = UnchangedSinceSent(*now, sent, server) ? RS_InStep : RS_Changed;
-        Service().SetContactReconciled(*now, now->Reconciled);
+        const bool marked =
+            MarkUnlessDeleted(uniqueID, UnchangedSinceSent(*now, sent, server) ? RS_InStep : RS_Changed);
         settle();
-        SendUpdateContact(uniqueID);
+        if (marked)
+            SendUpdateContact(uniqueID);
         return result;
     }
     if (earlier) {
@@ -1046,10 +1064,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // send (an update would wait for a lock another may hold, and meet
         // the other's later change as a change on both sides).
         const bool unchanged = !serverForm.empty() && worker::SentForm(*now, server) == serverForm;
-        now->Reconciled = unchanged ? RS_InStep : RS_Changed;
-        Service().SetContactReconciled(*now, now->Reconciled);
+        const bool marked = MarkUnlessDeleted(uniqueID, unchanged ? RS_InStep : RS_Changed);
         settle();
-        if (!unchanged)
+        if (marked && !unchanged)
             SendUpdateContact(uniqueID);
         return result;
     }
@@ -1084,20 +1101,14 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // What the server said, or none: the revision the contact had here
         // (a pasted one carries its source's) is no revision of this server.
         const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
-        const bool asSent = MarkContactSent(uniqueID, bytes, revision, kept);
-        if (!asSent) {
-            // Changed while the create travelled: an update of the confirmed
-            // contact from here (the cache would keep a create a create).
-            now.Reset(Service().GetContactByUniqueID(uniqueID));
-            if (now) {
-                now->Reconciled = RS_Changed;
-                Service().SetContactReconciled(*now, RS_Changed);
-            }
-        }
+        // Changed while the create travelled: an update of the confirmed
+        // contact from here (the cache would keep a create a create).
+        const bool changed =
+            !MarkContactSent(uniqueID, bytes, revision, kept) && MarkUnlessDeleted(uniqueID, RS_Changed);
         // Without the revision, kept for the next check (as for events).
         if (known)
             settle();
-        if (!asSent && now)
+        if (changed)
             SendUpdateContact(uniqueID);
     } else if (result == 2000) {
         AfxMessageBox(FormatCommString(33400, {contact->FormatAsText()}), MB_ICONEXCLAMATION);
@@ -1217,19 +1228,27 @@ void RemoveAlarmFromCache(const std::string& uniqueID)
         worker::RemoveReminder(*alarm);
 }
 
-// Writes what the server's answer to a reminder's create leaves in the cache
-// together with the settling of the create's record on that server, as one
-// transaction: a program ended in between would leave a reminder in step
-// with its create on record (which nothing settles), or no record of a
-// create the server holds. With no server named, the writes alone.
+// Writes what the server's answer to a reminder leaves in the cache, unless
+// the user deleted the reminder since it was read, together with the
+// settling of a create's record on that server, as one transaction: a
+// program ended in between would leave a reminder in step with its create on
+// record (which nothing settles), or no record of a create the server holds.
+// The delete is looked for inside it, as the store lets no other write in
+// meanwhile: one stored before is found, one after lands over the writes.
+// With no server named, the writes alone. Whether they went.
 template <class Writes>
-void StoreAlarmAnswer(const std::string& uniqueID, const std::string* settledOn, Writes writes)
+bool StoreAlarmAnswer(const CAlarm& read, const std::string* settledOn, Writes writes)
 {
-    const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
-    writes();
+    IScheduleServer& service = Service();
+    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
+    int16_t state = RS_Deleted;
+    const bool stays = service.GetAlarmReconciled(read.GetID(), state) && state != RS_Deleted;
+    if (stays)
+        writes();
     if (settledOn != nullptr)
-        worker::Settle(kSentAlarm, uniqueID, *settledOn);
+        worker::Settle(kSentAlarm, read.UniqueID, *settledOn);
     write->Commit();
+    return stays;
 }
 
 // Stores the revision the server gave the reminder and, when the cache still
@@ -1237,8 +1256,9 @@ void StoreAlarmAnswer(const std::string& uniqueID, const std::string* settledOn,
 // confirmed reminder from here. Only the state is written, so an edit stored
 // meanwhile keeps its fields; one stored between the check and the mark is
 // found by reading again: it is marked changed once more and stays pending.
-// A reminder the user deleted meanwhile stays a delete: that goes after the
-// send by unique id, and an update over it would bring the reminder back.
+// A reminder the user deleted meanwhile stays a delete, up to the write:
+// that goes after the send by unique id, and a mark over it would bring the
+// reminder back.
 // An answer to a create names the server whose record of it goes with the
 // mark. True when nothing more is to go for it (in step, or deleted here).
 bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
@@ -1258,15 +1278,15 @@ bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, s
     now->Reconciled = asSent ? RS_InStep : RS_Changed;
     const std::vector<uint8_t> marked = StreamBytes(*now);
     now->StateOnly = true;
-    StoreAlarmAnswer(uniqueID, createdOn, [&] { service.UpdateAlarm(*now); });
+    if (!StoreAlarmAnswer(*now, createdOn, [&] { service.UpdateAlarm(*now); }))
+        return true;
     if (!asSent)
         return false;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
     if (now && now->Reconciled != RS_Deleted && !StillAsSent(*now, marked)) {
         now->Reconciled = RS_Changed;
         now->StateOnly = true;
-        service.UpdateAlarm(*now);
-        return false;
+        return !StoreAlarmAnswer(*now, nullptr, [&] { service.UpdateAlarm(*now); });
     }
     return true;
 }
@@ -1411,7 +1431,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
         // later change.
         copy->Reconciled = RS_InStep;
         copy->SetID(now->GetID());
-        StoreAlarmAnswer(uniqueID, &server, [&] { Service().UpdateAlarm(*copy); });
+        StoreAlarmAnswer(*copy, &server, [&] { Service().UpdateAlarm(*copy); });
         return false;
     }
     // An earlier send of ours changed here since, or changed on both sides:
@@ -1419,8 +1439,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
     now->Revision = revision;
     now->Reconciled = RS_Changed;
     now->StateOnly = true;
-    StoreAlarmAnswer(uniqueID, &server, [&] { Service().UpdateAlarm(*now); });
-    return true;
+    return StoreAlarmAnswer(*now, &server, [&] { Service().UpdateAlarm(*now); });
 }
 
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)

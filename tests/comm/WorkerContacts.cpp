@@ -528,6 +528,81 @@ TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerMarksTheContactInStepIsStillSe
     }
 }
 
+// The user deletes the contact after the worker read it to store its
+// create's or update's answer (the revision stored first) and before its
+// mark: the contact stays a delete, so that a delete lost with the
+// connection goes again at the reconnect and the contact is gone on both
+// sides. A create sent again after its reply was lost is answered by the
+// server's refusal of the id, our earlier create.
+TEST_F(WorkerContactsTest, AContactDeletedAsTheWorkerStoresItsAnswerStaysDeleted)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const auto deleteHere = [this](const std::string& id) {
+        // As the contacts window does (CContactsController::DeleteContact).
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(id));
+        ASSERT_TRUE(contact);
+        if (RemoveContactCreateNeverSent(service, *contact))
+            return;
+        contact->Reconciled = RS_Deleted;
+        service.SetContactReconciled(*contact, RS_Deleted);
+        contact->SendPendingChange();
+    };
+    enum Answer { kCreated, kCreatedBefore, kUpdated };
+    for (const Answer answer : {kCreated, kCreatedBefore, kUpdated}) {
+        SCOPED_TRACE(answer == kCreated         ? "a create's answer"
+                     : answer == kCreatedBefore ? "a create's answer, its first reply lost"
+                                                : "an update's answer");
+        window.Clear();
+        const std::string id = NewLocalContact("Ada");
+        if (answer == kCreatedBefore) {
+            server.SetFault(24, testserver::Fault::ResetAfter(0).Times(1));
+            SendPending(id);
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            ASSERT_TRUE(server.GetContact(id));
+            remote->Disconnect();
+            ASSERT_TRUE(ConnectAndOpen());
+            window.Clear();
+        } else if (answer == kUpdated) {
+            SendPending(id);
+            ASSERT_TRUE(WaitIdle());
+        }
+        CHeldReply held(server, answer == kUpdated ? 25 : 24);
+        if (answer == kUpdated)
+            EditLocal(id, "Ada B");
+        else
+            SendPending(id);
+        ASSERT_TRUE(held.WaitArrived());
+        server.SetFault(26, testserver::Fault::Drop().Times(1));
+        std::atomic<bool> deleted = false;
+        service.BeforeContactStore([&] {
+            std::thread user([&] { deleteHere(id); });
+            user.join();
+            deleted = true;
+        });
+        held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        ASSERT_TRUE(deleted) << "the worker stored no contact";
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(server.GetContact(id)) << "its send landed, the delete did not";
+        {
+            TAutoPtr<CContact> here;
+            here.Reset(service.GetContactByUniqueID(id));
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->Reconciled, RS_Deleted);
+        }
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledContacts();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(server.GetContact(id));
+        EXPECT_FALSE(server.GetLock(id));
+        TAutoPtr<CContact> here;
+        here.Reset(service.GetContactByUniqueID(id));
+        EXPECT_FALSE(here);
+    }
+}
+
 // As the event test of the same name: the window thread edits the cached
 // contact while the worker locks, sends and marks it.
 TEST_F(WorkerContactsTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)

@@ -579,46 +579,64 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
     EXPECT_EQ(now->Reconciled, RS_InStep);
 }
 
-// The user deletes a reminder while its create travels (or an edit of it):
-// the delete goes after it by unique id. The create's answer leaves it a
-// delete in the cache, with nothing sent over it, so that a delete lost with
-// the connection goes again at the reconnect and the reminder stays gone.
+// The user deletes a reminder while its create travels (or an edit of it),
+// or as the worker stores the answer (having found the reminder not deleted,
+// before its mark is written): the delete goes after it by unique id. The
+// answer leaves it a delete in the cache, with nothing sent over it, so that
+// a delete lost with the connection goes again at the reconnect and the
+// reminder stays gone.
 TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 {
     ASSERT_TRUE(ConnectAndOpen());
     const std::string eventID = CreateLocal("Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
-    for (const bool create : {true, false}) {
-        SCOPED_TRACE(create ? "its create travels" : "its update travels");
-        window.Clear();
-        std::string id;
-        if (!create) {
-            id = CreateLocalReminder(eventID);
-            ASSERT_TRUE(WaitIdle());
+    const int32_t eventRow = Cached(eventID)->GetID();
+    const auto deleteHere = [this](const std::string& id) {
+        TAutoPtr<CAlarm> alarm = CachedReminder(id);
+        ASSERT_TRUE(alarm);
+        worker::DeleteReminderHere(*alarm);
+    };
+    for (const bool asAnswered : {false, true}) {
+        for (const bool create : {true, false}) {
+            SCOPED_TRACE(create ? "its create travels" : "its update travels");
+            SCOPED_TRACE(asAnswered ? "deleted as the answer is stored" : "deleted before the answer");
+            window.Clear();
+            std::string id;
+            if (!create) {
+                id = CreateLocalReminder(eventID);
+                ASSERT_TRUE(WaitIdle());
+            }
+            CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
+            if (create)
+                id = CreateLocalReminder(eventID);
+            else
+                EditLocalReminder(id, 900);
+            ASSERT_TRUE(held.WaitArrived());
+            server.SetFault(wire::kDeleteAlarm.number, Fault::Drop().Times(1));
+            if (asAnswered) {
+                // The worker streams the reminder (reading its event) between
+                // its check of the reminder and its mark: the user's thread
+                // stores the delete then.
+                service.BeforeEventRead(eventRow, [&] {
+                    std::thread user([&] { deleteHere(id); });
+                    user.join();
+                });
+            } else {
+                deleteHere(id);
+            }
+            held.Release();
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            EXPECT_FALSE(service.EventReadHookArmed()) << "the worker read no event";
+            remote->Disconnect();
+            server.ClearFaults();
+            ASSERT_TRUE(server.GetAlarm(id)) << "its send landed, the delete did not";
+            {
+                TAutoPtr<CAlarm> here = CachedReminder(id);
+                ASSERT_TRUE(here);
+                EXPECT_EQ(here->Reconciled, RS_Deleted);
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectGoneAfterReconnect(id));
         }
-        CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
-        if (create)
-            id = CreateLocalReminder(eventID);
-        else
-            EditLocalReminder(id, 900);
-        ASSERT_TRUE(held.WaitArrived());
-        server.SetFault(wire::kDeleteAlarm.number, Fault::Drop().Times(1));
-        {
-            TAutoPtr<CAlarm> alarm = CachedReminder(id);
-            ASSERT_TRUE(alarm);
-            worker::DeleteReminderHere(*alarm);
-        }
-        held.Release();
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
-        ASSERT_TRUE(server.GetAlarm(id)) << "its send landed, the delete did not";
-        {
-            TAutoPtr<CAlarm> here = CachedReminder(id);
-            ASSERT_TRUE(here);
-            EXPECT_EQ(here->Reconciled, RS_Deleted);
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectGoneAfterReconnect(id));
     }
 }
 

@@ -185,6 +185,8 @@ namespace {
 size_t TextEnd(const char* block, size_t width, int text)
 {
     const char* at = block + 1 + width * static_cast<size_t>(text);
+    if (width == sizeof(uint8_t))
+        return static_cast<uint8_t>(*at);
     if (width == sizeof(uint16_t)) {
         uint16_t end = 0;
         std::memcpy(&end, at, sizeof end);
@@ -218,8 +220,11 @@ void CONTACT_INFO::SetTexts(const std::array<std::string_view, kTexts>& texts)
         return;
     }
     // The texts may lie in the old block: it goes once they are copied.
-    // Two-byte ends hold every list row's texts; a longer contact takes four.
-    const size_t width = total <= UINT16_MAX ? sizeof(uint16_t) : sizeof(uint32_t);
+    // One-byte ends hold most list rows' texts (17 bytes a contact less than
+    // two-byte ones), two bytes every list row's; a longer contact takes four.
+    const size_t width = total <= UINT8_MAX    ? sizeof(uint8_t)
+                         : total <= UINT16_MAX ? sizeof(uint16_t)
+                                               : sizeof(uint32_t);
     auto block = std::make_unique_for_overwrite<char[]>(1 + width * kTexts + total);
     block[0] = static_cast<char>(width);
     char* end = block.get() + 1;
@@ -229,7 +234,9 @@ void CONTACT_INFO::SetTexts(const std::array<std::string_view, kTexts>& texts)
         if (!text.empty())
             std::memcpy(bytes + offset, text.data(), text.size());
         offset += text.size();
-        if (width == sizeof(uint16_t)) {
+        if (width == sizeof(uint8_t)) {
+            *end = static_cast<char>(static_cast<uint8_t>(offset));
+        } else if (width == sizeof(uint16_t)) {
             const auto narrow = static_cast<uint16_t>(offset);
             std::memcpy(end, &narrow, width);
         } else {

@@ -41,8 +41,9 @@ struct CONTACT_INFO {
     void SetText(int text, std::string_view value);
 
 private:
-    // A kind byte (2 or 4: the width of the ends), each text's end, then the
-    // texts' bytes; none while every text is empty.
+    // A kind byte (1, 2 or 4: the width of the ends, the narrowest that
+    // holds the texts' total), each text's end, then the texts' bytes; none
+    // while every text is empty.
     std::unique_ptr<char[]> m_block;
 };
 

@@ -285,6 +285,25 @@ TEST(ContactInfoTexts, EachTextReadsBackAsSetAndAReplacementKeepsTheOthers)
     }
 }
 
+// The ends' width changes where the texts' total no longer fits the narrower
+// one: texts whose total lies on either side of each bound read back whole.
+TEST(ContactInfoTexts, TotalsAtEachWidthsBoundReadBack)
+{
+    for (const size_t total : {size_t{1}, size_t{254}, size_t{255}, size_t{256}, size_t{65535}, size_t{65536}}) {
+        // The total spread over the last name and the last text, the last
+        // ending exactly at the total.
+        const std::string last(total / 2, 'L');
+        const std::string status(total - last.size(), 's');
+        std::array<std::string_view, CONTACT_INFO::kTexts> views{};
+        views[CONTACT_INFO::kLastName] = last;
+        views[CONTACT_INFO::kTexts - 1] = status;
+        CONTACT_INFO info;
+        info.SetTexts(views);
+        for (int i = 0; i < CONTACT_INFO::kTexts; ++i)
+            EXPECT_EQ(info.Text(i), views[static_cast<size_t>(i)]) << "total " << total << " text " << i;
+    }
+}
+
 TEST(ContactRowSequence, FollowsAVectorThroughManyEdits)
 {
     std::deque<CONTACT_INFO> infos;

@@ -655,10 +655,11 @@ bool MarkUnlessDeleted(const std::string& uniqueID, int16_t state)
 }
 
 // Stores the revision the server gave the contact and marks it in step when
-// the cache still holds the bytes sent. As for events, an edit stored between
-// that check and the mark is found by reading again after it: it is marked
-// changed once more and stays pending. True when the contact stays in step,
-// or the user deleted it meanwhile (nothing but the delete goes from here).
+// the cache still holds the bytes sent. As for events, an edit stored after
+// that check is found by a last look made under the lock the mark is written
+// under: it is marked changed once more and stays pending. True when the
+// contact stays in step, or the user deleted it meanwhile (nothing but the
+// delete goes from here).
 // kept: what the send carried beyond the rows (CContact::KeptAsSent), which
 // the server's copy now keeps.
 bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
@@ -683,12 +684,27 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
         return false;
     now->Reconciled = RS_InStep;
     const std::vector<uint8_t> inStep = StreamBytes(*now);
-    if (!MarkUnlessDeleted(uniqueID, RS_InStep))
+    // The last look and the mark under the contacts' lock, which the user's
+    // stores take too: an edit or a delete lands before the look (the
+    // contact stays pending) or after the mark. (A mark set right by a second
+    // write would lose it to a program ended between the two.)
+    const auto hold = service.HoldContacts();
+    TAutoPtr<CContact> stored;
+    stored.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!stored || stored->Reconciled == RS_Deleted)
         return true;
-    now.Reset(service.GetContactByUniqueID(uniqueID));
-    if (now && !StillAsSent(*now, inStep))
-        return !MarkUnlessDeleted(uniqueID, RS_Changed);
-    return true;
+    // No other thread stored it since the read when the worker's own
+    // instance is still the cached one.
+    bool unchanged = stored.get() == now.get();
+    if (!unchanged) {
+        const int16_t state = stored->Reconciled;
+        stored->Reconciled = RS_InStep;
+        unchanged = StillAsSent(*stored, inStep);
+        stored->Reconciled = state;
+    }
+    stored->Reconciled = unchanged ? RS_InStep : RS_Changed;
+    service.SetContactReconciled(*stored, stored->Reconciled);
+    return unchanged;
 }
 
 // The lock of a contact being changed: given back on every way out once the

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
+#include "cache/OLEDBImpl.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
 #include "comm/ContactsHooks.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/model/DateTimeTestZone.h"
@@ -511,13 +515,31 @@ TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerMarksTheContactInStepIsStillSe
             contact->SendPendingChange();
             ASSERT_TRUE(WaitIdle());
         }
-        service.BeforeContactInStep([&] { EditLocal(id, "Latest"); });
+        // The window's thread stores the edit as the worker writes its mark:
+        // it waits for the lock the mark is written under, and must not wait
+        // for good.
+        std::thread editor;
+        std::promise<void> edited;
+        std::future<void> editDone = edited.get_future();
+        service.BeforeContactInStep([&] {
+            editor = std::thread([&] {
+                EditLocal(id, "Latest");
+                edited.set_value();
+            });
+            editDone.wait_for(std::chrono::milliseconds(100));
+        });
         if (confirmingCreate)
             contact->SendPendingChange();
         else
             EditLocal(id, "First");
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ContactHookArmed()) << "the worker never marked it";
+        if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            editor.detach();
+            FAIL() << "the edit waits for good on the worker's lock";
+        }
+        editor.join();
+        ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(ServerFirstName(id), "Latest");
         TAutoPtr<CContact> now;
         now.Reset(service.GetContactByUniqueID(id));
@@ -601,6 +623,75 @@ TEST_F(WorkerContactsTest, AContactDeletedAsTheWorkerStoresItsAnswerStaysDeleted
         here.Reset(service.GetContactByUniqueID(id));
         EXPECT_FALSE(here);
     }
+}
+
+// The user edits the contact as the worker is about to store its send's
+// answer, and the program ends at any write of the worker from there: the
+// edit is still pending at the next start and reaches the server. (A mark in
+// step set right by a second write loses it to an end between the two.)
+TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerStoresItsAnswerOutlivesAnEndAtAnyWrite)
+{
+    for (const bool created : {true, false})
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(created ? "a create's answer" : "an update's answer") +
+                         ", the program ended at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 20) << "the answer never ends";
+            window.Clear();
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = NewLocalContact("Ada");
+            if (!created) {
+                SendPending(id);
+                ASSERT_TRUE(WaitIdle());
+            }
+            std::promise<void> reached;
+            std::promise<void> edited;
+            std::shared_future<void> go = edited.get_future().share();
+            {
+                CHeldReply held(server, created ? 24 : 25);
+                if (created)
+                    SendPending(id);
+                else
+                    EditLocal(id, "Ada B");
+                ASSERT_TRUE(held.WaitArrived());
+                service.BeforeContactStore([&, go] {
+                    reached.set_value();
+                    go.wait_for(DefaultWait());
+                });
+                held.Release();
+                ASSERT_EQ(reached.get_future().wait_for(DefaultWait()), std::future_status::ready);
+            }
+            bool killed = false;
+            {
+                // Counted from here: the worker's writes only.
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, {server.Port()});
+                EditLocal(id, "Latest");
+                edited.set_value();
+                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || (!remote->IsBusy() && remote->GetQueue().IsEmpty()); }));
+                killed = killer.Killed();
+            }
+            if (killed)
+                Restart();
+            else
+                remote->Disconnect();
+            ASSERT_TRUE(ConnectAndOpen());
+            service.SendUnreconciledContacts();
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(ServerFirstName(id), "Latest") << "the edit lost";
+            {
+                TAutoPtr<CContact> here;
+                here.Reset(service.GetContactByUniqueID(id));
+                ASSERT_TRUE(here);
+                EXPECT_EQ(here->FirstName, "Latest");
+                EXPECT_EQ(here->Reconciled, RS_InStep);
+                service.RemoveContact(here->GetID());
+            }
+            remote->Disconnect();
+            server.RemoveContact(id);
+            if (HasFatalFailure())
+                return;
+            if (!killed)
+                break;
+        }
 }
 
 // As the event test of the same name: the window thread edits the cached

@@ -406,6 +406,10 @@ private:
     // the others' lost. The cache takes the new owner only from the reply.
     void OurTransferReached(ContactTruth& contact, const std::string& target, bool answered,
                             bool sameAsOneOnRecord);
+    // Our update of it answered: the answer settles every send of ours on
+    // record, a transfer's too, so a copy a transfer of ours made is told
+    // from the others' moves by its revision from then on.
+    void OurUpdateAnswered(ContactTruth& contact);
     // The contacts whose change by another since the cache's copy was only
     // a transfer (by label).
     std::set<std::string> movedOnly;
@@ -1352,13 +1356,13 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         truth.updateUnanswered = false;
         return;
     }
+    if (met == Met::Answered) {
+        OurUpdateAnswered(truth);
+        return;
+    }
     truth.otherChanged = truth.revisionWiped = false;
     truth.editedUnsent = false;
-    truth.updateUnanswered = met != Met::Answered;
-    // The update's answer settles every send of ours on record, a
-    // transfer's too.
-    if (met == Met::Answered)
-        truth.ourTransferTo.clear();
+    truth.updateUnanswered = true;
 }
 
 void SyncLawTest::OurContactDelete(ContactTruth& truth)
@@ -1841,8 +1845,7 @@ void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
         truth.editedUnsent = true;
         return;
     }
-    truth.otherChanged = truth.revisionWiped = false;
-    truth.editedUnsent = truth.updateUnanswered = false;
+    OurUpdateAnswered(truth);
 }
 
 void SyncLawTest::OurTransferInRace(ContactTruth& truth)
@@ -1893,8 +1896,7 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
     ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
     if (truth.heldByOther || truth.KeptUnreconciled())
         return;  // waits for the lock, or kept unreconciled
-    truth.otherChanged = truth.revisionWiped = false;
-    truth.editedUnsent = truth.updateUnanswered = false;
+    OurUpdateAnswered(truth);
 }
 
 void SyncLawTest::OtherTransfer(ContactTruth& truth)
@@ -1941,6 +1943,13 @@ void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& tar
         truth.ourOwner = target;
     if (truth.otherChanged && movedOnly.count(truth.label) && (!truth.PendingHere() || sameAsOneOnRecord))
         truth.otherChanged = false;
+}
+
+void SyncLawTest::OurUpdateAnswered(ContactTruth& truth)
+{
+    truth.otherChanged = truth.revisionWiped = false;
+    truth.editedUnsent = truth.updateUnanswered = false;
+    truth.ourTransferTo.clear();
 }
 
 void SyncLawTest::OwnStepsEnd()

@@ -144,13 +144,18 @@ public:
     }
 
     // Marks checked in step when the event is still stored as it was read;
-    // otherwise it is pending again, as it is stored now. True when marked.
+    // otherwise it is pending again, as it is stored now. True when marked,
+    // or found in step: another server's worker confirmed the same change
+    // last meanwhile (a server met it twice, a second send queued before
+    // the first was answered), and a change stored here is never in step.
     bool MarkInStepIfAsChecked(CScheduleEvent& checked)
     {
         if (m_asChecked) {
             MarkInStep(checked);
             return true;
         }
+        if (m_stored && m_stored->GetReconcileState() == RS_InStep)
+            return true;
         if (m_stored)
             MarkEventPendingAgain(*m_stored);
         return false;

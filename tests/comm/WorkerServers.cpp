@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -214,6 +215,60 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
             EXPECT_FALSE(AnythingOnRecord(id));
             RemoveEverywhere(id);
         }
+}
+
+// A change of an event on both servers queued twice before either server
+// answered (the edit's send, then a reconnect's): the first server's worker
+// meets it twice, the second's answer is the last confirmation in between.
+// The first worker's second answer then finds the list of servers empty as
+// well, and the event in step: it stays so, and nothing is sent again.
+TEST_F(WorkerServersTest, AChangeMetTwiceByOneServerStaysInStepWhenTheOtherConfirmsBetween)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    const std::string id = CreateHere({ann, dave}, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    std::atomic<int> takenOff{0};
+    std::atomic<bool> inStepMeanwhile{false};
+    {
+        CHeldReply firstsUpdate(server, wire::kUpdateEvent.number);
+        CHeldReply secondsUpdate(second, wire::kUpdateEvent.number);
+        EditEventHere(id, "Ours again");
+        ASSERT_TRUE(firstsUpdate.WaitArrived());
+        ASSERT_TRUE(secondsUpdate.WaitArrived());
+        service.SendUnreconciledEvents();
+        // The first server's worker takes it off the list after each answer;
+        // at the second, the second server's answer comes first.
+        std::function<void()> atTakeOff = [&] {
+            if (++takenOff == 1) {
+                service.BeforeServerTakenOff(atTakeOff);
+                return;
+            }
+            secondsUpdate.Release();
+            const auto until = std::chrono::steady_clock::now() + DefaultWait();
+            while (!inStepMeanwhile && std::chrono::steady_clock::now() < until) {
+                TAutoPtr<CScheduleEvent> now = Cached(id);
+                inStepMeanwhile = now && now->GetReconcileState() == RS_InStep;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        service.BeforeServerTakenOff(atTakeOff);
+        firstsUpdate.Release();
+        ASSERT_TRUE(WaitUntil([&] { return takenOff == 2; })) << "the first server's worker met the change once";
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    EXPECT_TRUE(inStepMeanwhile);
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    const size_t updates = server.RequestsFor(wire::kUpdateEvent.number).size() +
+                           second.RequestsFor(wire::kUpdateEvent.number).size();
+    SendAndPollBoth();
+    EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size() +
+                  second.RequestsFor(wire::kUpdateEvent.number).size(),
+              updates);
+    ExpectEverywhere(id, "Ours again");
 }
 
 // An edit of an event on both servers meets another's change on the first

@@ -432,16 +432,25 @@ TEST_F(EventsOnServerTest, AReminderDeletedWhileItsCreateIsUnansweredStaysDelete
                 cached->PendingAction = CAlarm::PA_RemoveDone;
             }
             app->DeleteAlarm(*cached);
+            // The frame takes the connect in by opening a session, then queues
+            // the pending sends and a download: once the session is open,
+            // nothing left queued or under way means they are done. (The
+            // icon may still show the connection the test ended behind the
+            // frame's back, and the worker is idle until it takes a request.)
+            const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
             ASSERT_TRUE(remote->Connect());
             ASSERT_TRUE(PumpUntil([&] {
-                return static_cast<bool>(CachedReminder(uid)) == mailedWhenDone &&
-                       frame->GetConnectionIcon() == kIconConnected && !remote->IsBusy();
+                return server.RequestsFor(wire::kOpenSession.number).size() > sessions &&
+                       !remote->HasUnfinishedRequests() &&
+                       static_cast<bool>(CachedReminder(uid)) == mailedWhenDone &&
+                       frame->GetConnectionIcon() == kIconConnected;
             }));
             // The download after the connect, and one more, bring nothing back.
             const size_t summaries = server.RequestsFor(wire::kAlarmSummary.number).size();
             app->PollServerForCurrentView(*app->FindContactedServer("south"), true, false, false);
             ASSERT_TRUE(PumpUntil([&] {
-                return server.RequestsFor(wire::kAlarmSummary.number).size() > summaries && !remote->IsBusy();
+                return server.RequestsFor(wire::kAlarmSummary.number).size() > summaries &&
+                       !remote->HasUnfinishedRequests();
             }));
             EXPECT_EQ(server.GetAlarm(uid).has_value(), mailedWhenDone);
             EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid));
@@ -474,5 +483,16 @@ TEST_F(EventsOnServerTest, AReminderCreateOnRecordGoesWithItsEventDeletedHere)
         app->DeleteEvent("south", ann->GetID(), *event);
         EXPECT_FALSE(CachedReminder(uid));
         EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid)) << "its create left on record";
+    }
+}
+
+// A wait ends with the look that found its state, which may pass at once:
+// an idle worker waited for takes its next request.
+TEST_F(AppTest, AWaitHoldsToTheLookThatFoundItsState)
+{
+    for (const int heldAt : {1, 3}) {
+        SCOPED_TRACE(heldAt);
+        int looks = 0;
+        EXPECT_TRUE(PumpUntil([&] { return ++looks == heldAt; }));
     }
 }

@@ -114,7 +114,9 @@ protected:
     // Delivers what is queued for the windows.
     void Pump();
     // Pumps until done holds, for at most ten seconds: workers and channel
-    // threads may be slow on a loaded machine. Returns done().
+    // threads may be slow on a loaded machine. Whether it held: done is asked
+    // once a round, as a state that held may pass by (a worker idle for a
+    // moment is busy again) and asking again would fail a wait that ended.
     bool PumpUntil(const std::function<bool()>& done);
     // Reads a stored setting from the settings files.
     static std::string ReadSetting(const std::string& section, const std::string& name);

@@ -22,7 +22,9 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -745,13 +747,29 @@ void CScheduleServer::GetUnreconciledAlarmIDs(CIDList& ids)
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledAlarmIDs(found); });
 }
 
-bool CScheduleServer::GetAlarmReconciled(int32_t alarmID, int16_t& state)
+bool CScheduleServer::GetAlarmRow(int32_t alarmID, AlarmRow& row)
 {
-    auto row = std::make_unique<AlarmRow>();
-    if (!ReadStore([&] { return m_store->GetAlarm(alarmID, *row); }))
-        return false;
-    state = row->Reconciled;
-    return true;
+    return ReadStore([&] { return m_store->GetAlarm(alarmID, row); });
+}
+
+bool SameAlarmContent(const AlarmRow& a, const AlarmRow& b)
+{
+    // Texts end at their first zero byte; the buffer past it is not the row's.
+    const auto text = [](const char* buffer, size_t size) { return std::string_view(buffer, strnlen(buffer, size)); };
+    const auto same = [&](const char* x, const char* y, size_t size) { return text(x, size) == text(y, size); };
+    const auto sameAddress = [](const SENDTOADDRSBASE& x, const SENDTOADDRSBASE& y) {
+        return x.AlarmID == y.AlarmID && x.ResourceID == y.ResourceID && x.AddresseeType == y.AddresseeType;
+    };
+    return a.AlarmID == b.AlarmID && a.NextOccurance == b.NextOccurance && a.LastOccurance == b.LastOccurance &&
+           a.EventOccurance == b.EventOccurance && a.SoundAlarm == b.SoundAlarm && a.DisplayAlarm == b.DisplayAlarm &&
+           a.SendAlarm == b.SendAlarm && same(a.SoundToPlay, b.SoundToPlay, sizeof a.SoundToPlay) &&
+           a.AdvanceNotice == b.AdvanceNotice && a.RepeatInterval == b.RepeatInterval &&
+           a.IgnoreAfter == b.IgnoreAfter && same(a.MsgToSend, b.MsgToSend, sizeof a.MsgToSend) &&
+           same(a.UniqueID, b.UniqueID, sizeof a.UniqueID) && a.ScheduledByID == b.ScheduledByID &&
+           a.ScheduledForID == b.ScheduledForID && a.ScheduledOn == b.ScheduledOn &&
+           a.AssociatedItemType == b.AssociatedItemType && a.AssociatedItemID == b.AssociatedItemID &&
+           std::equal(a.SendToAddrs.begin(), a.SendToAddrs.end(), b.SendToAddrs.begin(), b.SendToAddrs.end(),
+                      sameAddress);
 }
 
 // ---- categories and custom fields ----

@@ -262,10 +262,10 @@ public:
     // did: true when it did. One of no event, or whose event is there, stays.
     virtual bool RemoveReminderWithoutEvent(CAlarm& alarm) = 0;
     virtual void GetUnreconciledAlarmIDs(CIDList& ids) = 0;
-    // True and the state the reminder's row holds; state untouched without
-    // the row. Nothing is made, so it may run inside a store batch (see
-    // RemoveLoadedAlarm).
-    virtual bool GetAlarmReconciled(int32_t alarmID, int16_t& state) = 0;
+    // True and the reminder's row with its recipients, into a fresh row;
+    // row untouched without it. Nothing is made, so it may run inside a store
+    // batch (see RemoveLoadedAlarm).
+    virtual bool GetAlarmRow(int32_t alarmID, AlarmRow& row) = 0;
 
     // ---- categories and custom fields ----
     virtual CCategory* GetCategory(int32_t id) = 0;
@@ -395,6 +395,11 @@ public:
 // of those two users, creating the slip when the cache has none.
 void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, const CUser& grantee,
                                const CPermissionSlip& received);
+
+// Two reads of a reminder's row hold the same reminder: every column and
+// recipient alike but the state and the revision (what a worker's answer
+// writes). Recipients compare in the order read.
+bool SameAlarmContent(const AlarmRow& a, const AlarmRow& b);
 
 // One action of a stored object on the store; the object does the work and
 // raises its own change notice.
@@ -541,7 +546,7 @@ public:
     void SendUnreconciledAlarms() override;
     bool RemoveReminderWithoutEvent(CAlarm& alarm) override;
     void GetUnreconciledAlarmIDs(CIDList& ids) override;
-    bool GetAlarmReconciled(int32_t alarmID, int16_t& state) override;
+    bool GetAlarmRow(int32_t alarmID, AlarmRow& row) override;
 
     CCategory* GetCategory(int32_t id) override;
     bool AddCategory(CCategory& category) override;

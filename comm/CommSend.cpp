@@ -1256,16 +1256,17 @@ void RemoveAlarmFromCache(const std::string& uniqueID)
 // record (which nothing settles), or no record of a create the server holds.
 // The delete is looked for inside it, as the store lets no other write in
 // meanwhile: one stored before is found, one after lands over the writes.
-// With no server named, the writes alone. Whether they went.
+// writes gets the row as it is then. With no server named, the writes alone.
+// Whether they went.
 template <class Writes>
 bool StoreAlarmAnswer(const CAlarm& read, const std::string* settledOn, Writes writes)
 {
     IScheduleServer& service = Service();
     const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
-    int16_t state = RS_Deleted;
-    const bool stays = service.GetAlarmReconciled(read.GetID(), state) && state != RS_Deleted;
+    const auto row = std::make_unique<AlarmRow>();
+    const bool stays = service.GetAlarmRow(read.GetID(), *row) && row->Reconciled != RS_Deleted;
     if (stays)
-        writes();
+        writes(*row);
     if (settledOn != nullptr)
         worker::Settle(kSentAlarm, read.UniqueID, *settledOn);
     write->Commit();
@@ -1275,8 +1276,11 @@ bool StoreAlarmAnswer(const CAlarm& read, const std::string* settledOn, Writes w
 // Stores the revision the server gave the reminder and, when the cache still
 // holds the bytes sent, marks it in step; otherwise it is an update of the
 // confirmed reminder from here. Only the state is written, so an edit stored
-// meanwhile keeps its fields; one stored between the check and the mark is
-// found by reading again: it is marked changed once more and stays pending.
+// meanwhile keeps its fields. The row is read before the reminder that is
+// compared with the send, and again with the mark's write: a row changed in
+// between holds an edit the send may lack, and the reminder is marked
+// changed instead, in that one write. (A mark set right by a second write
+// would lose the edit to a program ended between the two.)
 // A reminder the user deleted meanwhile stays a delete, up to the write:
 // that goes after the send by unique id, and a mark over it would bring the
 // reminder back.
@@ -1288,6 +1292,11 @@ bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, s
     IScheduleServer& service = Service();
     TAutoPtr<CAlarm> now;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
+    const auto asRead = std::make_unique<AlarmRow>();
+    if (now && now->Reconciled != RS_Deleted) {
+        const int32_t id = now->GetID();
+        now.Reset(service.GetAlarmRow(id, *asRead) ? service.GetAlarm(id) : nullptr);
+    }
     if (!now || now->Reconciled == RS_Deleted) {
         if (createdOn != nullptr)
             worker::Settle(kSentAlarm, uniqueID, *createdOn);
@@ -1296,20 +1305,14 @@ bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, s
     const bool asSent = StillAsSent(*now, sent);
     if (revision)
         now->Revision = *revision;
-    now->Reconciled = asSent ? RS_InStep : RS_Changed;
-    const std::vector<uint8_t> marked = StreamBytes(*now);
-    now->StateOnly = true;
-    if (!StoreAlarmAnswer(*now, createdOn, [&] { service.UpdateAlarm(*now); }))
-        return true;
-    if (!asSent)
-        return false;
-    now.Reset(service.GetAlarmByUniqueID(uniqueID));
-    if (now && now->Reconciled != RS_Deleted && !StillAsSent(*now, marked)) {
-        now->Reconciled = RS_Changed;
+    bool inStep = false;
+    const bool stays = StoreAlarmAnswer(*now, createdOn, [&](const AlarmRow& stored) {
+        inStep = asSent && SameAlarmContent(*asRead, stored);
+        now->Reconciled = inStep ? RS_InStep : RS_Changed;
         now->StateOnly = true;
-        return !StoreAlarmAnswer(*now, nullptr, [&] { service.UpdateAlarm(*now); });
-    }
-    return true;
+        service.UpdateAlarm(*now);
+    });
+    return !stays || inStep;
 }
 
 }  // namespace
@@ -1452,7 +1455,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
         // later change.
         copy->Reconciled = RS_InStep;
         copy->SetID(now->GetID());
-        StoreAlarmAnswer(*copy, &server, [&] { Service().UpdateAlarm(*copy); });
+        StoreAlarmAnswer(*copy, &server, [&](const AlarmRow&) { Service().UpdateAlarm(*copy); });
         return false;
     }
     // An earlier send of ours changed here since, or changed on both sides:
@@ -1460,7 +1463,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
     now->Revision = revision;
     now->Reconciled = RS_Changed;
     now->StateOnly = true;
-    return StoreAlarmAnswer(*now, &server, [&] { Service().UpdateAlarm(*now); });
+    return StoreAlarmAnswer(*now, &server, [&](const AlarmRow&) { Service().UpdateAlarm(*now); });
 }
 
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)

@@ -95,7 +95,7 @@ public:
     void SendUnreconciledAlarms() override {}
     bool RemoveReminderWithoutEvent(CAlarm&) override { return false; }
     void GetUnreconciledAlarmIDs(CIDList&) override {}
-    bool GetAlarmReconciled(int32_t, int16_t&) override { return false; }
+    bool GetAlarmRow(int32_t, AlarmRow&) override { return false; }
     bool AddCategory(CCategory&) override { return false; }
     bool UpdateCategory(CCategory&) override { return false; }
     bool RemoveCategory(int32_t) override { return false; }

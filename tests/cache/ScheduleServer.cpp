@@ -3,6 +3,7 @@
 #include "cache/ScheduleServer.h"
 
 #include <functional>
+#include <memory>
 
 #include "model/Alarm.h"
 #include "model/Category.h"
@@ -124,6 +125,84 @@ TEST_F(ScheduleServerTest, ReminderChangesAlsoBroadcastAlarmChangedInTheProcess)
                                                      {"QD_ObjectChanged", DBOT_Alarm, id}}));
     EXPECT_EQ(Broadcasts(), (std::vector<PostedMessage>{{"QD_AlarmChanged", static_cast<WPARAM>(id), 0},
                                                         {"QD_AlarmChanged", static_cast<WPARAM>(id), 0}}));
+}
+
+// Two reads of a reminder's row hold the same reminder until the user's
+// store changes a column or a recipient; a write of the state and revision
+// alone (a worker's answer), or a read of another reminder between the two
+// (whose texts pass through the same buffers), leaves them the same.
+TEST_F(ScheduleServerTest, AReminderRowReadsTheSameUntilAColumnOfTheUsersChanges)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    const int32_t eventID = AddEvent({ann}, kMonday + 9 * kHour, kHour);
+    const auto stored = [&](const std::function<void(CAlarm&)>& shape) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = eventID;
+        alarm->EventOccurance = kMonday + 9 * kHour;
+        alarm->NextOccurance = alarm->EventOccurance - alarm->AdvanceNotice;
+        alarm->MsgToSend = "Bring the slides";
+        alarm->SetRecipients({static_cast<uint32_t>(ann)}, {CAlarm::AT_Name});
+        shape(*alarm);
+        EXPECT_TRUE(service.AddAlarm(*alarm));
+        return alarm;
+    };
+    const TAutoPtr<CAlarm> other = stored([](CAlarm& alarm) {
+        alarm.MsgToSend = std::string(300, 'm');
+        alarm.SoundToPlay = std::string(200, 's');
+    });
+    struct Case {
+        const char* change;
+        std::function<void(CAlarm&)> make;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](CAlarm&) {}, true},
+        {"the state and revision alone",
+         [&](CAlarm& alarm) {
+             alarm.Reconciled = RS_InStep;
+             alarm.Revision = 7;
+             alarm.StateOnly = true;
+             service.UpdateAlarm(alarm);
+         },
+         true},
+        {"another reminder read between",
+         [&](CAlarm&) {
+             auto row = std::make_unique<AlarmRow>();
+             EXPECT_TRUE(service.GetAlarmRow(other->GetID(), *row));
+         },
+         true},
+        {"the advance notice", [](CAlarm& alarm) { alarm.AdvanceNotice = 900; }, false},
+        {"the next firing", [](CAlarm& alarm) { alarm.NextOccurance += 60; }, false},
+        {"the message", [](CAlarm& alarm) { alarm.MsgToSend = "Bring the slide"; }, false},
+        {"the sound", [](CAlarm& alarm) { alarm.SoundToPlay = "bell.wav"; }, false},
+        {"shown or not", [](CAlarm& alarm) { alarm.DisplayAlarm = 1 - alarm.DisplayAlarm; }, false},
+        {"sent or not", [](CAlarm& alarm) { alarm.SendAlarm = 1 - alarm.SendAlarm; }, false},
+        {"the repeat", [](CAlarm& alarm) { alarm.RepeatInterval = 300; }, false},
+        {"a recipient added",
+         [&](CAlarm& alarm) {
+             alarm.SetRecipients({static_cast<uint32_t>(ann), static_cast<uint32_t>(bob)},
+                                 {CAlarm::AT_Name, CAlarm::AT_Name});
+         },
+         false},
+        {"the recipient's kind",
+         [&](CAlarm& alarm) { alarm.SetRecipients({static_cast<uint32_t>(ann)}, {CAlarm::AT_Contact}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TAutoPtr<CAlarm> alarm = stored([](CAlarm&) {});
+        auto before = std::make_unique<AlarmRow>();
+        ASSERT_TRUE(service.GetAlarmRow(alarm->GetID(), *before));
+        c.make(*alarm);
+        if (!c.same)
+            ASSERT_TRUE(service.UpdateAlarm(*alarm));
+        auto after = std::make_unique<AlarmRow>();
+        ASSERT_TRUE(service.GetAlarmRow(alarm->GetID(), *after));
+        EXPECT_EQ(SameAlarmContent(*before, *after), c.same);
+        EXPECT_EQ(SameAlarmContent(*after, *before), c.same);
+    }
 }
 
 TEST_F(ScheduleServerTest, UniqueIDLookupsAndFindOrAdd)

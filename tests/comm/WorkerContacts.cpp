@@ -643,9 +643,7 @@ TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerStoresItsAnswerOutlivesAnEndAt
                 SendPending(id);
                 ASSERT_TRUE(WaitIdle());
             }
-            std::promise<void> reached;
-            std::promise<void> edited;
-            std::shared_future<void> go = edited.get_future().share();
+            const CWorkerStop stop;
             {
                 CHeldReply held(server, created ? 24 : 25);
                 if (created)
@@ -653,19 +651,16 @@ TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerStoresItsAnswerOutlivesAnEndAt
                 else
                     EditLocal(id, "Ada B");
                 ASSERT_TRUE(held.WaitArrived());
-                service.BeforeContactStore([&, go] {
-                    reached.set_value();
-                    go.wait_for(DefaultWait());
-                });
+                service.BeforeContactStore(stop.Action());
                 held.Release();
-                ASSERT_EQ(reached.get_future().wait_for(DefaultWait()), std::future_status::ready);
+                ASSERT_TRUE(stop.WaitReached());
             }
             bool killed = false;
             {
                 // Counted from here: the worker's writes only.
                 CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, {server.Port()});
                 EditLocal(id, "Latest");
-                edited.set_value();
+                stop.Go();
                 ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || (!remote->IsBusy() && remote->GetQueue().IsEmpty()); }));
                 killed = killer.Killed();
             }

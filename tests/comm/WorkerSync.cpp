@@ -640,6 +640,83 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
     }
 }
 
+// The user edits or deletes a reminder as the worker, having found it as it
+// sent it, is about to store the answer, and the program ends at any write of
+// the worker from there: the change is still pending at the next start and
+// reaches the server. (A mark in step set right by a second write loses an
+// edit to an end between the two: the reminder reads as in step.)
+TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnEndAtAnyWrite)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const int32_t eventRow = Cached(eventID)->GetID();
+    for (const bool remove : {true, false})
+        for (const bool create : {true, false})
+            for (int write = 1;; ++write) {
+                SCOPED_TRACE(std::string(remove ? "deleted" : "edited") +
+                             (create ? " as a create's answer" : " as an update's answer") +
+                             " is stored, the program ended at the worker's write " + std::to_string(write));
+                ASSERT_LT(write, 20) << "the answer never ends";
+                ASSERT_TRUE(ConnectAndOpen());
+                std::string id;
+                if (!create) {
+                    id = CreateLocalReminder(eventID);
+                    ASSERT_TRUE(WaitIdle());
+                }
+                const CWorkerStop stop;
+                {
+                    CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
+                    if (create)
+                        id = CreateLocalReminder(eventID);
+                    else
+                        EditLocalReminder(id, 900);
+                    ASSERT_TRUE(held.WaitArrived());
+                    // The worker streams the reminder it read for the answer
+                    // (reading its event) before it writes: it waits there.
+                    service.BeforeEventRead(eventRow, stop.Action());
+                    held.Release();
+                    ASSERT_TRUE(stop.WaitReached());
+                }
+                // Counted from here: the worker's writes only.
+                const bool killed = KilledAtWrite(write, [&] {
+                    if (remove) {
+                        TAutoPtr<CAlarm> alarm = CachedReminder(id);
+                        ASSERT_TRUE(alarm);
+                        worker::DeleteReminderHere(*alarm);
+                    } else {
+                        EditLocalReminder(id, 600);
+                    }
+                    stop.Go();
+                });
+                if (killed) {
+                    ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+                }
+                ASSERT_TRUE(ConnectAndOpen());
+                service.SendUnreconciledAlarms();
+                ASSERT_TRUE(WaitIdle());
+                remote->Disconnect();
+                if (remove) {
+                    EXPECT_FALSE(server.GetAlarm(id)) << "the delete lost";
+                    EXPECT_FALSE(CachedReminder(id));
+                } else {
+                    EXPECT_EQ(ServerAdvance(id), 600) << "the edit lost";
+                    TAutoPtr<CAlarm> here = CachedReminder(id);
+                    ASSERT_TRUE(here);
+                    EXPECT_EQ(here->AdvanceNotice, 600);
+                    EXPECT_EQ(here->Reconciled, RS_InStep);
+                    ASSERT_TRUE(server.GetAlarm(id));
+                    EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+                    service.RemoveAlarm(here->GetID());
+                }
+                server.RemoveAlarm(id);
+                if (HasFatalFailure())
+                    return;
+                if (!killed)
+                    break;
+            }
+}
+
 // The user deletes a reminder the worker has read to create but not yet
 // noted: the create then never goes, whether its reply would come or be lost
 // after the server stored it. Else the server keeps what the user deleted,
@@ -1549,29 +1626,19 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
                     remote->Disconnect();
                     EditLocal(id, "First");
                 }
-                std::promise<void> reached;
-                std::promise<void> changed;
-                std::shared_future<void> go = changed.get_future().share();
-                service.BeforeServerTakenOff([&, go] {
-                    reached.set_value();
-                    go.wait_for(DefaultWait());
-                });
+                const CWorkerStop stop;
+                service.BeforeServerTakenOff(stop.Action());
                 ASSERT_TRUE(ConnectAndOpen());
                 service.SendUnreconciledEvents();
-                ASSERT_EQ(reached.get_future().wait_for(DefaultWait()), std::future_status::ready);
-                bool killed = false;
-                {
-                    // Counted from here: the worker's writes only.
-                    CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, {server.Port()});
+                ASSERT_TRUE(stop.WaitReached());
+                // Counted from here: the worker's writes only.
+                const bool killed = KilledAtWrite(write, [&] {
                     if (remove)
                         DeleteLocal(id);
                     else
                         EditLocal(id, "Latest");
-                    changed.set_value();
-                    ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
-                    killed = killer.Killed();
-                    remote->Disconnect();
-                }
+                    stop.Go();
+                });
                 if (killed) {
                     ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 }

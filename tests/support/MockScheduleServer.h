@@ -87,7 +87,7 @@ public:
     MOCK_METHOD(void, SendUnreconciledAlarms, (), (override));
     MOCK_METHOD(bool, RemoveReminderWithoutEvent, (CAlarm&), (override));
     MOCK_METHOD(void, GetUnreconciledAlarmIDs, (CIDList&), (override));
-    MOCK_METHOD(bool, GetAlarmReconciled, (int32_t, int16_t&), (override));
+    MOCK_METHOD(bool, GetAlarmRow, (int32_t, AlarmRow&), (override));
     MOCK_METHOD(CCategory*, GetCategory, (int32_t), (override));
     MOCK_METHOD(bool, AddCategory, (CCategory&), (override));
     MOCK_METHOD(bool, UpdateCategory, (CCategory&), (override));

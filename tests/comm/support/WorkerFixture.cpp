@@ -60,6 +60,19 @@ bool CHeldReply::WaitArrived(std::chrono::milliseconds limit)
     return m_arrived->Wait(static_cast<uint32_t>(limit.count()));
 }
 
+std::function<void()> CWorkerStop::Action() const
+{
+    return [reached = m_reached, go = m_go] {
+        reached->Set();
+        go->Wait(static_cast<uint32_t>(DefaultWait().count()));
+    };
+}
+
+bool CWorkerStop::WaitReached() const
+{
+    return m_reached->Wait(static_cast<uint32_t>(DefaultWait().count()));
+}
+
 std::vector<std::string> CMessageRecorder::TakeNew(uint32_t message)
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -190,6 +190,22 @@ private:
     std::shared_ptr<CSyncEvent> m_release = std::make_shared<CSyncEvent>();
 };
 
+// Stops the thread that runs the action (a worker, in the hook a test arms
+// with it) until Go, so that the test acts while it waits there; it goes on
+// by itself after the default wait. The action keeps what it waits on, so it
+// may outlive the test's scope.
+class CWorkerStop {
+public:
+    std::function<void()> Action() const;
+    // True once a thread has reached it.
+    bool WaitReached() const;
+    void Go() const { m_go->Set(); }
+
+private:
+    std::shared_ptr<CSyncEvent> m_reached = std::make_shared<CSyncEvent>();
+    std::shared_ptr<CSyncEvent> m_go = std::make_shared<CSyncEvent>();
+};
+
 class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest();

@@ -240,9 +240,17 @@ void CDayMultiColCtrl::FetchColumns(CScheduleName& user, int32_t first, int32_t 
         if (m_viewData->nameColumns[static_cast<size_t>(i)].shown)
             shown.push_back(names[static_cast<size_t>(i)]);
     if (!shown.empty()) {
+        // The columns are repainted and the range told whole below, not
+        // event by event; a load that fails repaints what it added.
+        const CQuietBlocks quiet(*this);
         CColumnsRangeEventsReceiver receiver(*this, names, first, count);
         CUserImplWithPermissionCache who(&user);
-        LoadEventInstances(who, CDateTime(m_date), CDateTime(m_date + kSecondsPerDay), shown, receiver);
+        try {
+            LoadEventInstances(who, CDateTime(m_date), CDateTime(m_date + kSecondsPerDay), shown, receiver);
+        } catch (...) {
+            InvalidateColumns(first, count);
+            throw;
+        }
     }
     InvalidateColumns(first, count);
     if (IColumnGridOwner* owner = GetOwner())

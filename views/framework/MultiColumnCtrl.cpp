@@ -167,6 +167,8 @@ void CMultiColumnCtrl::InvalidateLogical(const CRect& logical, bool erase)
 
 void CMultiColumnCtrl::BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed)
 {
+    if (m_quietBlocks)
+        return;
     const int32_t index = ColumnIndexOf(list);
     if (index >= 0) {
         const CScheduleColumn& column = *m_columns[static_cast<size_t>(index)];

@@ -150,6 +150,23 @@ public:
 
     // The columns' owner.
     void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override;
+    // While one lives, the columns' blocks changing are neither repainted nor
+    // told on: for a refill that repaints its columns and tells the whole
+    // range after.
+    class CQuietBlocks {
+    public:
+        explicit CQuietBlocks(CMultiColumnCtrl& grid) : m_grid(grid), m_was(grid.m_quietBlocks)
+        {
+            grid.m_quietBlocks = true;
+        }
+        ~CQuietBlocks() { m_grid.m_quietBlocks = m_was; }
+        CQuietBlocks(const CQuietBlocks&) = delete;
+        CQuietBlocks& operator=(const CQuietBlocks&) = delete;
+
+    private:
+        CMultiColumnCtrl& m_grid;
+        bool m_was;
+    };
 
     // WM_SETFONT: kept, not repainted.
     void SetFont(const CFont& font) { m_font = font; }
@@ -227,6 +244,7 @@ private:
     int32_t m_originY = 0;
     CFont m_font;
     bool m_markHidden = false;
+    bool m_quietBlocks = false;
     int64_t m_requestedEnd = 86400;
     std::vector<std::unique_ptr<CScheduleColumn>> m_columns;
     std::unique_ptr<MouseOperationData> m_operation;

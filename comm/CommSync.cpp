@@ -1239,10 +1239,20 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // copy taken is the last change, which the other servers (one that took
     // ours too) get from us.
     bool tellOthers = false;
+    // Stored by another thread since it was read (the user's edit, another
+    // server's worker's answer): checked again as it is now, a few times at
+    // most; then it stays pending for the next check.
+    const auto checkAgain = [&] {
+        if (oneAtATime.owns_lock())
+            oneAtATime.unlock();
+        if (pass < kEventCheckPasses)
+            return CheckEventOnPass(event, connection, result, ownForm, pass + 1);
+        result = 1;
+        return false;
+    };
     if (state == RS_Changed || state == RS_OccurrenceChanged || createChanged) {
         // An event on several servers: the user who kept this very change
         // over another server's copy keeps it over this one's unasked.
-        bool taken = false;
         if (worker::OnSeveralServers(event)) {
             // The windows' own check runs on the thread that shows a
             // worker's question: it must not wait for one.
@@ -1253,15 +1263,22 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             } else {
                 (void)oneAtATime.try_lock();
             }
-            // "Yes" on another server took its copy meanwhile: this server's
-            // is taken alike.
+            // Another server's worker may have decided while this one
+            // waited ("Yes" took its copy, "No" stored its revision): this
+            // server's copy is decided on against the event as it is now.
             TAutoPtr<CScheduleEvent> now;
             now.Reset(service.GetEventByUniqueID(uniqueID));
-            taken = now && now->GetReconcileState() == RS_InStep;
-            // Or this server's copy is the one taken there, still pending for
-            // this server (the other's change reached both): nothing is asked
-            // or sent, and the update that follows finds it held.
-            if (now && !taken && !createChanged) {
+            if (!now)
+                return true;  // gone meanwhile: nothing to take the copy into
+            if (!worker::SameStoredEvent(*now, *asRead)) {
+                if (now.get() != &event)
+                    event.CopyFrom(*now);
+                return checkAgain();
+            }
+            // This server's copy is the one taken on another, still pending
+            // for this server (the other's change reached both): nothing is
+            // asked or sent, and the update that follows finds it held.
+            if (!createChanged) {
                 const std::string held = FormOfCopy(*fresh);
                 const std::string form = worker::SentForm(*now, serverName);
                 if (form != worker::kNoForm && held == form) {
@@ -1272,9 +1289,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                 }
             }
         }
-        const bool kept = !taken && worker::KeptHere(event, serverName);
-        int answer = taken || kept ? (taken ? IDYES : IDNO)
-                                   : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        const bool kept = worker::KeptHere(event, serverName);
+        int answer = kept ? IDNO : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO && !kept) {
             // The window's check asks on the thread that shows this question
             // and may have been answered while it was up: a server's copy
@@ -1305,7 +1321,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             result = 2;
             return true;
         }
-        tellOthers = !taken && !createChanged && worker::OnSeveralServers(event);
+        tellOthers = !createChanged && worker::OnSeveralServers(event);
     }
     // A create another server still waits for stays one; this server holds
     // the copy taken.
@@ -1333,17 +1349,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             service.UpdateEvent(event);
         }
     }
-    if (changedMeanwhile) {
-        // Stored by another thread since it was read (the user's edit):
-        // checked again as it is now, a few times at most; then it stays
-        // pending for the next check.
-        if (oneAtATime.owns_lock())
-            oneAtATime.unlock();
-        if (pass < kEventCheckPasses)
-            return CheckEventOnPass(event, connection, result, ownForm, pass + 1);
-        result = 1;
-        return false;
-    }
+    if (changedMeanwhile)
+        return checkAgain();
     worker::NoteRevisionOn(event, serverName, revision);
     if (othersWait)
         worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));

@@ -891,12 +891,23 @@ void SyncLawTest::OtherEdit(Truth& truth)
         title);
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(sameUser ? ann : bob));
-    // Their client tells every server of the event's names.
+    // Their client edits the one copy its cache holds (the first server's)
+    // and sends that copy to every server of the event's names: the servers
+    // may have held different copies before (a send of ours that reached
+    // one), and hold the same one after.
+    TAutoPtr<CScheduleEvent> sent;
     for (testserver::CTestServer* on : ServersOf(truth))
         ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
-            event.GetInfo().SetTitle(title);
-            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-            event.SetLastModifiedBy(by.get());
+            if (!sent) {
+                event.GetInfo().SetTitle(title);
+                event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+                event.SetLastModifiedBy(by.get());
+                sent.Reset(new CScheduleEvent());
+                sent->CopyFrom(event);
+            }
+            const int32_t id = event.GetID();
+            event.CopyFrom(*sent);
+            event.SetID(id);
         }));
     truth.last = title;
     truth.oursLast = false;

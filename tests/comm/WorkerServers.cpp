@@ -1162,4 +1162,81 @@ TEST_F(WorkerServersReminderTest, AReminderWhoseEventLeavesAsItIsStreamedGoesWit
     }
 }
 
+
+// The second server's worker reads an event of both servers changed here,
+// fetches its copy (changed by others too), and, while its reply travels,
+// the event as stored changes: the first server's worker asks ("Yes" takes
+// the first's copy, of others of its own, which is still to go to the
+// second), or the user edits it again (the first server away). The second
+// decides on the event as stored now: it asks once, about that, and its
+// answer holds on both servers.
+TEST_F(WorkerServersTest, TheSecondServerAsksOnceAboutTheCopyTheFirstTook)
+{
+    enum class Meanwhile { FirstTakesTheirs, EditHere };
+    struct Row {
+        Meanwhile meanwhile;
+        int secondsAnswer;
+        const char* asked;  // the second server's question names it
+        const char* last;
+    };
+    const Row rows[] = {
+        {Meanwhile::FirstTakesTheirs, IDYES, "Theirs", "Another's"},
+        {Meanwhile::FirstTakesTheirs, IDNO, "Theirs", "Theirs"},
+        {Meanwhile::EditHere, IDNO, "Ours at last", "Ours at last"},
+    };
+    for (const Row& row : rows) {
+        const bool firstAsks = row.meanwhile == Meanwhile::FirstTakesTheirs;
+        SCOPED_TRACE(std::string(firstAsks ? "the first took its copy" : "edited here") +
+                     (row.secondsAnswer == IDYES ? ", Yes on the second" : ", No on the second"));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        std::vector<int> answers{row.secondsAnswer, row.secondsAnswer, row.secondsAnswer};
+        if (firstAsks)
+            answers.insert(answers.begin(), IDYES);
+        CScriptedPrompt answering(answers);
+        const std::string id = CreateHere({ann, dave}, "Ours");
+        ASSERT_TRUE(WaitBothIdle());
+        remote->Disconnect();
+        remote2->Disconnect();
+        if (firstAsks)
+            ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+        ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Another's"); }));
+        EditEventHere(id, "Ours again");
+        if (firstAsks)
+            ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        {
+            // The second server's check has read the event when its fetch
+            // arrives; its reply waits until the event as stored changed.
+            CHeldReply secondsCheck(second, wire::kFetchEvent.number);
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(secondsCheck.WaitArrived());
+            if (firstAsks) {
+                ASSERT_TRUE(WaitUntil([&] {
+                    TAutoPtr<CScheduleEvent> here = Cached(id);
+                    return Questions(answering) == 1 && here && here->GetInfo().GetTitle() == "Theirs";
+                })) << "the first server's answer was not stored";
+            } else {
+                EditEventHere(id, "Ours at last");
+            }
+            secondsCheck.Release();
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        if (!firstAsks)
+            ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        std::string asked;
+        for (const auto& question : answering.Questions())
+            asked += "[" + question.text + "] ";
+        EXPECT_EQ(Questions(answering), firstAsks ? 2u : 1u) << asked;
+        ASSERT_FALSE(answering.Questions().empty());
+        EXPECT_NE(answering.Questions().back().text.find(row.asked), std::string::npos) << asked;
+        ExpectEverywhere(id, row.last);
+        RemoveEverywhere(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

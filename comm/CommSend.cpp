@@ -1286,17 +1286,27 @@ bool StoreAlarmAnswer(const CAlarm& read, const std::string* settledOn, Writes w
 // reminder back.
 // An answer to a create names the server whose record of it goes with the
 // mark. True when nothing more is to go for it (in step, or deleted here).
-bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
-                   const std::string* createdOn = nullptr)
+// The reminder as stored, its row read first into asRead: a row read again
+// later that differs from asRead holds an edit the reminder may lack. Null
+// when it is not stored; a delete is read without its row.
+TAutoPtr<CAlarm> ReadAlarmWithRow(const std::string& uniqueID, AlarmRow& asRead)
 {
     IScheduleServer& service = Service();
     TAutoPtr<CAlarm> now;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
-    const auto asRead = std::make_unique<AlarmRow>();
     if (now && now->Reconciled != RS_Deleted) {
         const int32_t id = now->GetID();
-        now.Reset(service.GetAlarmRow(id, *asRead) ? service.GetAlarm(id) : nullptr);
+        now.Reset(service.GetAlarmRow(id, asRead) ? service.GetAlarm(id) : nullptr);
     }
+    return now;
+}
+
+bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
+                   const std::string* createdOn = nullptr)
+{
+    IScheduleServer& service = Service();
+    const auto asRead = std::make_unique<AlarmRow>();
+    TAutoPtr<CAlarm> now = ReadAlarmWithRow(uniqueID, *asRead);
     if (!now || now->Reconciled == RS_Deleted) {
         if (createdOn != nullptr)
             worker::Settle(kSentAlarm, uniqueID, *createdOn);
@@ -1438,8 +1448,8 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
         // As this send carried it: in step at the server's revision, unless
         // the user changed it since.
         return !MarkAlarmSent(uniqueID, bytes, revision, &server);
-    TAutoPtr<CAlarm> now;
-    now.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    const auto asRead = std::make_unique<AlarmRow>();
+    TAutoPtr<CAlarm> now = ReadAlarmWithRow(uniqueID, *asRead);
     // Deleted here meanwhile: the delete goes after this create.
     if (!now || now->Reconciled == RS_Deleted)
         return false;
@@ -1450,20 +1460,31 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
     const std::string nowForm = worker::SentForm(*now);
     const bool unchangedHere =
         std::all_of(sent.begin(), sent.end(), [&](const std::string& form) { return form == nowForm; });
-    if (!copyIsOurs && unchangedHere) {
-        // Another computer changed it since our create: its copy is the
-        // later change.
-        copy->Reconciled = RS_InStep;
-        copy->SetID(now->GetID());
-        StoreAlarmAnswer(*copy, &server, [&](const AlarmRow&) { Service().UpdateAlarm(*copy); });
-        return false;
-    }
     // An earlier send of ours changed here since, or changed on both sides:
     // the change made here is the user's latest and goes over the server's.
-    now->Revision = revision;
-    now->Reconciled = RS_Changed;
-    now->StateOnly = true;
-    return StoreAlarmAnswer(*now, &server, [&](const AlarmRow&) { Service().UpdateAlarm(*now); });
+    const auto goesOver = [&] {
+        now->Revision = revision;
+        now->Reconciled = RS_Changed;
+        now->StateOnly = true;
+        Service().UpdateAlarm(*now);
+    };
+    if (!copyIsOurs && unchangedHere) {
+        // Another computer changed it since our create: its copy is the
+        // later change, taken whole unless the user edited the reminder
+        // since it was read (the copy would write over that edit).
+        copy->Reconciled = RS_InStep;
+        copy->SetID(now->GetID());
+        bool taken = false;
+        const bool stays = StoreAlarmAnswer(*copy, &server, [&](const AlarmRow& stored) {
+            taken = SameAlarmContent(*asRead, stored);
+            if (taken)
+                Service().UpdateAlarm(*copy);
+            else
+                goesOver();
+        });
+        return stays && !taken;
+    }
+    return StoreAlarmAnswer(*now, &server, [&](const AlarmRow&) { goesOver(); });
 }
 
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)

@@ -796,6 +796,33 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
     }
 }
 
+// As above, ann's other computer changed the server's copy; the user edits
+// the reminder here as the worker, having read it unchanged, is about to take
+// that copy. The edit is the later change: it goes over the copy, which never
+// writes over it.
+TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfAReminderGoesOverIt)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 600, 0);
+    ASSERT_FALSE(id.empty());
+    const CWorkerStop stop;
+    service.AfterAlarmReadWithItsRow(stop.Action());
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(stop.WaitReached());
+    EditLocalReminder(id, 900);
+    stop.Go();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ServerAdvance(id), 900) << "the edit lost";
+    TAutoPtr<CAlarm> here = CachedReminder(id);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->AdvanceNotice, 900);
+    EXPECT_EQ(here->Reconciled, RS_InStep);
+    EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+}
+
 // The create sent again is refused as a known id and the read of the
 // server's copy fails: whose the copy is is not known, so the reminder is not
 // reissued under a new id (a second reminder); it stays a create and the next

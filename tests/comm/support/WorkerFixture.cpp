@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
@@ -145,6 +146,31 @@ bool CWorkerService::UpdateAlarm(CAlarm& alarm)
 void CWorkerService::BeforeAlarmInStep(std::function<void()> action)
 {
     Arm(m_beforeAlarmInStep, std::move(action));
+}
+
+namespace {
+// The reminder whose row this thread read last, until it reads a reminder.
+thread_local int32_t t_alarmRowRead = 0;
+}  // namespace
+
+CAlarm* CWorkerService::GetAlarm(int32_t id)
+{
+    CAlarm* alarm = CScheduleServerCache::GetAlarm(id);
+    if (std::exchange(t_alarmRowRead, 0) == id && alarm != nullptr)
+        RunHook(m_afterAlarmWithRow);
+    return alarm;
+}
+
+bool CWorkerService::GetAlarmRow(int32_t alarmID, AlarmRow& row)
+{
+    const bool read = CScheduleServerCache::GetAlarmRow(alarmID, row);
+    t_alarmRowRead = read ? alarmID : 0;
+    return read;
+}
+
+void CWorkerService::AfterAlarmReadWithItsRow(std::function<void()> action)
+{
+    Arm(m_afterAlarmWithRow, std::move(action));
 }
 
 bool CWorkerService::AlarmHookArmed() const

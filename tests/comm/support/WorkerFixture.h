@@ -69,6 +69,8 @@ public:
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
     void SetContactReconciled(CContact& contact, int16_t state) override;
     bool UpdateAlarm(CAlarm& alarm) override;
+    CAlarm* GetAlarm(int32_t id) override;
+    bool GetAlarmRow(int32_t alarmID, AlarmRow& row) override;
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
     CScheduleEvent* GetEvent(int32_t id) override;
     bool UpdateEvent(CScheduleEvent& event) override;
@@ -84,6 +86,9 @@ public:
     void BeforeEventInStep(std::function<void()> action);
     void BeforeContactInStep(std::function<void()> action);
     void BeforeAlarmInStep(std::function<void()> action);
+    // Runs action once, on the reading thread, just after a reminder is read
+    // right after its row was (a worker about to compare the two later).
+    void AfterAlarmReadWithItsRow(std::function<void()> action);
     // Runs action once, on the worker's thread, when the worker next takes
     // its server off an event's list (having just found a change confirmed).
     void BeforeServerTakenOff(std::function<void()> action);
@@ -137,6 +142,7 @@ private:
     std::function<void()> m_beforeEventInStep;
     std::function<void()> m_beforeContactInStep;
     std::function<void()> m_beforeAlarmInStep;
+    std::function<void()> m_afterAlarmWithRow;
     std::function<void()> m_beforeServerTakenOff;
     std::function<void()> m_beforeFullEventStore;
     std::function<void()> m_afterEventRead;

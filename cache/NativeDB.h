@@ -86,10 +86,11 @@ public:
     // for each id the store holds; the others are left out).
     virtual void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) = 0;
     // As GetEvents, in place of what rows held (rows that a read filled, or
-    // zeroed ones): rows ends with the rows read, each the same to the byte
-    // as a row GetEvents appends; a row already there is written over rather
-    // than made and zeroed anew (some 36 KB each).
-    virtual void ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) = 0;
+    // zeroed ones): rows begins with the rows read (their number returned),
+    // each the same to the byte as a row GetEvents appends; a row already
+    // there is written over rather than made and zeroed anew (some 36 KB
+    // each), and those past the rows read are left for a later read.
+    virtual size_t ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) = 0;
     virtual bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) = 0;
     // start <= EventStart < end.
     virtual bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) = 0;

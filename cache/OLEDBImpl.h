@@ -184,7 +184,7 @@ public:
 
     bool GetEvent(int32_t eventID, EventRow& row) override;
     void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
-    void ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
+    size_t ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
     bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) override;
     bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) override;
@@ -400,8 +400,8 @@ private:
     // The event's row and child rows; the caller holds the lock.
     bool ReadEvent(int32_t eventID, EventRow& row);
     // GetEvents into rows from first on: the rows there are written over, as
-    // ReadEvents has it, and those left over removed.
-    void ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first);
+    // ReadEvents has it, and those left over kept. The end of the rows read.
+    size_t ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first);
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;

@@ -360,12 +360,12 @@ void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows
     ReadEventsFrom(eventIDs, rows, rows.size());
 }
 
-void COLEDBImpl::ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
+size_t COLEDBImpl::ReadEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
 {
-    ReadEventsFrom(eventIDs, rows, 0);
+    return ReadEventsFrom(eventIDs, rows, 0);
 }
 
-void COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first)
+size_t COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>& rows, size_t first)
 {
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
@@ -392,10 +392,9 @@ void COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>&
             ++next;
         });
     }
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
     // The child rows of all the found events in one statement a table.
     IDVector found;
-    for (size_t i = first; i < rows.size(); ++i)
+    for (size_t i = first; i < next; ++i)
         found.push_back(static_cast<uint32_t>(rows[i].EventID));
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -419,12 +418,13 @@ void COLEDBImpl::ReadEventsFrom(const IDVector& eventIDs, std::vector<EventRow>&
     readChildren(std::type_identity<CAttendeesByEventIDs>(), attendees);
     readChildren(std::type_identity<CLinkedEventsByEventIDs>(), linked);
     readChildren(std::type_identity<CRecurExceptsByEventIDs>(), excepts);
-    for (size_t i = first; i < rows.size(); ++i) {
+    for (size_t i = first; i < next; ++i) {
         EventRow& row = rows[i];
         AppendRowsOf(row.EventID, attendees, row.Attendees);
         AppendRowsOf(row.EventID, linked, row.LinkedEvents);
         AppendRowsOf(row.EventID, excepts, row.RecurExcepts);
     }
+    return next;
 }
 
 bool COLEDBImpl::ReadEvent(int32_t eventID, EventRow& row)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -445,27 +446,55 @@ void CScheduleServer::LoadNames(const std::vector<int32_t>& ids, std::vector<TAu
     }
 }
 
+namespace {
+
+// The event rows a thread read last, kept for its next load: a new row is
+// zeroed whole (36 KB, fresh pages that fault in), an old one is written over
+// only as far as its texts reached. Taken out while a load uses them, so a
+// load inside another starts with none.
+thread_local std::vector<EventRow> t_keptEventRows;
+
+class CEventRowsLease {
+public:
+    CEventRowsLease() : m_rows(std::exchange(t_keptEventRows, {})) {}
+    ~CEventRowsLease() { t_keptEventRows = std::move(m_rows); }
+    CEventRowsLease(const CEventRowsLease&) = delete;
+    CEventRowsLease& operator=(const CEventRowsLease&) = delete;
+    std::vector<EventRow>& Rows() { return m_rows; }
+
+private:
+    std::vector<EventRow> m_rows;
+};
+
+}  // namespace
+
 void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events)
 {
-    // A row holds its texts in full (some 36 KB): a few dozen at a time.
-    constexpr size_t kRowsPerRead = 64;
+    // A row holds its texts in full (some 36 KB): a few dozen at a time, the
+    // reads made even so that no more rows are kept than a read needs.
+    constexpr size_t kMostRowsPerRead = 64;
+    const size_t reads = (ids.size() + kMostRowsPerRead - 1) / kMostRowsPerRead;
+    const size_t rowsPerRead = reads == 0 ? 0 : (ids.size() + reads - 1) / reads;
     events.clear();
     events.resize(ids.size());
-    std::vector<EventRow> rows;
-    for (size_t first = 0; first < ids.size(); first += kRowsPerRead) {
-        const size_t end = std::min(ids.size(), first + kRowsPerRead);
+    CEventRowsLease lease;
+    std::vector<EventRow>& rows = lease.Rows();
+    for (size_t first = 0; first < ids.size(); first += rowsPerRead) {
+        const size_t end = std::min(ids.size(), first + rowsPerRead);
         IDVector chunk;
         for (size_t i = first; i < end; ++i)
             chunk.push_back(static_cast<uint32_t>(ids[i]));
         // The rows of the last read are written over: a new row is zeroed
         // whole, an old one only as far as its texts reached.
+        size_t read = 0;
         ReadStore([&] {
-            m_store->ReadEvents(chunk, rows);
+            read = m_store->ReadEvents(chunk, rows);
             return true;
         });
+        const std::span<const EventRow> found(rows.data(), read);
         // Each event looks up its owner, its last editor and its attendees.
         std::vector<int32_t> names;
-        for (const EventRow& row : rows) {
+        for (const EventRow& row : found) {
             names.push_back(row.ResourceID);
             names.push_back(row.LastModByID);
             for (const ATTENDEESBASE& attendee : row.Attendees)
@@ -477,7 +506,7 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
         PreloadNames(names);
         // The rows keep the order of the ids, less those not found.
         size_t i = first;
-        for (const EventRow& row : rows) {
+        for (const EventRow& row : found) {
             while (i < end && ids[i] != row.EventID)
                 ++i;
             if (i == end)

@@ -84,6 +84,57 @@ TEST_F(ObjectCacheTest, EventsOfManyIdsAreTheCachedInstancesAndTheRestReadTogeth
     EXPECT_EQ(again.get(), events[0].get());
 }
 
+// A thread's loads reuse the rows of its last: a load of fewer events, or of
+// others, holds nothing of the rows read before (titles, attendees).
+TEST_F(ObjectCacheTest, EachLoadOfEventsHoldsOnlyItsOwnRows)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    std::vector<int32_t> ids;
+    const auto title = [](size_t i) { return std::string(i % 2 ? 1 : 200, static_cast<char>('a' + i % 26)); };
+    for (size_t i = 0; i < 90; ++i) {
+        const int64_t start = kMonday + static_cast<int64_t>(i) * kHour;
+        ids.push_back(i % 3 == 0 ? AddEvent({ann}, start, kHour, title(i)) : AddEvent({ann, bob}, start, kHour, title(i)));
+    }
+    const auto check = [&](const std::vector<size_t>& which) {
+        service.ClearEventCache();
+        std::vector<int32_t> wanted;
+        for (size_t i : which)
+            wanted.push_back(ids[i]);
+        std::vector<TAutoPtr<CScheduleEvent>> events;
+        service.GetEvents(wanted, events);
+        ASSERT_EQ(events.size(), which.size());
+        for (size_t k = 0; k < which.size(); ++k) {
+            const size_t i = which[k];
+            ASSERT_NE(events[k], nullptr) << i;
+            EXPECT_EQ(events[k]->GetID(), ids[i]);
+            EXPECT_EQ(events[k]->GetInfo().GetTitle(), title(i)) << i;
+            EXPECT_EQ(events[k]->GetAttendees().size(), i % 3 == 0 ? 1u : 2u) << i;
+        }
+    };
+    std::vector<size_t> all(ids.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    std::vector<size_t> backwards(all.rbegin(), all.rend());
+    for (const std::vector<size_t>& which : {all, std::vector<size_t>{3, 0}, std::vector<size_t>{1, 6, 9, 2},
+                                             backwards, std::vector<size_t>{}, std::vector<size_t>{89}, all}) {
+        SCOPED_TRACE(which.size());
+        check(which);
+    }
+    // One gone from the store since: nothing of it comes back from the row
+    // the last load left.
+    service.ClearEventCache();
+    std::vector<TAutoPtr<CScheduleEvent>> events;
+    service.GetEvents({ids[5], ids[7]}, events);
+    db.Exec("DELETE FROM Attendees WHERE EventID = " + std::to_string(ids[7]) +
+            "; DELETE FROM Events WHERE EventID = " + std::to_string(ids[7]));
+    service.ClearEventCache();
+    service.GetEvents({ids[5], ids[7]}, events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events[0], nullptr);
+    EXPECT_EQ(events[1], nullptr);
+}
+
 // As for events: a loaded contact stays as it is (changes not stored
 // included), the others are read together and kept, a gone id is empty and
 // an id asked twice is one instance.

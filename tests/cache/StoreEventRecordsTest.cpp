@@ -491,8 +491,8 @@ TEST_F(StoreEvents, RowsReadOverEarlierRowsAreTheRowsReadOneByOne)
                 ids.push_back(below(8) == 0 ? 99999 : events[below(static_cast<uint32_t>(events.size()))]);
             const bool append = below(4) == 0;
             const size_t before = append ? rows.size() : 0;
-            const auto read = append ? &INativeDB::GetEvents : &INativeDB::ReadEvents;
-            (store.*read)(ids, rows);
+            // A read in place leaves the rows past those it read for the next.
+            const size_t end = append ? (store.GetEvents(ids, rows), rows.size()) : store.ReadEvents(ids, rows);
             steps += std::string(append ? "GetEvents" : "ReadEvents") + " of " + JoinIDs(ids) + "\n";
             size_t at = before;
             for (uint32_t id : ids) {
@@ -508,7 +508,7 @@ TEST_F(StoreEvents, RowsReadOverEarlierRowsAreTheRowsReadOneByOne)
                 ASSERT_FALSE(rows[at].Kept.has_value());
                 ++at;
             }
-            ASSERT_EQ(at, rows.size()) << "seed " << seed << "\n" << steps;
+            ASSERT_EQ(at, end) << "seed " << seed << "\n" << steps;
         }
     }
 }

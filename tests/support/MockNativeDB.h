@@ -27,7 +27,7 @@ public:
     MOCK_METHOD(bool, GetUnreconciledEventIDs, (IDVector&), (override));
     MOCK_METHOD(bool, GetEvent, (int32_t, EventRow&), (override));
     MOCK_METHOD(void, GetEvents, (const IDVector&, std::vector<EventRow>&), (override));
-    MOCK_METHOD(void, ReadEvents, (const IDVector&, std::vector<EventRow>&), (override));
+    MOCK_METHOD(size_t, ReadEvents, (const IDVector&, std::vector<EventRow>&), (override));
     MOCK_METHOD(bool, GetEventIDByUniqueID, (const std::string&, int32_t&), (override));
     MOCK_METHOD(bool, GetEventIDsStartingInRange, (const TimeRange&, IDVector&), (override));
     MOCK_METHOD(bool, GetEventIDsInRange, (const TimeRange&, IDVector&), (override));

@@ -471,13 +471,11 @@ void CQuendraApp::ReissueEventUniqueID(const std::string& uniqueID, int32_t serv
 
 void CQuendraApp::StoreAlarm(CAlarm& alarm)
 {
-    if (alarm.Reconciled == RS_InStep)
-        alarm.Reconciled = RS_Changed;
     if (alarm.PendingAction == CAlarm::PA_Remove) {
         DeleteAlarm(alarm);
         return;
     }
-    SaveAlarm(alarm);
+    worker::StoreReminderHere(alarm);
 }
 
 void CQuendraApp::DeleteAlarm(CAlarm& alarm)
@@ -500,7 +498,11 @@ void CQuendraApp::OnAlarmRejectedByServer(const std::string& uniqueID)
     TAutoPtr<CAlarm> alarm = FindAlarm(m_service, uniqueID);
     if (!alarm)
         return;
+    // The server holds one under this id: it is in step with that, and the
+    // delete goes there (the delete goes by the state stored).
     alarm->Reconciled = RS_InStep;
+    alarm->StateOnly = true;
+    m_service->UpdateAlarm(*alarm);
     alarm->PendingAction = CAlarm::PA_Remove;
     DeleteAlarm(*alarm);
 }

@@ -453,38 +453,91 @@ bool RemoveCreateNeverSent(CScheduleEvent& event)
     return true;
 }
 
+namespace {
+
+// Takes the state and revision of the reminder's row as stored now into a
+// copy read earlier (an editor opened while its create travelled read a
+// create that the worker has marked in step since). Called inside the batch
+// that writes the copy, so that a worker's answer lands before the read or
+// after the write. False when the row is gone.
+bool TakeStoredState(CAlarm& alarm)
+{
+    const auto row = std::make_unique<AlarmRow>();
+    if (alarm.GetID() == 0 || !Service().GetAlarmRow(alarm.GetID(), *row))
+        return false;
+    alarm.Reconciled = row->Reconciled;
+    alarm.Revision = row->Revision;
+    return true;
+}
+
+}  // namespace
+
 void DeleteReminderHere(CAlarm& alarm)
 {
     // Whatever it was about to do, it is leaving now.
     if (alarm.PendingAction != CAlarm::PA_RemoveDone)
         alarm.PendingAction = CAlarm::PA_Remove;
-    // A create never sent only leaves the cache. One done that the server
-    // mails goes as its create again, sent or not: a create on record may
-    // never have arrived, and one that did is known as ours when it comes
-    // again.
-    const bool created = alarm.Reconciled == RS_Created;
-    if (created && alarm.MailedByTheServerWhenDone()) {
-        alarm.ApplyToDataService();
-        return;
-    }
     {
         // Decided and stored in one write: the worker notes a create, then
         // looks whether the reminder is still here, so a delete finds the
-        // create noted or the worker finds the reminder gone. Stored as a
-        // delete with the create's record gone. Only the row and the record
-        // inside: the copies for other names make reminders, which takes the
-        // application's lock.
+        // create noted or the worker finds the reminder gone; its mark in
+        // step lands before the state is read or after the delete. Only the
+        // row and the record inside: the copies for other names make
+        // reminders, which takes the application's lock.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+        if (!TakeStoredState(alarm)) {
+            write->Commit();
+            alarm.SaveCopiesForNames();
+            return;
+        }
+        // A create never sent only leaves the cache. One done that the
+        // server mails goes as its create again, sent or not: a create on
+        // record may never have arrived, and one that did is known as ours
+        // when it comes again.
+        const bool created = alarm.Reconciled == RS_Created;
+        if (created && alarm.MailedByTheServerWhenDone()) {
+            write->Commit();
+            alarm.SendPendingChange();
+            alarm.SaveCopiesForNames();
+            return;
+        }
         if (created && !Service().HasChangesSent(kSentAlarm, alarm.UniqueID)) {
             Service().RemoveLoadedAlarm(alarm);
             write->Commit();
             alarm.SaveCopiesForNames();
             return;
         }
+        // Stored as a delete, with the create's record gone.
         alarm.Reconciled = RS_Deleted;
         Service().UpdateAlarm(alarm);
         if (created && alarm.GetScheduledFor() != nullptr)
             Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
+        write->Commit();
+    }
+    alarm.SaveCopiesForNames();
+    alarm.SendPendingChange();
+}
+
+void StoreReminderHere(CAlarm& alarm)
+{
+    if (alarm.PendingAction != CAlarm::PA_Update && alarm.PendingAction != CAlarm::PA_Edited) {
+        alarm.ApplyToDataService();
+        alarm.SendPendingChange();
+        return;
+    }
+    {
+        // The state and revision are the row's, not the copy's: a create
+        // stays a create, one in step becomes changed. One gone or deleted
+        // since it was read stays so.
+        const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+        if (!TakeStoredState(alarm) || alarm.Reconciled == RS_Deleted) {
+            write->Commit();
+            alarm.SaveCopiesForNames();
+            return;
+        }
+        if (alarm.Reconciled == RS_InStep)
+            alarm.Reconciled = RS_Changed;
+        Service().UpdateAlarm(alarm);
         write->Commit();
     }
     alarm.SaveCopiesForNames();

@@ -188,11 +188,19 @@ bool RemoveCreateNeverSent(CScheduleEvent& event);
 // create went out unanswered may be on its server: it is kept as a delete
 // by unique id until the server answers, else the next download would bring
 // it back, and the create's record goes (nothing sends the create again).
-// One never sent only leaves the cache. Decided in one write with the store:
-// the worker notes a create, then looks whether the reminder is still here.
+// One never sent only leaves the cache. Decided by the state stored, not
+// the copy's, in one write with the store: the worker notes a create, then
+// looks whether the reminder is still here.
 // One done that the server mails goes as its create either way
 // (CAlarm::MailedByTheServerWhenDone).
 void DeleteReminderHere(CAlarm& alarm);
+// The user's store of a reminder (an edit, a firing's new time), and then
+// its send: a new one is added; a stored one is written whole, but with the
+// state and revision of its row as stored then (the copy may have been read
+// before the worker marked its create in step): a create stays a create,
+// one in step becomes changed. One gone or deleted meanwhile stays so.
+// Decided in one write, as the delete is.
+void StoreReminderHere(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 

@@ -331,6 +331,70 @@ TEST_F(EventOpsTest, AReminderChangeFromAnotherProcessIsSentAsThatChange)
     EXPECT_EQ(north->sent.size(), 2u);
 }
 
+// A reminder stored or deleted from a copy read earlier (an editor opened
+// while its create travelled, a firing): what is stored and sent follows the
+// row as stored since, whatever state and revision the copy read.
+TEST_F(EventOpsTest, AReminderStoredFromAnEarlierReadGoesByItsStoredState)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    struct Case {
+        int16_t stored;
+        int16_t afterEdit;
+        const char* editSent;
+        bool deleteSent;
+    };
+    const Case cases[] = {
+        {RS_Created, RS_Created, "alarm create ", false},
+        {RS_InStep, RS_Changed, "alarm update ", true},
+        {RS_Changed, RS_Changed, "alarm update ", true},
+    };
+    const auto name = [](int16_t state) {
+        return std::string(state == RS_Created ? "a create" : state == RS_InStep ? "in step" : "changed");
+    };
+    for (const int16_t read : {RS_Created, RS_InStep})
+        for (const Case& c : cases)
+            for (const bool remove : {false, true}) {
+                SCOPED_TRACE("read " + name(read) + ", stored " + name(c.stored) + (remove ? ", deleted" : ", edited"));
+                TAutoPtr<CAlarm> stored;
+                stored.Reset(AddReminder(*event, read));
+                TAutoPtr<CAlarm> copy;
+                copy.Reset(service->GetAlarm(stored->GetID()));
+                ASSERT_TRUE(copy);
+                // Since the read: the worker's answer, a state and revision.
+                stored->Reconciled = c.stored;
+                stored->Revision = 7;
+                stored->StateOnly = true;
+                service->UpdateAlarm(*stored);
+                north->sent.clear();
+
+                copy->AdvanceNotice = 900;
+                copy->PendingAction = remove ? CAlarm::PA_Remove : CAlarm::PA_Edited;
+                app->StoreAlarm(*copy);
+
+                TAutoPtr<CAlarm> now;
+                now.Reset(service->GetAlarm(stored->GetID()));
+                if (remove) {
+                    EXPECT_EQ(north->sent, c.deleteSent ? std::vector<std::string>{"alarm delete " + copy->UniqueID}
+                                                        : std::vector<std::string>{});
+                    if (c.deleteSent) {
+                        ASSERT_TRUE(now);
+                        EXPECT_EQ(now->Reconciled, RS_Deleted);
+                        service->RemoveAlarm(now->GetID());
+                    } else {
+                        EXPECT_FALSE(now);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(north->sent, std::vector<std::string>{c.editSent + copy->UniqueID});
+                ASSERT_TRUE(now);
+                EXPECT_EQ(now->AdvanceNotice, 900);
+                EXPECT_EQ(now->Reconciled, c.afterEdit);
+                EXPECT_EQ(now->Revision, 7);
+                service->RemoveAlarm(now->GetID());
+            }
+}
+
 TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)
 {
     TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);

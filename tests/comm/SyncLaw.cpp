@@ -67,7 +67,8 @@
 //
 // Reminders: ours are made and changed here (their sends meeting faults),
 // in the first walk deleted here too (a create whose reply was lost among
-// them), and ann's other computer changes or deletes them. Each ends once, on
+// them), some of them from an editor the user opened as the create went,
+// and ann's other computer changes or deletes them. Each ends once, on
 // the server and in the cache, as the users last left it, nothing of their
 // sends left on record, by the client's rules: a reminder's update carries
 // no check, so a change made here that the server is not yet known to hold
@@ -636,6 +637,13 @@ private:
     // event that is gone leaves the cache.
     void CheckReminders();
     std::map<int, ReminderTruth> reminderTruths;
+    // Reminders' editors the user opened as their creates went, by unique
+    // id: a later change of the reminder is saved from that copy, read then
+    // (a start closes them).
+    std::map<std::string, TAutoPtr<CAlarm>> openEditors;
+    // The copy the user changes the reminder in: its open editor's, else
+    // the one read now.
+    CAlarm& EditorOf(const std::string& id, CAlarm& now);
 
     // ---- our own client killed ----
     // A step of ours (a send of an event or an edit of a contact online, a
@@ -1012,6 +1020,16 @@ void SyncLawTest::Restart()
         if (TAutoPtr<CScheduleEvent> here = Cached(truth.id))
             here->CollectServerNames();
     service.SetUnreconciledSpan(0, 0);
+    openEditors.clear();
+}
+
+CAlarm& SyncLawTest::EditorOf(const std::string& id, CAlarm& now)
+{
+    const auto open = openEditors.find(id);
+    if (open == openEditors.end() || open->second->GetID() != now.GetID())
+        return now;
+    Log("(saved from its editor, opened as its create went)");
+    return *open->second;
 }
 
 void SyncLawTest::CheckEnd()
@@ -3256,7 +3274,8 @@ void SyncLawTest::ReminderStep()
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
             " minutes before" + (online ? armed(command) : ", offline") +
             (reminder.exists ? "" : " (another deleted it: that stands)"));
-        testobjects::EditReminderAdvance(*alarm, advance);
+        testobjects::EditReminderAdvance(EditorOf(reminder.id, *alarm), advance);
+        openEditors.erase(reminder.id);
         if (reminder.exists)
             reminder.advance = advance;
         reminder.here = advance;
@@ -3284,6 +3303,13 @@ void SyncLawTest::ReminderStep()
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
         alarm->SendPendingChange();
+        // Now and then the user opens its editor as the create goes, and
+        // saves a change there some steps later (drawn from the advance, so
+        // that the walk's picks stay as they were).
+        if (advance % (4 * 60) == 0) {
+            Log("the user opens its editor");
+            openEditors[alarm->UniqueID].Reset(service.GetAlarmByUniqueID(alarm->UniqueID));
+        }
         ReminderTruth reminder{alarm->UniqueID, order, advance};
         reminder.here = advance;
         reminder.confirmed = online && met == Met::Answered;
@@ -3307,7 +3333,8 @@ void SyncLawTest::DeleteReminderStep(ReminderTruth& reminder, CAlarm& alarm)
     Log("we delete the reminder of " + truths[reminder.event].label +
         (!online ? ", offline" : goes ? std::string(", ") + Name(met) : ", never sent: nothing goes") +
         (reminder.createSends.empty() ? "" : " (our create is unanswered)"));
-    worker::DeleteReminderHere(alarm);
+    worker::DeleteReminderHere(EditorOf(reminder.id, alarm));
+    openEditors.erase(reminder.id);
     reminder.exists = false;
     reminder.deletedHere = true;
     reminder.createSends.clear();

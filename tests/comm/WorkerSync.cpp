@@ -268,6 +268,19 @@ protected:
         return in.Int32();
     }
 
+    // The server and the cache hold the reminder with that advance notice,
+    // in step at the server's revision.
+    void ExpectReminderInStep(const std::string& id, int32_t advance)
+    {
+        EXPECT_EQ(ServerAdvance(id), advance);
+        TAutoPtr<CAlarm> here = CachedReminder(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->AdvanceNotice, advance);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        ASSERT_TRUE(server.GetAlarm(id));
+        EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    }
+
     TAutoPtr<CAlarm> CachedReminder(const std::string& id)
     {
         TAutoPtr<CAlarm> alarm;
@@ -700,14 +713,8 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                     EXPECT_FALSE(server.GetAlarm(id)) << "the delete lost";
                     EXPECT_FALSE(CachedReminder(id));
                 } else {
-                    EXPECT_EQ(ServerAdvance(id), 600) << "the edit lost";
-                    TAutoPtr<CAlarm> here = CachedReminder(id);
-                    ASSERT_TRUE(here);
-                    EXPECT_EQ(here->AdvanceNotice, 600);
-                    EXPECT_EQ(here->Reconciled, RS_InStep);
-                    ASSERT_TRUE(server.GetAlarm(id));
-                    EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
-                    service.RemoveAlarm(here->GetID());
+                    ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, 600)) << "the edit lost";
+                    service.RemoveAlarm(CachedReminder(id)->GetID());
                 }
                 server.RemoveAlarm(id);
                 if (HasFatalFailure())
@@ -715,6 +722,79 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                 if (!killed)
                     break;
             }
+}
+
+// The user opens a reminder's editor while its create travels (it reads a
+// create there, at no revision), the worker marks it in step, and then the
+// user saves an edit or deletes it, its reply answered or lost with the
+// program started again. The store goes by the reminder as stored: the edit
+// reaches the server once as an update, the delete as a delete. (By the
+// editor's copy, the edit went as a second create, refused as a known id,
+// and after a restart the server's copy, our first create, was taken as
+// another computer's change; the delete only left the cache.)
+TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesTheServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const bool remove : {false, true})
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(std::string(remove ? "deleted" : "edited") +
+                         (lost ? ", its reply lost and the program started again" : ", its reply answered"));
+            window.Clear();
+            ASSERT_TRUE(ConnectAndOpen());
+            std::string id;
+            TAutoPtr<CAlarm> editor;
+            {
+                CHeldReply held(server, wire::kCreateAlarm.number);
+                id = CreateLocalReminder(eventID);
+                ASSERT_TRUE(held.WaitArrived());
+                editor = CachedReminder(id);
+                ASSERT_TRUE(editor);
+                ASSERT_EQ(editor->Reconciled, RS_Created);
+            }
+            ASSERT_TRUE(WaitIdle());
+            ASSERT_EQ(CachedReminder(id)->Reconciled, RS_InStep);
+            if (lost)
+                for (const wire::Command* command : {&wire::kCreateAlarm, &wire::kUpdateAlarm, &wire::kDeleteAlarm})
+                    server.SetFault(command->number, Fault::ResetAfter(0).Times(1));
+            if (remove)
+                worker::DeleteReminderHere(*editor);
+            else
+                testobjects::EditReminderAdvance(*editor, 900);
+            editor.Reset();
+            if (lost) {
+                ASSERT_TRUE(WaitUntil([&] {
+                    return (window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy()) || WorkerIdle();
+                }));
+                remote->Disconnect();
+                server.ClearFaults();
+                ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
+            } else {
+                ASSERT_TRUE(WaitIdle());
+                remote->Disconnect();
+            }
+            ASSERT_TRUE(ConnectAndOpen());
+            service.SendUnreconciledAlarms();
+            ASSERT_TRUE(WaitIdle());
+            PollAll(kRange, CIDList{ann}, true);
+            ASSERT_TRUE(WaitIdle());
+            remote->Disconnect();
+            EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
+            IDVector cached;
+            service.GetAlarmIDs(cached);  // false when there are none
+            if (remove) {
+                EXPECT_FALSE(server.GetAlarm(id)) << "the delete lost";
+                EXPECT_TRUE(cached.empty());
+            } else {
+                EXPECT_EQ(cached.size(), 1u);
+                ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, 900)) << "the edit lost";
+            }
+            server.RemoveAlarm(id);
+            for (const int32_t row : cached)
+                service.RemoveAlarm(row);
+        }
 }
 
 // The user deletes a reminder the worker has read to create but not yet
@@ -787,12 +867,7 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
         service.SendUnreconciledAlarms();
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
-        EXPECT_EQ(ServerAdvance(id), c.expected);
-        TAutoPtr<CAlarm> here = CachedReminder(id);
-        ASSERT_TRUE(here);
-        EXPECT_EQ(here->AdvanceNotice, c.expected);
-        EXPECT_EQ(here->Reconciled, RS_InStep);
-        EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+        ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
     }
 }
 
@@ -814,12 +889,7 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfARemind
     EditLocalReminder(id, 900);
     stop.Go();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(ServerAdvance(id), 900) << "the edit lost";
-    TAutoPtr<CAlarm> here = CachedReminder(id);
-    ASSERT_TRUE(here);
-    EXPECT_EQ(here->AdvanceNotice, 900);
-    EXPECT_EQ(here->Reconciled, RS_InStep);
-    EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, 900)) << "the edit lost";
     EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
 }
 
@@ -1224,12 +1294,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
             PollAll(kRange, CIDList{ann}, true);
             ASSERT_TRUE(WaitIdle());
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
-            EXPECT_EQ(ServerAdvance(id), c.expected);
-            TAutoPtr<CAlarm> here = CachedReminder(id);
-            ASSERT_TRUE(here);
-            EXPECT_EQ(here->AdvanceNotice, c.expected);
-            EXPECT_EQ(here->Reconciled, RS_InStep);
-            EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+            ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
             if (stored) {
                 EXPECT_EQ(server.GetAlarm(id)->revision, *stored) << "stored again";
             }

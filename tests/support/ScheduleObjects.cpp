@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cache/ScheduleServer.h"
+#include "comm/SentChanges.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -76,11 +77,8 @@ void EditReminderAdvance(CAlarm& alarm, int32_t advance)
 {
     alarm.AdvanceNotice = advance;
     alarm.NextOccurance = alarm.EventOccurance - advance;
-    if (alarm.Reconciled == RS_InStep)
-        alarm.Reconciled = RS_Changed;
     alarm.PendingAction = CAlarm::PA_Edited;
-    alarm.ApplyToDataService();
-    alarm.SendPendingChange();
+    worker::StoreReminderHere(alarm);
 }
 
 }  // namespace testobjects

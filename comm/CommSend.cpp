@@ -558,8 +558,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     if (heldAsCreate)
         worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
     // The other servers' workers take theirs off the same list: only the
-    // last to be confirmed finds it empty.
-    const bool sentEverywhere = event->RemoveServerName(serverName);
+    // last to be confirmed finds it empty. Only an answer to the change the
+    // list was made for takes this server off: after a later edit or delete
+    // the list was made afresh, and this server's send of that (queued)
+    // takes it off once confirmed. Taken off here, another server's answer
+    // to the later change could find the list empty and mark the event in
+    // step (let it go) while this server still holds the earlier one.
+    const bool sentEverywhere = asSent && event->RemoveServerName(serverName);
     {
         CEventAnswer answer(uniqueID, *event);
         // As the check above found it (the bytes it kept carry the revision

@@ -93,6 +93,17 @@ protected:
         EXPECT_FALSE(AnythingOnRecord(id));
     }
 
+    // The event gone from both servers and the cache, nothing on record.
+    void ExpectGoneEverywhere(const std::string& id)
+    {
+        EXPECT_FALSE(server.GetEvent(id));
+        EXPECT_FALSE(second.GetEvent(id));
+        service.ClearEventCache();
+        EXPECT_FALSE(Cached(id));
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    }
+
     // The program started again on the file as a kill left it. A new
     // process knows no server as told of the event yet (the list is kept in
     // memory only).
@@ -269,6 +280,66 @@ TEST_F(WorkerServersTest, AChangeMetTwiceByOneServerStaysInStepWhenTheOtherConfi
                   second.RequestsFor(wire::kUpdateEvent.number).size(),
               updates);
     ExpectEverywhere(id, "Ours again");
+}
+
+// An edit of an event on both servers that the second confirms while the
+// first's answer is slow; the user changes the event again (an edit, or a
+// delete), and the second's answer to that is slow in turn. The first's
+// answer to the earlier edit comes once the event holds the later change:
+// the first stays to be told of that one. Taken off the list, the second's
+// answer (arriving while the first's send of the edit checks the event, or
+// after the first's connection went at its delete) would find the list
+// empty and mark the event in step (let it go), and the first would keep
+// the earlier edit for good. Both servers end with the later change, unasked.
+TEST_F(WorkerServersTest, AnAnswerToAnEarlierEditLeavesTheServerToBeToldOfTheLaterOne)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "then deleted" : "then edited");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        const std::string id = CreateHere({ann, dave}, "First");
+        ASSERT_TRUE(WaitBothIdle());
+        {
+            CHeldReply firstsEarlier(server, wire::kUpdateEvent.number);
+            EditEventHere(id, "Earlier");
+            ASSERT_TRUE(firstsEarlier.WaitArrived());
+            ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(second, id) == "Earlier" && !remote2->IsBusy(); }));
+            CHeldReply secondsLater(second, deleted ? wire::kDeleteEvent.number : wire::kUpdateEvent.number);
+            if (deleted)
+                ASSERT_TRUE(DeleteEventHere(id));
+            else
+                EditEventHere(id, "Later");
+            ASSERT_TRUE(secondsLater.WaitArrived());
+            if (deleted) {
+                server.SetFault(wire::kDeleteEvent.number, Fault::Drop().Times(1));
+                firstsEarlier.Release();
+                ASSERT_TRUE(WaitUntil([&] { return !server.RequestsFor(wire::kDeleteEvent.number).empty(); }));
+                secondsLater.Release();
+            } else {
+                CHeldReply firstsCheck(server, wire::kFetchEvent.number);
+                firstsEarlier.Release();
+                ASSERT_TRUE(firstsCheck.WaitArrived()) << "the first server's worker sent the edit unchecked";
+                secondsLater.Release();
+                ASSERT_TRUE(WaitUntil([&] { return !remote2->IsBusy(); }));
+            }
+            ASSERT_TRUE(WaitUntil([&] { return BothIdle(); }));
+        }
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        if (deleted) {
+            ExpectGoneEverywhere(id);
+        } else {
+            ExpectEverywhere(id, "Later");
+        }
+        RemoveEverywhere(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // An edit of an event on both servers meets another's change on the first
@@ -1001,12 +1072,7 @@ TEST_F(WorkerServersTest, ADeleteAfterOurCreateReachesTheServerWhoseDeleteNeverW
     server.ClearFaults();
     ASSERT_TRUE(ConnectAndOpen());
     SendAndPollBoth();
-    EXPECT_FALSE(server.GetEvent(id));
-    EXPECT_FALSE(second.GetEvent(id));
-    service.ClearEventCache();
-    EXPECT_FALSE(Cached(id));
-    EXPECT_FALSE(AnythingOnRecord(id));
-    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    ExpectGoneEverywhere(id);
 }
 
 // An event of both servers that another deleted leaves at each server's

@@ -395,6 +395,52 @@ TEST_F(EventOpsTest, AReminderStoredFromAnEarlierReadGoesByItsStoredState)
             }
 }
 
+// An editor opened while the create travelled holds the unique id it read;
+// the server refused that id (another's there), and the reminder went again
+// under a new one that the server took. An edit or delete saved from the
+// editor is of that reminder: it goes under the new id, and the refused id is
+// neither stored back nor sent (an update or delete under it would be of
+// another's reminder, and the one under the new id would stay on the server).
+TEST_F(EventOpsTest, AReminderSavedFromACopyReadBeforeItsIdWasReissuedKeepsTheNewId)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "deleted" : "edited");
+        TAutoPtr<CAlarm> created;
+        created.Reset(AddReminder(*event, RS_Created));
+        const std::string refused = created->UniqueID;
+        TAutoPtr<CAlarm> copy;
+        copy.Reset(service->GetAlarm(created->GetID()));
+        ASSERT_TRUE(copy);
+
+        app->ReissueAlarmUniqueID(refused);
+        TAutoPtr<CAlarm> reissued;
+        reissued.Reset(service->GetAlarm(created->GetID()));
+        ASSERT_TRUE(reissued);
+        const std::string taken = reissued->UniqueID;
+        ASSERT_NE(taken, refused);
+        // The worker's answer to the create under the new id.
+        reissued->Reconciled = RS_InStep;
+        reissued->Revision = 3;
+        reissued->StateOnly = true;
+        service->UpdateAlarm(*reissued);
+        north->sent.clear();
+
+        copy->AdvanceNotice = 900;
+        copy->PendingAction = remove ? CAlarm::PA_Remove : CAlarm::PA_Edited;
+        app->StoreAlarm(*copy);
+
+        TAutoPtr<CAlarm> now;
+        now.Reset(service->GetAlarm(created->GetID()));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->UniqueID, taken);
+        EXPECT_EQ(now->Reconciled, remove ? RS_Deleted : RS_Changed);
+        EXPECT_EQ(north->sent, std::vector<std::string>{(remove ? "alarm delete " : "alarm update ") + taken});
+        service->RemoveAlarm(now->GetID());
+    }
+}
+
 TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)
 {
     TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);

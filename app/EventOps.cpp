@@ -515,7 +515,9 @@ void CQuendraApp::ReissueAlarmUniqueID(const std::string& uniqueID)
     do
         alarm->UniqueID = GenerateUniqueID();
     while (FindAlarm(m_service, alarm->UniqueID));
-    StoreAlarm(*alarm);
+    // Written whole as just read, under its new id (a store from a copy takes
+    // the row's id).
+    SaveAlarm(*alarm);
 }
 
 bool CQuendraApp::FindDoubleBookings(const std::string& server, const CScheduleEvent& event,

@@ -16,6 +16,7 @@
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "platform/TextEncoding.h"
 
@@ -455,11 +456,12 @@ bool RemoveCreateNeverSent(CScheduleEvent& event)
 
 namespace {
 
-// Takes the state and revision of the reminder's row as stored now into a
-// copy read earlier (an editor opened while its create travelled read a
-// create that the worker has marked in step since). Called inside the batch
-// that writes the copy, so that a worker's answer lands before the read or
-// after the write. False when the row is gone.
+// Takes the state, revision and unique id of the reminder's row as stored
+// now into a copy read earlier (an editor opened while its create travelled
+// read a create that the worker has marked in step since, or an id the
+// server refused as another's, which the row no longer holds). Called inside
+// the batch that writes the copy, so that a worker's answer lands before the
+// read or after the write. False when the row is gone.
 bool TakeStoredState(CAlarm& alarm)
 {
     const auto row = std::make_unique<AlarmRow>();
@@ -467,6 +469,7 @@ bool TakeStoredState(CAlarm& alarm)
         return false;
     alarm.Reconciled = row->Reconciled;
     alarm.Revision = row->Revision;
+    alarm.UniqueID = TextOfBuffer(row->UniqueID, sizeof row->UniqueID);
     return true;
 }
 

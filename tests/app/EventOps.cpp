@@ -20,7 +20,26 @@
 
 namespace {
 
-class EventOpsTest : public EventFixture {};
+class EventOpsTest : public EventFixture {
+protected:
+    // The worker's answer to a send, stored after a copy of the reminder was
+    // read: a state and revision only.
+    void AnsweredSince(CAlarm& stored, int16_t state, int32_t revision)
+    {
+        stored.Reconciled = state;
+        stored.Revision = revision;
+        stored.StateOnly = true;
+        service->UpdateAlarm(stored);
+        north->sent.clear();
+    }
+    // The copy saved, as its editor saves it: a new notice, or the delete.
+    void SaveCopy(CAlarm& copy, bool remove)
+    {
+        copy.AdvanceNotice = 900;
+        copy.PendingAction = remove ? CAlarm::PA_Remove : CAlarm::PA_Edited;
+        app->StoreAlarm(copy);
+    }
+};
 
 CAlarm* AddReminder(CScheduleEvent& event, int16_t reconciled)
 {
@@ -361,16 +380,8 @@ TEST_F(EventOpsTest, AReminderStoredFromAnEarlierReadGoesByItsStoredState)
                 TAutoPtr<CAlarm> copy;
                 copy.Reset(service->GetAlarm(stored->GetID()));
                 ASSERT_TRUE(copy);
-                // Since the read: the worker's answer, a state and revision.
-                stored->Reconciled = c.stored;
-                stored->Revision = 7;
-                stored->StateOnly = true;
-                service->UpdateAlarm(*stored);
-                north->sent.clear();
-
-                copy->AdvanceNotice = 900;
-                copy->PendingAction = remove ? CAlarm::PA_Remove : CAlarm::PA_Edited;
-                app->StoreAlarm(*copy);
+                AnsweredSince(*stored, c.stored, 7);
+                SaveCopy(*copy, remove);
 
                 TAutoPtr<CAlarm> now;
                 now.Reset(service->GetAlarm(stored->GetID()));
@@ -421,15 +432,8 @@ TEST_F(EventOpsTest, AReminderSavedFromACopyReadBeforeItsIdWasReissuedKeepsTheNe
         const std::string taken = reissued->UniqueID;
         ASSERT_NE(taken, refused);
         // The worker's answer to the create under the new id.
-        reissued->Reconciled = RS_InStep;
-        reissued->Revision = 3;
-        reissued->StateOnly = true;
-        service->UpdateAlarm(*reissued);
-        north->sent.clear();
-
-        copy->AdvanceNotice = 900;
-        copy->PendingAction = remove ? CAlarm::PA_Remove : CAlarm::PA_Edited;
-        app->StoreAlarm(*copy);
+        AnsweredSince(*reissued, RS_InStep, 3);
+        SaveCopy(*copy, remove);
 
         TAutoPtr<CAlarm> now;
         now.Reset(service->GetAlarm(created->GetID()));

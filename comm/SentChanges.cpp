@@ -480,45 +480,40 @@ void DeleteReminderHere(CAlarm& alarm)
     // Whatever it was about to do, it is leaving now.
     if (alarm.PendingAction != CAlarm::PA_RemoveDone)
         alarm.PendingAction = CAlarm::PA_Remove;
+    bool send = false;
     {
         // Decided and stored in one write: the worker notes a create, then
         // looks whether the reminder is still here, so a delete finds the
         // create noted or the worker finds the reminder gone; its mark in
         // step lands before the state is read or after the delete. Only the
         // row and the record inside: the copies for other names make
-        // reminders, which takes the application's lock.
+        // reminders and the send names the server, which take the
+        // application's lock, so both come once the batch is over.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
-        if (!TakeStoredState(alarm)) {
-            write->Commit();
-            alarm.SaveCopiesForNames();
-            return;
+        if (TakeStoredState(alarm)) {
+            // A create never sent only leaves the cache. One done that the
+            // server mails goes as its create again, sent or not: a create
+            // on record may never have arrived, and one that did is known as
+            // ours when it comes again.
+            const bool created = alarm.Reconciled == RS_Created;
+            if (created && alarm.MailedByTheServerWhenDone()) {
+                send = true;
+            } else if (created && !Service().HasChangesSent(kSentAlarm, alarm.UniqueID)) {
+                Service().RemoveLoadedAlarm(alarm);
+            } else {
+                // Stored as a delete, with the create's record gone.
+                alarm.Reconciled = RS_Deleted;
+                Service().UpdateAlarm(alarm);
+                if (created && alarm.GetScheduledFor() != nullptr)
+                    Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
+                send = true;
+            }
         }
-        // A create never sent only leaves the cache. One done that the
-        // server mails goes as its create again, sent or not: a create on
-        // record may never have arrived, and one that did is known as ours
-        // when it comes again.
-        const bool created = alarm.Reconciled == RS_Created;
-        if (created && alarm.MailedByTheServerWhenDone()) {
-            write->Commit();
-            alarm.SendPendingChange();
-            alarm.SaveCopiesForNames();
-            return;
-        }
-        if (created && !Service().HasChangesSent(kSentAlarm, alarm.UniqueID)) {
-            Service().RemoveLoadedAlarm(alarm);
-            write->Commit();
-            alarm.SaveCopiesForNames();
-            return;
-        }
-        // Stored as a delete, with the create's record gone.
-        alarm.Reconciled = RS_Deleted;
-        Service().UpdateAlarm(alarm);
-        if (created && alarm.GetScheduledFor() != nullptr)
-            Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
         write->Commit();
     }
     alarm.SaveCopiesForNames();
-    alarm.SendPendingChange();
+    if (send)
+        alarm.SendPendingChange();
 }
 
 void StoreReminderHere(CAlarm& alarm)
@@ -528,23 +523,24 @@ void StoreReminderHere(CAlarm& alarm)
         alarm.SendPendingChange();
         return;
     }
+    bool send = false;
     {
         // The state and revision are the row's, not the copy's: a create
         // stays a create, one in step becomes changed. One gone or deleted
-        // since it was read stays so.
+        // since it was read stays so. The copies and the send come after the
+        // batch, as for the delete.
         const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
-        if (!TakeStoredState(alarm) || alarm.Reconciled == RS_Deleted) {
-            write->Commit();
-            alarm.SaveCopiesForNames();
-            return;
+        if (TakeStoredState(alarm) && alarm.Reconciled != RS_Deleted) {
+            if (alarm.Reconciled == RS_InStep)
+                alarm.Reconciled = RS_Changed;
+            Service().UpdateAlarm(alarm);
+            send = true;
         }
-        if (alarm.Reconciled == RS_InStep)
-            alarm.Reconciled = RS_Changed;
-        Service().UpdateAlarm(alarm);
         write->Commit();
     }
     alarm.SaveCopiesForNames();
-    alarm.SendPendingChange();
+    if (send)
+        alarm.SendPendingChange();
 }
 
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)

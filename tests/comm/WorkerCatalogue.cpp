@@ -33,6 +33,16 @@ protected:
 
     void Poll(bool force = false) { PollAll(kNoRange, CIDList{}, force); }
 
+    // ann's event "Launch" on day 5, on the server only, at revision 1.
+    TAutoPtr<CScheduleEvent> PutLaunchOnServer()
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
+        event->GetInfo().SetRevision(1);
+        server.PutEvent(*event, "ann");
+        return event;
+    }
+
     void PutLabel(int32_t uniqueID, const std::string& name)
     {
         CLabel label;
@@ -356,10 +366,7 @@ TEST_F(WorkerCatalogueTest, RemindersBringTheirEventsAndContactsAndDroppedOnesLe
 // deleted elsewhere takes it off.
 TEST_F(WorkerCatalogueTest, AReminderFromTheServerMarksItsEventForItsName)
 {
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
-    event->GetInfo().SetRevision(1);
-    server.PutEvent(*event, "ann");
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
     const std::string eventID = event->GetInfo().GetUniqueID();
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, eventID, {{"ann", 1}}), 1, {}});
     server.SetCounter(testserver::kEvents, 1);
@@ -414,10 +421,7 @@ TEST_F(WorkerCatalogueTest, AReminderTheClientCannotTakeLeavesTheOthersToBeFetch
     // Listed before the others (the server lists by id): one of an event
     // the server lacks, one that does not read. Each poll met them first
     // and fetched no reminder after them.
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
-    event->GetInfo().SetRevision(1);
-    server.PutEvent(*event, "ann");
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
     const std::string eventID = event->GetInfo().GetUniqueID();
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});
     server.PutAlarm("al-2", {{1, 2, 3}, 1, {}});
@@ -444,10 +448,7 @@ TEST_F(WorkerCatalogueTest, AReminderLeftOutIsFetchedOnceItCanBeTaken)
 {
     // Cut off while fetching the second of two: the next connection's
     // poll, with the counter unchanged, fetches it.
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
-    event->GetInfo().SetRevision(1);
-    server.PutEvent(*event, "ann");
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
     const std::string eventID = event->GetInfo().GetUniqueID();
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, eventID, {{"ann", 1}}), 1, {}});
     server.PutAlarm("al-2", {AlarmReply("al-2", 1, eventID, {{"ann", 1}}), 1, {}});

@@ -422,10 +422,12 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
                 continue;
             handled[found->second] = true;
             if (alarm->Revision < entries[found->second].revision && !HasLocalChange(alarm->Reconciled)) {
-                if (tryTake(*alarm, entries[found->second]))
+                if (tryTake(*alarm, entries[found->second])) {
+                    worker::MarkReminderOnEvent(*alarm, true);
                     service.UpdateAlarm(*alarm);
-                else
+                } else {
                     ok = false;
+                }
             }
             // In step: a create of ours still on record was answered (a
             // program ended between storing the answer and settling it).
@@ -435,10 +437,14 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
         }
         if (IsStopping())
             continue;
-        if (alarm->Reconciled != RS_InStep)
+        if (alarm->Reconciled != RS_InStep) {
             alarm->SendPendingChange();
-        else
+        } else {
+            // Unmarked first: a program ended in between leaves the
+            // reminder, which the next pass removes.
+            worker::MarkReminderOnEvent(*alarm, false);
             worker::RemoveReminder(*alarm);
+        }
     }
     // A reminder that can't be taken (the server lacks it or its event, or
     // it does not read) is left out: it would stop every reminder listed
@@ -453,6 +459,9 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
             ok = false;
             continue;
         }
+        // The mark goes first: a program ended before the reminder is stored
+        // fetches the reminder again, but would not mark its event again.
+        worker::MarkReminderOnEvent(*alarm, true);
         alarm->PendingAction = CAlarm::PA_Add;
         alarm->ApplyToDataService();
     }

@@ -168,7 +168,7 @@ struct EventSync {
         worker.NoteEventNotHeld(event, "not downloaded (" + why + ")");
     }
     static void StoredAlone(CCommThread&, const Object&) {}
-    static void KeepLocal(Object&, const Object&) {}
+    static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
     // A copy stored from the server: an event on several servers keeps
     // this server's revision of its own.
     static void Stored(CCommThread& worker, const Object& event, const std::unordered_set<std::string>& perServer)

@@ -77,6 +77,31 @@ void RemoveRemindersOfEvent(int32_t eventID)
         RemoveReminder(*alarm);
 }
 
+void MarkReminderOnEvent(const CAlarm& alarm, bool marked)
+{
+    const CScheduleName* name = alarm.GetScheduledFor();
+    if (alarm.AssociatedItemType != 1 || alarm.AssociatedItemID == 0 || name == nullptr)
+        return;
+    const int32_t nameID = name->GetID();
+    if (!marked) {
+        for (const TAutoPtr<CAlarm>& other : RemindersOfEvent(alarm.AssociatedItemID))
+            if (other->GetID() != alarm.GetID() && other->GetScheduledFor() != nullptr &&
+                other->GetScheduledFor()->GetID() == nameID)
+                return;
+    }
+    IScheduleServer& service = Service();
+    // Read, marked and stored whole under the events' lock: a user's edit
+    // stored meanwhile lands before the read or after the store.
+    const auto hold = service.HoldEvents();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEvent(alarm.AssociatedItemID));
+    if (!event || !event->GetAttendees().Contains(nameID) || event->HasReminderMark(nameID) == marked)
+        return;
+    event->SetReminderMark(nameID, marked ? 1 : 0);
+    event->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*event);
+}
+
 void RemoveEventAndAlarms(int32_t eventID)
 {
     IScheduleServer& service = Service();
@@ -138,6 +163,13 @@ void BindReceivedCategory(CContact& contact, const std::string& serverName)
 void KeepLocalColumns(CContact& fetched, const CContact& cached)
 {
     fetched.Marked = cached.Marked;
+}
+
+void KeepLocalColumns(CScheduleEvent& fetched, const CScheduleEvent& cached)
+{
+    for (int32_t id : fetched.GetAttendees())
+        if (cached.HasReminderMark(id))
+            fetched.SetReminderMark(id, 1);
 }
 
 void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& serverName)

@@ -42,6 +42,12 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName);
 void RemoveReminder(CAlarm& alarm);
 // The event's reminders leave the cache so.
 void RemoveRemindersOfEvent(int32_t eventID);
+// A name's reminder mark on an event tells whether the cache holds a
+// reminder of that name for it; the server's copies of events carry none.
+// Marks the reminder's event for the name it is scheduled for, or (marked
+// false) takes the mark off unless another reminder of that name for the
+// event is left. Nothing when the event does not list the name.
+void MarkReminderOnEvent(const CAlarm& alarm, bool marked);
 // Removes an event from the cache with its reminders, in one write.
 void RemoveEventAndAlarms(int32_t eventID);
 // A worker's read of an event by row id may be out of date when it acts on
@@ -65,6 +71,9 @@ void BindReceivedCategory(CContact& contact, const std::string& serverName);
 // for the user's mark, which is this client's own and not part of what the
 // server sends: it keeps the cached contact's.
 void KeepLocalColumns(CContact& fetched, const CContact& cached);
+// The same of an event: it keeps the cached reminder marks of its names
+// (see MarkReminderOnEvent).
+void KeepLocalColumns(CScheduleEvent& fetched, const CScheduleEvent& cached);
 
 // Stores the revision the server of that name gave an event, on its own
 // (SM_Revision): the user-interface thread's instance of the event takes it

@@ -33,6 +33,16 @@ protected:
 
     void Poll(bool force = false) { PollAll(kNoRange, CIDList{}, force); }
 
+    // ann's event "Launch" on day 5, on the server only, at revision 1.
+    TAutoPtr<CScheduleEvent> PutLaunchOnServer()
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
+        event->GetInfo().SetRevision(1);
+        server.PutEvent(*event, "ann");
+        return event;
+    }
+
     void PutLabel(int32_t uniqueID, const std::string& name)
     {
         CLabel label;
@@ -349,6 +359,50 @@ TEST_F(WorkerCatalogueTest, RemindersBringTheirEventsAndContactsAndDroppedOnesLe
     EXPECT_FALSE(remote->IsKindChanged(CK_Reminders));
 }
 
+// The server's copy of an event carries no reminder marks: a name's mark
+// (the bell the views draw) follows that name's reminders in the cache. A
+// fresh cache taking ann's reminder marks ann on its event; the event
+// fetched again after a change elsewhere keeps the mark; the reminder
+// deleted elsewhere takes it off.
+TEST_F(WorkerCatalogueTest, AReminderFromTheServerMarksItsEventForItsName)
+{
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
+    const std::string eventID = event->GetInfo().GetUniqueID();
+    server.PutAlarm("al-1", {AlarmReply("al-1", 1, eventID, {{"ann", 1}}), 1, {}});
+    server.SetCounter(testserver::kEvents, 1);
+    server.SetCounter(testserver::kReminders, 1);
+    const TimeRange days(CDateTime(int64_t{0}), CDateTime(int64_t{10 * kDay}));
+    auto marked = [&] {
+        TAutoPtr<CScheduleEvent> cached = Cached(eventID);
+        EXPECT_TRUE(cached);
+        return cached && cached->HasReminderMark(ann);
+    };
+
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    TAutoPtr<CAlarm> taken;
+    taken.Reset(service.GetAlarmByUniqueID("al-1"));
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(marked()) << "a fresh cache";
+
+    event->GetInfo().SetTitle("Launch moved");
+    event->GetInfo().SetRevision(2);
+    server.PutEvent(*event, "ann");
+    server.SetCounter(testserver::kEvents, 2);
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Cached(eventID)->GetInfo().GetTitle(), "Launch moved");
+    EXPECT_TRUE(marked()) << "the event fetched again";
+
+    server.RemoveAlarm("al-1");
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    taken.Reset(service.GetAlarmByUniqueID("al-1"));
+    ASSERT_FALSE(taken);
+    EXPECT_FALSE(marked()) << "the reminder deleted elsewhere";
+}
+
 TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)
 {
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});
@@ -367,10 +421,7 @@ TEST_F(WorkerCatalogueTest, AReminderTheClientCannotTakeLeavesTheOthersToBeFetch
     // Listed before the others (the server lists by id): one of an event
     // the server lacks, one that does not read. Each poll met them first
     // and fetched no reminder after them.
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
-    event->GetInfo().SetRevision(1);
-    server.PutEvent(*event, "ann");
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
     const std::string eventID = event->GetInfo().GetUniqueID();
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});
     server.PutAlarm("al-2", {{1, 2, 3}, 1, {}});
@@ -397,10 +448,7 @@ TEST_F(WorkerCatalogueTest, AReminderLeftOutIsFetchedOnceItCanBeTaken)
 {
     // Cut off while fetching the second of two: the next connection's
     // poll, with the counter unchanged, fetches it.
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
-    event->GetInfo().SetRevision(1);
-    server.PutEvent(*event, "ann");
+    TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
     const std::string eventID = event->GetInfo().GetUniqueID();
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, eventID, {{"ann", 1}}), 1, {}});
     server.PutAlarm("al-2", {AlarmReply("al-2", 1, eventID, {{"ann", 1}}), 1, {}});

@@ -81,6 +81,10 @@ public:
     // The instants (UTC seconds) the loaded times stand for.
     int64_t loadedStartUtc = 0;
     int64_t loadedEndUtc = 0;
+    // The start's instant as the dialog was opened on it, kept apart from
+    // the loaded times, which OK's check sets to the rule's first occurrence.
+    int64_t openedStartUtc = 0;
+    bool StartMoved() const { return StartInstant() != openedStartUtc; }
     bool TimesAsLoaded() const { return start == loadedStart && end == loadedEnd; }
     // end - start; the loaded duration while both times are as loaded, the
     // instants' difference while one of them is.
@@ -91,6 +95,8 @@ public:
     int64_t EndInstant() const;
     // Start and end at these instants, taken as the loaded times.
     void SetTimesAt(int64_t startUtc, int64_t endUtc);
+    // The same for the times the dialog opens on.
+    void OpenAt(int64_t startUtc, int64_t endUtc);
     // Start and end into info: a time as loaded keeps its loaded instant.
     void SaveTimesTo(CScheduleEventInfo& info) const;
     CRecurringInfo recurrence;

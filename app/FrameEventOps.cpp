@@ -96,7 +96,7 @@ TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEven
 void ShowOccurrence(CEventDialog& dialog, const CScheduleEvent& event, const CEventOccurance& occurrence, int scope)
 {
     const CEventOccurance at = OccurrenceIn(event, occurrence);
-    dialog.SetTimesAt(at.startUtc, at.endUtc);
+    dialog.OpenAt(at.startUtc, at.endUtc);
     if (scope == kScopeThis)
         dialog.recurrence.SetType(CRecurringInfo::none);
     dialog.changed = true;
@@ -157,6 +157,7 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     loadedDuration = info.GetDuration();
     loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
     loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
+    openedStartUtc = loadedStartUtc;
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
     contacts = source.GetLinkedContacts();
@@ -198,6 +199,12 @@ void CEventDialog::SetTimesAt(int64_t startUtc, int64_t endUtc)
     loadedStartUtc = startUtc;
     loadedEndUtc = endUtc;
     loadedDuration = endUtc - startUtc;
+}
+
+void CEventDialog::OpenAt(int64_t startUtc, int64_t endUtc)
+{
+    SetTimesAt(startUtc, endUtc);
+    openedStartUtc = startUtc;
 }
 
 void CEventDialog::SaveTimesTo(CScheduleEventInfo& info) const
@@ -355,12 +362,12 @@ void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEven
 {
     // The split may have begun the later ones before the occurrence shown
     // (a skipped hour moved it off the series' time of day): while its start
-    // is untouched they keep that beginning.
+    // is where the dialog opened they keep that beginning.
     CScheduleEventInfo& info = copy.GetInfo();
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    const bool earlier = info.IsRecurring() && begun != dialog.loadedStartUtc;
+    const bool earlier = info.IsRecurring() && begun != dialog.openedStartUtc;
     dialog.SaveToEvent(copy);
-    if (earlier && info.IsRecurring() && dialog.start == dialog.loadedStart) {
+    if (earlier && info.IsRecurring() && !dialog.StartMoved()) {
         const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
         info.SetTimesAt(begun, begun + length);
         info.GetRecurrence().AddExceptionDate(info.ExceptionDateFor(CDateTime(info.GetStart())));

@@ -172,4 +172,48 @@ TEST_F(EventDialogPathsTest, NewStartDateMovesTheEventWithItsLength)
     }
 }
 
+// This and the later ones with a time typed: the occurrence opened and the
+// later ones take the typed times of day, the earlier ones keep theirs.
+TEST_F(EventDialogPathsTest, TypedTimesApplyFromTheOccurrenceOpenedOn)
+{
+    // Daily 9:00 to 10:00 in New York from Tuesday 1 June 2027 to the 5th.
+    constexpr int64_t kFirst = 1811854800;
+    struct Typed {
+        const char* what;
+        const char* start;  // nullptr: left alone
+        const char* end;
+        int64_t startBy, endBy;
+    };
+    const Typed typed[] = {
+        {"start typed 9:15", "9:15 AM", nullptr, 900, 0},
+        {"end typed 10:30", nullptr, "10:30 AM", 0, 1800},
+        {"both typed, 8:45 to 9:45", "8:45 AM", "9:45 AM", -900, -900},
+    };
+    const ScopedTimeZone pinned("America/New_York");
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.what);
+        TAutoPtr<CScheduleEvent> event =
+            StoredDailySeries(kFirst, kFirst + kShapeHour, "America/New_York", kFirst + 4 * kShapeDay);
+        const Instants before = CachedOccurrences(*service, ann->GetID(), kFirst);
+        ASSERT_EQ(before.size(), 5u);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            if (t.start)
+                TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_TIME), t.start);
+            if (t.end)
+                TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_TIME), t.end);
+            window.OnOK();
+        });
+        const CEventOccurance third{UtcToLocalSeconds(before[2].first), UtcToLocalSeconds(before[2].second)};
+        frame->EditEvent(*ann, *event, third, false, kScopeFuture, nullptr);
+        Instants expected = before;
+        for (size_t j = 2; j < expected.size(); ++j)
+            expected[j] = {before[j].first + t.startBy, before[j].second + t.endBy};
+        EXPECT_EQ(CachedOccurrences(*service, ann->GetID(), kFirst), expected);
+        CIDList ids;
+        service->GetEventIDsOfName(ann->GetID(), ids);
+        for (int32_t id : ids)
+            service->RemoveEvent(id);
+    }
+}
+
 }  // namespace

@@ -47,7 +47,6 @@ bool IsSplitScope(int scope)
     return scope == kScopeThis || scope == kScopeFuture;
 }
 
-// Whether the occurrence is the series' first (the event's own times).
 // The instant a dropped local time names for an occurrence that started at
 // fromUtc: a time the clocks repeat keeps the copy the occurrence was in
 // (a drop is not typed), else the instant a typed time takes.
@@ -63,6 +62,21 @@ int64_t DroppedInstant(int64_t fromUtc, int64_t dropped)
     return typed;
 }
 
+// The move of an occurrence, or of a one-time event, dropped at newStart to
+// newEnd: moved whole into a repeated time it stays in the copy it was in;
+// else the times as dropped.
+MoveConflictChecker DroppedMove(const CEventOccurance& from, int64_t newStart, int64_t newEnd, int32_t removedName,
+                                int32_t addedName)
+{
+    const int64_t startUtc = DroppedInstant(from.startUtc, newStart);
+    if (newStart != from.start && newEnd - newStart == from.end - from.start &&
+        startUtc != LocalToUtcSeconds(newStart))
+        return MoveConflictChecker(MoveConflictChecker::kAtInstants, startUtc,
+                                   startUtc + (from.endUtc - from.startUtc), removedName, addedName);
+    return MoveConflictChecker(newStart, newEnd, removedName, addedName);
+}
+
+// Whether the occurrence is the series' first (the event's own times).
 bool IsFirstOccurrence(const CScheduleEvent& event, const CEventOccurance& occurrence)
 {
     const CEventOccurance at = OccurrenceIn(event, occurrence);
@@ -610,7 +624,10 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
         return;
     RefreshEvent(acting, event);
     if (!event.GetInfo().IsRecurring()) {
-        MoveConflictChecker checker(newStart, newEnd, removedName, addedName);
+        const CScheduleEventInfo& info = event.GetInfo();
+        const CEventOccurance own{info.GetStart(), info.GetEnd(), true, info.StartIn(CScheduleEventInfo::kUtcTimes),
+                                  info.EndIn(CScheduleEventInfo::kUtcTimes)};
+        MoveConflictChecker checker = DroppedMove(own, newStart, newEnd, removedName, addedName);
         CheckDoubleBookings(checker, acting, event, {}, false);
         return;
     }
@@ -633,17 +650,7 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
     if (!cached)
         return;
     if (scope == kScopeThis || scope == kScopeFuture) {
-        // An occurrence in the first copy of a repeated hour, moved whole,
-        // stays in the first copy where it is dropped into a repeated time.
-        const int64_t startUtc = DroppedInstant(reference.startUtc, newStart);
-        if (newStart != reference.start && newEnd - newStart == reference.end - reference.start &&
-            startUtc != LocalToUtcSeconds(newStart)) {
-            MoveConflictChecker checker(MoveConflictChecker::kAtInstants, startUtc,
-                                        startUtc + (reference.endUtc - reference.startUtc), removedName, addedName);
-            CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
-            return;
-        }
-        MoveConflictChecker checker(newStart, newEnd, removedName, addedName);
+        MoveConflictChecker checker = DroppedMove(reference, newStart, newEnd, removedName, addedName);
         CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
         return;
     }

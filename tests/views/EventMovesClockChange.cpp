@@ -3,9 +3,9 @@
 // and the later ones, or the series) changed through a part editor, a
 // duplicate. What is stored and sent is what the action means in instants:
 // a move keeps the real length and puts the start at the same local time
-// where it lands (the second copy of a repeated time; an occurrence of a
-// series dropped there stays in the copy it was in); an edit that moves
-// nothing leaves every occurrence where it was.
+// where it lands (an event or an occurrence dropped whole into a repeated
+// time stays in the copy it was in, a resized edge takes the second); an
+// edit that moves nothing leaves every occurrence where it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,8 +93,8 @@ protected:
     std::unique_ptr<CWeekView> view;
 };
 
-// An occurrence of a series dropped by a step keeps the copy of a repeated
-// time it was in; a time typed, or a one-time event dropped, takes the second.
+// An event or an occurrence dropped whole by a step keeps the copy of a
+// repeated time it was in; a time typed, or an edge dragged, takes the second.
 int64_t KeptCopyStart(int64_t startUtc, int64_t by)
 {
     const int64_t typed = MovedStart(startUtc, by);
@@ -129,10 +129,9 @@ TEST_F(EventMovesClockChangeTest, DraggedTheEventLandsAtTheLocalTimeWithItsLengt
                 const Instants before = Occurrences(shape);
                 editors->scopes = {kScopeThis};
                 ASSERT_TRUE(view->MoveEventSteps(Instance(*event, shape), drag.startBy, drag.endBy, 0, 0));
-                const int64_t to = drag.startBy == 0 ? shape.occurrence
-                                   : shape.IsSeries() && drag.startBy == drag.endBy
-                                       ? KeptCopyStart(shape.occurrence, drag.startBy)
-                                       : MovedStart(shape.occurrence, drag.startBy);
+                const int64_t to = drag.startBy == 0             ? shape.occurrence
+                                   : drag.startBy == drag.endBy ? KeptCopyStart(shape.occurrence, drag.startBy)
+                                                                : MovedStart(shape.occurrence, drag.startBy);
                 const int64_t end = drag.startBy == drag.endBy
                                         ? to + shape.Length()
                                         : MovedStart(shape.occurrence + shape.Length(), drag.endBy);

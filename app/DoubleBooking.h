@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/EventOps.h"
 #include "model/IDList.h"
 #include "model/RecurringInfo.h"
 
@@ -14,6 +15,14 @@ class CConflictChecker {
 public:
     virtual ~CConflictChecker() = default;
     virtual void Apply(CScheduleEvent& event) = 0;
+    // The change on the copy that a split of a series begins at the
+    // occurrence (or, where a skipped hour moved the occurrence off the
+    // series' time of day, at an earlier day left out, on that time).
+    virtual void ApplyToSplit(CScheduleEvent& copy, const CEventOccurance& occurrence)
+    {
+        (void)occurrence;
+        Apply(copy);
+    }
     // False where the change sets the times or the rule anew.
     virtual bool KeepsTimes() const { return true; }
 };
@@ -33,6 +42,10 @@ class EditRecurringConflictChecker : public CConflictChecker {
 public:
     explicit EditRecurringConflictChecker(const CRecurringInfo& rule) : m_rule(rule) {}
     void Apply(CScheduleEvent& event) override;
+    // A copy begun before the occurrence keeps that beginning, and the days
+    // it leaves out, where the rule still has the occurrence; else the rule
+    // applies from the occurrence.
+    void ApplyToSplit(CScheduleEvent& copy, const CEventOccurance& occurrence) override;
     bool KeepsTimes() const override { return false; }
 
 private:
@@ -58,6 +71,9 @@ public:
     {
     }
     void Apply(CScheduleEvent& event) override;
+    // A copy begun before the occurrence moves by what the occurrence moved:
+    // each later one from its own place in the rule.
+    void ApplyToSplit(CScheduleEvent& copy, const CEventOccurance& occurrence) override;
     bool KeepsTimes() const override { return false; }
 
 private:

@@ -4,7 +4,9 @@
 // server, run the dialog, check double bookings where times or names change
 // and hand the result to the application's event operations.
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -266,6 +268,27 @@ void EditRecurringConflictChecker::Apply(CScheduleEvent& event)
     event.GetInfo().GetRecurrence() = m_rule;
 }
 
+void EditRecurringConflictChecker::ApplyToSplit(CScheduleEvent& copy, const CEventOccurance& occurrence)
+{
+    CScheduleEventInfo& info = copy.GetInfo();
+    const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const std::vector<int64_t> leftOut = info.GetRecurrence().GetExceptionDates();
+    Apply(copy);
+    if (begun == occurrence.startUtc)
+        return;
+    std::vector<int64_t>& dates = info.GetRecurrence().GetExceptionDates();
+    for (int64_t date : leftOut) {
+        if (date < occurrence.start && std::find(dates.begin(), dates.end(), date) == dates.end())
+            dates.push_back(date);
+    }
+    RecurInstance next;
+    if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
+        next.startUtc == occurrence.startUtc)
+        return;
+    info.SetTimesAt(occurrence.startUtc, occurrence.endUtc);
+    Apply(copy);
+}
+
 void MoveConflictChecker::Apply(CScheduleEvent& event)
 {
     CScheduleEventInfo& info = event.GetInfo();
@@ -306,6 +329,20 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
         event.GetAttendees().Remove(m_removed);
         event.GetAttendees().Add(m_added);
     }
+}
+
+void MoveConflictChecker::ApplyToSplit(CScheduleEvent& copy, const CEventOccurance& occurrence)
+{
+    const CScheduleEventInfo& info = copy.GetInfo();
+    MoveConflictChecker moved = *this;
+    if (m_atInstants) {
+        moved.m_start = info.StartIn(CScheduleEventInfo::kUtcTimes) + (m_start - occurrence.startUtc);
+        moved.m_end = info.EndIn(CScheduleEventInfo::kUtcTimes) + (m_end - occurrence.endUtc);
+    } else if (info.StartIn(CScheduleEventInfo::kUtcTimes) != occurrence.startUtc) {
+        moved.m_start = info.GetStart() + (m_start - occurrence.start);
+        moved.m_end = info.GetEnd() + (m_end - occurrence.end);
+    }
+    moved.Apply(copy);
 }
 
 // ---- the frame's operations ----
@@ -885,10 +922,7 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
         if (!copy)
             return true;
-        // A new time or rule applies from the occurrence as shown.
-        if (!checker.KeepsTimes())
-            copy->GetInfo().SetTimesAt(occurrence.startUtc, occurrence.endUtc);
-        checker.Apply(*copy);
+        checker.ApplyToSplit(*copy, occurrence);
         m_app.AddEvent(server, actingID, *copy, true);
         int32_t alarmID = 0;
         if (copy->HasReminderMark(actingID) && service.GetAlarmIDByItemAndName(copy->GetID(), actingID, alarmID)) {

@@ -108,6 +108,8 @@ enum SeriesEdit {
     kDragThis,
     kDragAll,
     kDragAllToNextDay,
+    kRuleLater,
+    kDragLater,
     kEditCount
 };
 const char* const kEditNames[] = {
@@ -122,6 +124,8 @@ const char* const kEditNames[] = {
     "drag this a quarter hour",
     "drag all a quarter hour",
     "drag all to the next day",
+    "recurrence editor, this and later, rule unchanged",
+    "drag this and later a quarter hour",
 };
 
 struct SeriesShape {
@@ -241,6 +245,47 @@ protected:
         return all;
     }
 
+    // Drags the whole series from occurrence k by the seconds given and
+    // sets what the law expects.
+    void DragAll(CScheduleEvent& series, const SeriesShape& shape, const Spans& before, size_t k, int64_t by,
+                 Spans& expected)
+    {
+        const auto [startUtc, endUtc] = before[k];
+        const CEventOccurance occurrence{UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), true, startUtc,
+                                         endUtc};
+        const ZoneClock here(GetDefaultTimeZoneID());
+        const ZoneClock there(shape.ruleZone);
+        const size_t shown = editors->shown.size();
+        frame->MoveEvent(*ann, series, occurrence, occurrence.start + by, occurrence.end + by, 0, 0);
+        auto dayOfMonth = [](int64_t local) {
+            int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+            SplitLocalSeconds(local, y, mo, d, h, mi, s);
+            return d;
+        };
+        if (shape.type != CRecurringInfo::yearly && dayOfMonth(occurrence.start + by) != dayOfMonth(occurrence.start)) {
+            // Refused: the event dialog opens instead, and is cancelled.
+            EXPECT_EQ(editors->shown.size(), shown + 1);
+            return;
+        }
+        // Each occurrence from its place in the rule (the series' time of
+        // day on its day), moved on the rule's clock as the dropped one
+        // moved from its place to the instant dropped.
+        // The series then takes its new start's time of day (a start
+        // moved onto a skipped time takes the time the clocks moved it to).
+        const int64_t reference = there.TimeOfDay(shape.start);
+        const int64_t dropped = here.Utc(here.Local(startUtc) + by);
+        const int64_t delta = there.Local(dropped) - (there.Day(startUtc) * kDay + reference);
+        const int64_t startThere = there.Local(shape.start) + delta;
+        const int64_t start =
+            before[0].first == shape.start ? there.KeepingCopy(shape.start, startThere) : there.Utc(startThere);
+        const int64_t timeOfDay = there.TimeOfDay(start);
+        for (size_t j = 0; j < expected.size(); ++j) {
+            const int64_t day = FloorDiv(there.Day(before[j].first) * kDay + reference + delta, kDay);
+            const int64_t moved = j == 0 ? start : there.Utc(day * kDay + timeOfDay);
+            expected[j] = {moved, moved + shape.length};
+        }
+    }
+
     // Makes the edit on occurrence k and returns what the law expects.
     Spans EditAndExpect(CScheduleEvent& series, const SeriesShape& shape, const Spans& before, size_t k, SeriesEdit edit)
     {
@@ -297,37 +342,38 @@ protected:
             break;
         }
         case kDragAll:
-        case kDragAllToNextDay: {
-            const int64_t by = edit == kDragAll ? 900 : kDay;
+        case kDragAllToNextDay:
             editors->scopes = {kScopeAll};
-            const size_t shown = editors->shown.size();
-            frame->MoveEvent(*ann, series, occurrence, occurrence.start + by, occurrence.end + by, 0, 0);
-            auto dayOfMonth = [](int64_t local) {
-                int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-                SplitLocalSeconds(local, y, mo, d, h, mi, s);
-                return d;
-            };
-            if (shape.type != CRecurringInfo::yearly &&
-                dayOfMonth(occurrence.start + by) != dayOfMonth(occurrence.start)) {
-                // Refused: the event dialog opens instead, and is cancelled.
-                EXPECT_EQ(editors->shown.size(), shown + 1);
+            DragAll(series, shape, before, k, edit == kDragAll ? 900 : kDay, expected);
+            break;
+        case kRuleLater:
+            editors->scopes = {kScopeFuture};
+            editors->newRule = series.GetInfo().GetRecurrence();
+            frame->EditEventRecurring(*ann, series, occurrence);
+            editors->newRule.reset();
+            break;
+        case kDragLater: {
+            editors->scopes = {kScopeFuture};
+            if (k == 0) {  // from the first on: the whole series
+                DragAll(series, shape, before, k, 900, expected);
                 break;
             }
-            // Each occurrence from its place in the rule (the series' time of
-            // day on its day), moved on the rule's clock as the dropped one
-            // moved from its place to the instant dropped.
-            // The series then takes its new start's time of day (a start
-            // moved onto a skipped time takes the time the clocks moved it to).
+            const size_t shown = editors->shown.size();
+            frame->MoveEvent(*ann, series, occurrence, occurrence.start + 900, occurrence.end + 900, 0, 0);
+            if (editors->shown.size() != shown)
+                break;  // refused (another day): the dialog opens, and is cancelled
+            // Each from its place in the rule (the series' time of day on its
+            // day) a quarter hour later on the rule's clock; the dropped one
+            // where it was dropped, in the copy it was in, where it was at
+            // its place.
             const int64_t reference = there.TimeOfDay(shape.start);
-            const int64_t dropped = here.Utc(here.Local(startUtc) + by);
-            const int64_t delta = there.Local(dropped) - (there.Day(startUtc) * kDay + reference);
-            const int64_t startThere = there.Local(shape.start) + delta;
-            const int64_t start = before[0].first == shape.start ? there.KeepingCopy(shape.start, startThere)
-                                                                   : there.Utc(startThere);
-            const int64_t timeOfDay = there.TimeOfDay(start);
-            for (size_t j = 0; j < expected.size(); ++j) {
-                const int64_t day = FloorDiv(there.Day(before[j].first) * kDay + reference + delta, kDay);
-                const int64_t moved = j == 0 ? start : there.Utc(day * kDay + timeOfDay);
+            const bool atPlace = there.TimeOfDay(startUtc) == reference;
+            const int64_t dropped = atPlace ? here.KeepingCopy(startUtc, here.Local(startUtc) + 900)
+                                            : there.Utc(there.Day(startUtc) * kDay + reference + 900);
+            const int64_t timeOfDay = atPlace ? there.TimeOfDay(dropped) : reference + 900;
+            expected[k] = {dropped, dropped + (endUtc - startUtc)};
+            for (size_t j = k + 1; j < expected.size(); ++j) {
+                const int64_t moved = there.Utc(there.Day(before[j].first) * kDay + timeOfDay);
                 expected[j] = {moved, moved + shape.length};
             }
             break;
@@ -537,6 +583,8 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
         {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
         {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},
+        {"America/New_York", newYorkGap, 4, kRuleLater, "later ones from the skipped 2:30, rule unchanged"},
+        {"America/New_York", newYorkGap, 4, kDragLater, "later ones from the skipped 2:30 dragged"},
         {"America/Santiago", santiagoGap, 3, kChangeLater, "later ones from Santiago's skipped 0:30"},
         {"Australia/Lord_Howe", lordHoweGap, 3, kChangeLater, "later ones from Lord Howe's skipped 2:15"},
         {"America/New_York", weeklyGap, 0, kDeleteThis, "the first deleted before a skipped 2:30"},

@@ -78,6 +78,27 @@ MoveConflictChecker DroppedMove(const CEventOccurance& from, int64_t newStart, i
     return MoveConflictChecker(newStart, newEnd, removedName, addedName);
 }
 
+// The days a split copy begun before the occurrence at occurrenceStart (local)
+// leaves out before it: its beginning's and those the series left out between.
+std::vector<int64_t> DaysLeftOutBefore(const CScheduleEventInfo& info, int64_t occurrenceStart)
+{
+    std::vector<int64_t> days;
+    for (int64_t date : info.GetRecurrence().GetExceptionDates()) {
+        if (date < occurrenceStart)
+            days.push_back(date);
+    }
+    return days;
+}
+
+void LeaveOut(CRecurringInfo& rule, const std::vector<int64_t>& days)
+{
+    std::vector<int64_t>& dates = rule.GetExceptionDates();
+    for (int64_t date : days) {
+        if (std::find(dates.begin(), dates.end(), date) == dates.end())
+            dates.push_back(date);
+    }
+}
+
 // Whether the occurrence is the series' first (the event's own times).
 bool IsFirstOccurrence(const CScheduleEvent& event, const CEventOccurance& occurrence)
 {
@@ -272,15 +293,11 @@ void EditRecurringConflictChecker::ApplyToSplit(CScheduleEvent& copy, const CEve
 {
     CScheduleEventInfo& info = copy.GetInfo();
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    const std::vector<int64_t> leftOut = info.GetRecurrence().GetExceptionDates();
+    const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, occurrence.start);
     Apply(copy);
     if (begun == occurrence.startUtc)
         return;
-    std::vector<int64_t>& dates = info.GetRecurrence().GetExceptionDates();
-    for (int64_t date : leftOut) {
-        if (date < occurrence.start && std::find(dates.begin(), dates.end(), date) == dates.end())
-            dates.push_back(date);
-    }
+    LeaveOut(info.GetRecurrence(), leftOut);
     RecurInstance next;
     if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
         next.startUtc == occurrence.startUtc)
@@ -417,11 +434,12 @@ void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEven
     CScheduleEventInfo& info = copy.GetInfo();
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const bool earlier = info.IsRecurring() && begun != dialog.openedStartUtc;
+    const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, UtcToLocalSeconds(dialog.openedStartUtc));
     dialog.SaveToEvent(copy);
     if (earlier && info.IsRecurring() && !dialog.StartMoved()) {
         const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
         info.SetTimesAt(begun, begun + length);
-        info.GetRecurrence().AddExceptionDate(info.ExceptionDateFor(CDateTime(info.GetStart())));
+        LeaveOut(info.GetRecurrence(), leftOut);
     }
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);

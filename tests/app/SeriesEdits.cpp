@@ -927,11 +927,17 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     const SeriesShape mornings{CRecurringInfo::daily, 1811854800, 3600, 1812373200, -1, "America/New_York"};
     // New York's first 1:15 of 7 November 2027, a one-time half hour.
     const SeriesShape firstQuarterPastOne{CRecurringInfo::none, 1825564500, 1800, 0, -1, "America/New_York"};
+    // Sydney 2:20 weekly from 10 September 2028, the 24th left out; 1
+    // October has no 2:20.
+    const SeriesShape sydneyGapAfterLeftOut{CRecurringInfo::weekly, 1852129200, 1800, 1854544800, 2,
+                                            "Australia/Sydney"};
     const Case cases[] = {
         {"America/New_York", mornings, 3, kStartTypedLater, "later ones with the start typed"},
         {"America/New_York", mornings, 3, kBothTypedAll, "all with both times typed"},
         {"America/New_York", firstQuarterPastOne, 0, kDragThis, "a one-time event dragged in the repeated hour"},
         {"America/New_York", firstQuarterPastOne, 0, kStartTypedThis, "a one-time event's start typed"},
+        {"Australia/Sydney", sydneyGapAfterLeftOut, 2, kEndTypedLater,
+         "later ones from the skipped 2:20, the week before left out, end typed"},
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
         {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
         {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},

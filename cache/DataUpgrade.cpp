@@ -3,6 +3,7 @@
 
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
+#include "cache/StepStatement.h"
 #include "cache/StructCheck.h"
 #include "cache/commands/KeptPartCommands.h"
 #include "cache/commands/RowRecords.h"
@@ -39,42 +40,6 @@ using COledb_error = COLEDBImpl::COledb_error;
 constexpr int32_t kGroupKind = 0x47727570;  // 'Grup'
 constexpr int16_t kTrue = -1;               // a true BIT, as Jet stored it
 constexpr const char* kParagraph = "\r\n\r\n";
-
-// A statement of a step: every failure raises, so that the step ends.
-class CStepStatement {
-public:
-    CStepStatement(CSession& session, std::string_view sql) : m_session(session)
-    {
-        HRESULT hr = m_statement.Prepare(session, sql);
-        if (FAILED(hr)) RaiseSessionError(session, hr);
-    }
-    template <class... V> CStepStatement& With(const V&... values)
-    {
-        m_statement.Reset();
-        m_statement.BindAll(values...);
-        return *this;
-    }
-    // True with a row; a failed fetch raises.
-    bool Next()
-    {
-        HRESULT hr = m_statement.Step();
-        if (FAILED(hr)) RaiseSessionError(m_session, hr);
-        return hr == S_OK;
-    }
-    void Run()
-    {
-        HRESULT hr = m_statement.Execute();
-        if (FAILED(hr)) RaiseSessionError(m_session, hr);
-    }
-    int64_t Int(int column) const { return m_statement.Int(column); }
-    double Double(int column) const { return m_statement.Double(column); }
-    std::string Text(int column) const { return m_statement.Text(column); }
-    std::string Bytes(int column) const { return m_statement.Bytes(column); }
-
-private:
-    CSession& m_session;
-    CStatement m_statement;
-};
 
 std::vector<int32_t> ReadIDs(CSession& session, const char* sql)
 {
@@ -207,13 +172,6 @@ void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<
 void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
 {
     StoreAsEarlierRead(session, table, GuessedColumns(table), where);
-}
-
-bool HasTable(CSession& session, const char* table)
-{
-    CStepStatement query(session, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-    query.With(std::string(table));
-    return query.Next() && query.Int(0) > 0;
 }
 
 // The same for scrambled passwords, which must be unscrambled first.

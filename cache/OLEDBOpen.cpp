@@ -9,6 +9,7 @@
 
 #include "cache/DataUpgrade.h"
 #include "cache/SchemaBuilder.h"
+#include "cache/SideTableShapes.h"
 #include "cache/commands/RowRecords.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
@@ -134,6 +135,7 @@ bool COLEDBImpl::Open()
             }
             // Indexes added since the file was made go in now, whatever its version.
             CSchemaBuilder(session, DataVersionMajor, DataVersionMinor).AddLaterIndexes();
+            CheckSideTableShapes(session);
 
             OpenReadSession();
             if (!created && UpgradePending) {

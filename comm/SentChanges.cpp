@@ -1,6 +1,7 @@
 #include "comm/SentChanges.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -151,6 +152,17 @@ constexpr const char* kMovedMark = " moved";
 // this mark and a blank.
 constexpr const char* kAnsweredMark = " at";
 
+// A number a record of ours wrote (std::to_string), read whole or not at all:
+// a damaged record ("5x", " 5", one past the range) names no revision.
+std::optional<int32_t> RecordedNumber(std::string_view text)
+{
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -169,7 +181,10 @@ std::optional<int32_t> MovedTo(const std::string& record)
         return 0;
     if (record[rest] != ' ')
         return std::nullopt;
-    return static_cast<int32_t>(std::strtol(record.c_str() + rest + 1, nullptr, 10));
+    // An answered transfer's record goes on with its revision.
+    std::string_view name(record);
+    name = name.substr(rest + 1);
+    return RecordedNumber(name.substr(0, name.find(' ')));
 }
 
 // The revision an answered transfer's record carries; nullopt for any other.
@@ -179,7 +194,7 @@ std::optional<int32_t> AnsweredAt(const std::string& record)
     const size_t at = record.find(mark);
     if (at == std::string::npos || !MovedTo(record))
         return std::nullopt;
-    return static_cast<int32_t>(std::strtol(record.c_str() + at + mark.size(), nullptr, 10));
+    return RecordedNumber(std::string_view(record).substr(at + mark.size()));
 }
 
 }  // namespace
@@ -365,9 +380,9 @@ int32_t RevisionOn(const CScheduleEvent& event, const std::string& serverName)
 {
     const std::vector<std::string> kept =
         Service().GetChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName);
-    if (kept.empty())
-        return event.GetInfo().GetRevision();
-    return static_cast<int32_t>(std::strtol(kept.front().c_str(), nullptr, 10));
+    // A record that does not read whole is as none: the event's own field.
+    const std::optional<int32_t> revision = kept.empty() ? std::nullopt : RecordedNumber(kept.front());
+    return revision ? *revision : event.GetInfo().GetRevision();
 }
 
 std::unordered_set<std::string> WithRevisionsPerServer() { return WithSendsOnRecord(kServerRevisionKind); }

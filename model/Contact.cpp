@@ -385,10 +385,12 @@ std::vector<KeptPart> CContact::SentBeyondRow() const
             parts.push_back(KeptPart{row.name, std::move(whole->second)});
     }
     // A kept link the cache holds by now is among the contact's own, or was
-    // unlinked here.
+    // unlinked here. One longer than a server may send came from another
+    // build or a damaged file: sent, it would make the whole form unreadable.
     std::vector<std::string> unheld;
     for (std::string& uniqueID : keptLinks)
-        if (TheScheduleServer().GetEventIDByUniqueID(uniqueID) == 0 &&
+        if (TextForOutside(uniqueID).size() <= kMaxUniqueID &&
+            TheScheduleServer().GetEventIDByUniqueID(uniqueID) == 0 &&
             std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
             unheld.push_back(std::move(uniqueID));
     for (std::string& uniqueID : unheld)
@@ -736,6 +738,7 @@ std::unique_ptr<COleDataSource> CContact::CreateDataSource(bool addressOnly) con
         CQDStream linkStream(&linkBytes);
         linkStream.WriteLong(GetID());
         source->SetData(kContactLinkClipFormat, linkBytes.Detach());
+        source->SetData(kContactLinkSourceClipFormat, ThisProgramsLinkSource());
     }
     return source;
 }

@@ -479,10 +479,12 @@ std::vector<std::string> CScheduleEvent::UnheldContactsToSend() const
             if (part.Part == kKeptLink)
                 kept.push_back(part.Bytes);
     // One the cache holds by now is among the event's own links, or was
-    // unlinked here.
+    // unlinked here. One longer than a server may send came from another
+    // build or a damaged file: sent, it would make the whole form unreadable.
     std::vector<std::string> unheld;
     for (std::string& uniqueID : kept)
-        if (TheScheduleServer().GetContactIDByUniqueID(uniqueID) == 0 &&
+        if (TextForOutside(uniqueID).size() <= kMaxContactIDLength &&
+            TheScheduleServer().GetContactIDByUniqueID(uniqueID) == 0 &&
             std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
             unheld.push_back(std::move(uniqueID));
     return unheld;

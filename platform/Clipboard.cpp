@@ -4,6 +4,16 @@
 #include <atomic>
 
 #include "platform/TextEncoding.h"
+#include "platform/Uuid.h"
+
+const std::vector<uint8_t>& ThisProgramsLinkSource()
+{
+    static const std::vector<uint8_t> source = [] {
+        const std::string text = NewUuidText();
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }();
+    return source;
+}
 
 bool GetDataText(const IDataObject& data, const std::string& format, std::string& text)
 {

@@ -21,6 +21,9 @@
 inline constexpr char kEventClipFormat[] = "QDP:Event Format";
 inline constexpr char kContactClipFormat[] = "QDP:Contact Format";
 inline constexpr char kContactLinkClipFormat[] = "QDP:Contact Link Format";
+// Beside a contact link, which running program made it: the link's four bytes
+// are a local id, which names a contact only in the cache of that program.
+inline constexpr char kContactLinkSourceClipFormat[] = "QDP:Contact Link Source";
 // Standard text, what other programs paste.
 inline constexpr char kTextClipFormat[] = "text/plain";
 // Short description for clipboard viewers.
@@ -30,6 +33,10 @@ inline constexpr char kDisplayTextClipFormat[] = "text/x-display-text";
 // the system clipboard or a drop; a larger one is left out as if it were
 // not offered.
 inline constexpr size_t kMaxSystemClipBlock = 16u * 1024 * 1024;
+
+// This program's "QDP:Contact Link Source" block: a random text made once
+// per run, so that another running program's links are told apart.
+const std::vector<uint8_t>& ThisProgramsLinkSource();
 
 // What a paste or a drop offers: bytes by format name, read-only.
 class IDataObject {

@@ -478,14 +478,25 @@ bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID)
     std::vector<uint8_t> bytes;
     if (!data.GetData(kContactLinkClipFormat, bytes))
         return false;
+    int32_t id = 0;
     try {
         MemoryArchive archive(std::move(bytes));
         CQDStream stream(&archive);
-        contactID = stream.ReadLong();
-        return true;
+        id = stream.ReadLong();
     } catch (const ArchiveError&) {
         return false;
     }
+    // The id is local to the cache of the program that made the link: from
+    // another running client it would name another contact here.
+    std::vector<uint8_t> source;
+    if (!data.GetData(kContactLinkSourceClipFormat, source) || source != ThisProgramsLinkSource()) {
+        AfxMessageBox("The contact comes from another Quendra program, whose contacts are not this one's. "
+                      "Drag it from this program's Contacts window.",
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    contactID = id;
+    return true;
 }
 
 namespace {

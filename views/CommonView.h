@@ -84,7 +84,8 @@ private:
 };
 
 // The contact id of a "QDP:Contact Link Format" block; false when the block
-// is missing or short.
+// is missing or short, and, after telling the user, when another running
+// program made it.
 bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID);
 
 // The names icon of the heading (289 several names, 290 one): one head, or

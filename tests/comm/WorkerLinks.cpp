@@ -5,6 +5,8 @@
 
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/QDStream.h"
+#include "platform/Archive.h"
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
@@ -290,6 +292,56 @@ TEST_F(WorkerLinksTest, AContactsCategoryThatArrivesBeforeTheCatalogueIsKeptAndS
         service.RemoveContact(cached->GetID());
         service.RemoveCategory(categoryID);
     }
+}
+
+// A kept link longer than any server sends (another build's row or a damaged
+// file's) stays behind when the event or contact goes out: the server's copy
+// reads again, with the server's own links the cache does not hold.
+TEST_F(WorkerLinksTest, AKeptLinkLongerThanAServerSendsStaysBehind)
+{
+    const std::string tooLong(256, 'k');
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, kDay, 3600, "Visit"));
+    event->GetInfo().SetRevision(1);
+    event->SetReconcileState(RS_InStep);
+    service.AddEvent(*event);
+    server.PutEvent(*event, "ann");
+    const std::string eventID = event->GetInfo().GetUniqueID();
+    service.ReplaceKeptParts(kKeptOfEvent, event->GetID(), {{kKeptLink, tooLong}, {kKeptLink, "c-far"}});
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    server.PutContact(*contact);
+    service.ReplaceKeptParts(kKeptOfContact, contact->GetID(),
+                             {{kKeptLink, std::string(CContact::kMaxUniqueID + 1, 'e')}, {kKeptLink, "e-far"}});
+
+    ASSERT_TRUE(ConnectAndOpen());
+    EditEventHere(eventID, "Moved");
+    contact->FirstName = "Edited";
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    service.SetContactReconciled(*contact, RS_Changed);
+    contact->SendPendingChange();
+    ASSERT_TRUE(WaitIdle());
+
+    const auto storedEvent = server.GetEvent(eventID);
+    ASSERT_TRUE(storedEvent);
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(new CScheduleEvent);
+    MemoryArchive eventBytes(storedEvent->bytes.data(), storedEvent->bytes.size());
+    CQDStream eventStream(&eventBytes);
+    ASSERT_NO_THROW(theirs->Read(eventStream));
+    EXPECT_EQ(theirs->GetInfo().GetTitle(), "Moved");
+    EXPECT_EQ(theirs->GetUnresolvedContacts(), std::vector<std::string>{"c-far"});
+
+    const auto storedContact = server.GetContact(contact->UniqueID);
+    ASSERT_TRUE(storedContact);
+    TAutoPtr<CContact> theirContact;
+    theirContact.Reset(new CContact());
+    MemoryArchive contactBytes(storedContact->bytes.data(), storedContact->bytes.size());
+    CQDStream contactStream(&contactBytes);
+    ASSERT_NO_THROW(theirContact->Read(contactStream));
+    EXPECT_EQ(theirContact->FirstName, "Edited");
+    EXPECT_EQ(theirContact->UnresolvedLinkedEvents, std::vector<std::string>{"e-far"});
 }
 
 }  // namespace

@@ -160,6 +160,23 @@ TEST_F(WorkerServersTest, EachServerKnowsOurEditsByItsOwnRevisions)
     EXPECT_EQ(worker::RevisionOn(*here, "Second"), second.GetEvent(id)->revision);
 }
 
+// A damaged record of a server's revision (another build's, a damaged
+// disk's) names no revision: the event's own field stands, as with none.
+TEST_F(WorkerServersTest, ARevisionRecordReadsWholeOrNotAtAll)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann, dave}, kDay, 3600, "Kept"));
+    event->GetInfo().SetRevision(7);
+    service.AddEvent(*event);
+    const std::string& id = event->GetInfo().GetUniqueID();
+    const std::pair<const char*, int32_t> rows[] = {{"5", 5},  {"5x", 7}, {" 5", 7},
+                                                    {"4294967301", 7}, {"", 7}, {"+5", 7}};
+    for (const auto& [record, revision] : rows) {
+        service.ReplaceChangesSent(worker::kServerRevisionKind, id, "Second", record);
+        EXPECT_EQ(worker::RevisionOn(*event, "Second"), revision) << '"' << record << '"';
+    }
+}
+
 // Another user deletes an event of both servers while it is changed here
 // offline: at the reconnect, the first server back refuses the update and
 // marks the event removed; the second server's worker must still take its

@@ -885,7 +885,8 @@ TEST_F(ContactTest, DataSourceCarriesTextsContactAndLink)
     c.SetID(21);
     const std::unique_ptr<COleDataSource> source = c.CreateDataSource(false);
     EXPECT_EQ(source->GetFormats(), (std::vector<std::string>{kDisplayTextClipFormat, kTextClipFormat,
-                                                               kContactClipFormat, kContactLinkClipFormat}));
+                                                               kContactClipFormat, kContactLinkClipFormat,
+                                                               kContactLinkSourceClipFormat}));
     std::string text;
     ASSERT_TRUE(GetDataText(*source, kDisplayTextClipFormat, text));
     EXPECT_EQ(text, "Quendra for Windows contact.\r\nContact name: Ann B Cole, Owned by: bob\r\n");
@@ -898,6 +899,9 @@ TEST_F(ContactTest, DataSourceCarriesTextsContactAndLink)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("pw1"), std::string::npos);
     ASSERT_TRUE(source->GetData(kContactLinkClipFormat, bytes));
     EXPECT_EQ(bytes, Bytes().I32(21).Get());
+    ASSERT_TRUE(source->GetData(kContactLinkSourceClipFormat, bytes));
+    EXPECT_EQ(bytes, ThisProgramsLinkSource());
+    EXPECT_FALSE(bytes.empty());
 
     const std::unique_ptr<COleDataSource> address = c.CreateDataSource(true);
     EXPECT_EQ(address->GetFormats(), (std::vector<std::string>{kDisplayTextClipFormat, kTextClipFormat}));

@@ -270,14 +270,17 @@ TEST_F(ColumnViewMoveTest, AnEventOfNoLengthGainsALengthOnlyByADraggedEdge)
     EXPECT_EQ(stored(), std::make_pair(ten + kMouseHour, ten + kMouseHour + 1800)) << "its edge dragged";
 }
 
-// A drag's "QDP:Contact Link Format" block: the id as a little-endian int32.
-COleDataSource ColumnViewLinkData(int32_t contactID, size_t keep = 4)
+// A drag's "QDP:Contact Link Format" block (the id as a little-endian int32)
+// with the source block of the program that made it, this one by default.
+COleDataSource ColumnViewLinkData(int32_t contactID, size_t keep = 4,
+                                  std::vector<uint8_t> source = ThisProgramsLinkSource())
 {
     std::vector<uint8_t> bytes{static_cast<uint8_t>(contactID), static_cast<uint8_t>(contactID >> 8),
                                static_cast<uint8_t>(contactID >> 16), static_cast<uint8_t>(contactID >> 24)};
     bytes.resize(keep);
     COleDataSource data;
     data.SetData(kContactLinkClipFormat, bytes);
+    data.SetData(kContactLinkSourceClipFormat, std::move(source));
     return data;
 }
 
@@ -459,6 +462,9 @@ TEST_F(ColumnViewDropTest, ADropOfABlockOverTheClipboardsBoundIsRefused)
             block[static_cast<qsizetype>(i)] = static_cast<char>(static_cast<uint32_t>(contact) >> (8 * i));
         QMimeData mime;
         mime.setData(QString::fromLatin1(kContactLinkClipFormat), block);
+        const std::vector<uint8_t>& source = ThisProgramsLinkSource();
+        mime.setData(QString::fromLatin1(kContactLinkSourceClipFormat),
+                     QByteArray(reinterpret_cast<const char*>(source.data()), static_cast<qsizetype>(source.size())));
         const bool fits = size >= 4 && size <= kMaxSystemClipBlock;
         EXPECT_EQ(view->OnContactDrop(CDropData(&mime), overBar), fits) << size;
         EXPECT_EQ(host.newEventRequests.size(), fits ? 1u : 0u) << size;
@@ -466,6 +472,39 @@ TEST_F(ColumnViewDropTest, ADropOfABlockOverTheClipboardsBoundIsRefused)
         view->TakeDroppedContacts(taken);
         EXPECT_EQ(taken, fits ? CIDList{contact} : CIDList()) << size;
     }
+}
+
+// A contact dragged from another running client carries that client's local
+// id, another contact here or none: refused with a word, on an empty cell
+// and on an event alike, whether the other client says it is another or
+// says nothing.
+TEST_F(ColumnViewDropTest, AContactFromAnotherProgramsCacheIsRefused)
+{
+    const int32_t review = Store("Review", day + 11 * kMouseHour, day + 12 * kMouseHour, {ann->GetID()});
+    Open();
+    north->connected = false;
+    const int32_t contact = StoredContact();
+    std::vector<uint8_t> link;
+    ASSERT_TRUE(ColumnViewLinkData(contact).GetData(kContactLinkClipFormat, link));
+    COleDataSource unsaid;
+    unsaid.SetData(kContactLinkClipFormat, link);
+    const std::string other = "another program";
+    const std::vector<COleDataSource> foreign{ColumnViewLinkData(contact, 4, {other.begin(), other.end()}),
+                                              ColumnViewLinkData(contact, 4, {}), std::move(unsaid)};
+    const size_t dialogs = editors->shown.size();
+    for (const COleDataSource& data : foreign) {
+        const size_t asked = Questions().size();
+        EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(1, 15 * kMouseHour)));
+        EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 11 * kMouseHour + 1800)));
+        ASSERT_EQ(Questions().size(), asked + 2);
+        EXPECT_NE(Questions().back().find("another Quendra program"), std::string::npos);
+    }
+    EXPECT_TRUE(host.newEventRequests.empty());
+    EXPECT_EQ(editors->shown.size(), dialogs);
+    CIDList taken;
+    view->TakeDroppedContacts(taken);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_TRUE(Cached(review)->GetAddedContacts().empty());
 }
 
 TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)

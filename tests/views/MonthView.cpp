@@ -30,6 +30,7 @@ COleDataSource MonthViewContact(int32_t id)
     COleDataSource data;
     data.SetData(kContactLinkClipFormat, {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                                           static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24)});
+    data.SetData(kContactLinkSourceClipFormat, ThisProgramsLinkSource());
     return data;
 }
 

@@ -1,0 +1,102 @@
+#include "cache/SideTableShapes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "cache/OLEDBImpl.h"
+#include "cache/StepStatement.h"
+#include "cache/commands/KeptPartCommands.h"
+#include "cache/commands/LockGiveBackCommands.h"
+#include "cache/commands/SentChangeCommands.h"
+
+namespace {
+
+struct SideTable {
+    const char* name;
+    std::vector<std::string> needed;    // what this build reads and writes
+    std::vector<std::string> optional;  // carried over when present
+    const char* create;
+    const char* index;  // or nullptr
+};
+
+const std::vector<SideTable>& SideTables()
+{
+    static const std::vector<SideTable> tables = {
+        {"SentChanges", {"Kind", "UniqueID", "ServerName", "Form"}, {}, kCreateSentChangesTable, nullptr},
+        {"ServerKept", {"Kind", "OwnerID", "Part", "Bytes"}, {"Revision"}, kCreateServerKeptTable,
+         kCreateServerKeptIndex},
+        {"ContactLocksToGiveBack", {"UniqueID", "ServerName"}, {}, kCreateLocksToGiveBackTable, nullptr},
+    };
+    return tables;
+}
+
+struct FoundColumn {
+    std::string name;
+    bool blocksWrites;  // NOT NULL without a default
+};
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void Rebuild(CSession& session, const SideTable& table, const std::vector<std::string>& kept)
+{
+    const std::string name = table.name;
+    const std::string aside = name + "_OtherShape";
+    std::string columns;
+    for (const std::string& column : kept) columns += (columns.empty() ? "" : ", ") + column;
+    CStepStatement(session, "DROP TABLE IF EXISTS " + aside).Run();
+    CStepStatement(session, "ALTER TABLE " + name + " RENAME TO " + aside).Run();
+    CStepStatement(session, table.create).Run();
+    // The locks' key is unique: rows that name one twice are one lock.
+    CStepStatement(session, "INSERT OR IGNORE INTO " + name + " (" + columns + ") SELECT " + columns + " FROM " +
+                                aside)
+        .Run();
+    // The old table's indexes go with it; ours are made on the new one.
+    CStepStatement(session, "DROP TABLE " + aside).Run();
+    if (table.index != nullptr) CStepStatement(session, table.index).Run();
+}
+
+}  // namespace
+
+void CheckSideTableShapes(CSession& session)
+{
+    for (const SideTable& table : SideTables()) {
+        if (!HasTable(session, table.name)) continue;  // made by the first write that needs it
+        std::vector<FoundColumn> found;
+        {
+            // Table names are the program's own constants: no outside text.
+            CStepStatement columns(session, std::string("PRAGMA table_info(") + table.name + ")");
+            while (columns.Next())
+                found.push_back({columns.Text(1), columns.Int(3) != 0 && columns.Text(4).empty()});
+        }
+        const auto has = [&](const std::string& name) {
+            return std::any_of(found.begin(), found.end(), [&](const FoundColumn& c) { return SameName(c.name, name); });
+        };
+        for (const std::string& column : table.needed)
+            if (!has(column))
+                throw COLEDBImpl::COledb_error(std::string("The cache file's table ") + table.name +
+                                                   " has no column " + column +
+                                                   ": another program or a damaged disk left it so. The file was "
+                                                   "left as it is",
+                                               E_FAIL);
+        const auto ours = [&](const std::string& name) {
+            const auto same = [&](const std::string& column) { return SameName(column, name); };
+            return std::any_of(table.needed.begin(), table.needed.end(), same) ||
+                   std::any_of(table.optional.begin(), table.optional.end(), same);
+        };
+        const bool blocked = std::any_of(found.begin(), found.end(), [&](const FoundColumn& column) {
+            return column.blocksWrites && !ours(column.name);
+        });
+        if (!blocked) continue;
+        std::vector<std::string> kept = table.needed;
+        for (const std::string& column : table.optional)
+            if (has(column)) kept.push_back(column);
+        Rebuild(session, table, kept);
+    }
+}

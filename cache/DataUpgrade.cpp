@@ -433,29 +433,99 @@ std::string ContactTextsFillingTheirColumns()
 
 }  // namespace
 
-bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+namespace {
+
+using ReadEventRow = std::function<bool(int32_t, EventRow&)>;
+
+// A server numbers from 1: an event or contact in step at revision 0 has
+// the revision the previous release's conversion left it, and its texts are
+// that release's reading. It is fetched again as this build's conversion
+// has it fetched (reminders in step at 0 are as their server numbers them).
+bool MarkRevisionZeroForRefetch(CSession& session, const ReadEventRow&)
 {
-    {
-        CStepStatement query(session, "PRAGMA application_id");
-        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
-    }
-    // A server numbers from 1: an event or contact in step at revision 0
-    // has the revision the previous release's conversion left it, and its
-    // texts are that release's reading. It is fetched again as this build's
-    // conversion has it fetched (reminders in step at 0 are as their server
-    // numbers them).
     bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
                            "R.Reconciled = 0 AND R.Revision = 0");
     marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
                        "R.Reconciled = 0 AND R.Revision = 0");
-    // A contact's create still pending was not made by this build: its
-    // unique id may be another contact's.
-    marked |= MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
-                       "R.Reconciled = 3");
-    RetimeReminders(session, readEvent);
-    // A pragma takes no parameter; the value is a constant of the program.
-    CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
     return marked;
+}
+
+// A contact's create still pending was not made by this build: its unique
+// id may be another contact's.
+bool MarkEarlierContactCreates(CSession& session, const ReadEventRow&)
+{
+    return MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
+                    "R.Reconciled = 3");
+}
+
+bool RetimeEarlierReminders(CSession& session, const ReadEventRow& readEvent)
+{
+    RetimeReminders(session, readEvent);
+    return false;
+}
+
+struct OnceStep {
+    const char* name;
+    // Taken by the builds that recorded their steps by application id.
+    bool underStampedID;
+    bool (*run)(CSession&, const ReadEventRow&);
+};
+
+// The names are what files record: never renamed.
+constexpr OnceStep kOnceSteps[] = {
+    {"refetch at revision 0", true, &MarkRevisionZeroForRefetch},
+    {"earlier contact creates", true, &MarkEarlierContactCreates},
+    {"retime reminders", true, &RetimeEarlierReminders},
+};
+
+void RecordStep(CSession& session, const char* name)
+{
+    CStepStatement(session, "INSERT OR IGNORE INTO UpgradeSteps(Step) VALUES (?)").With(std::string(name)).Run();
+}
+
+bool StepRecorded(CSession& session, const char* name)
+{
+    CStepStatement query(session, "SELECT 1 FROM UpgradeSteps WHERE Step = ?");
+    query.With(std::string(name));
+    return query.Next();
+}
+
+}  // namespace
+
+std::vector<std::string> LaterUpgradeStepNames()
+{
+    std::vector<std::string> names;
+    for (const OnceStep& step : kOnceSteps) names.emplace_back(step.name);
+    return names;
+}
+
+bool RunLaterUpgradeSteps(CSession& session, const ReadEventRow& readEvent)
+{
+    CStepStatement(session, kCreateUpgradeStepsTable).Run();
+    bool stamped = false;
+    {
+        CStepStatement query(session, "PRAGMA application_id");
+        stamped = query.Next() && query.Int(0) == kLaterStepsApplicationID;
+    }
+    if (stamped) {
+        for (const OnceStep& step : kOnceSteps)
+            if (step.underStampedID) RecordStep(session, step.name);
+        SetTextsMarker(session);
+    }
+    bool marked = false;
+    for (const OnceStep& step : kOnceSteps) {
+        if (StepRecorded(session, step.name)) continue;
+        marked |= step.run(session, readEvent);
+        RecordStep(session, step.name);
+    }
+    return marked;
+}
+
+void RecordNewFileUpgraded(CSession& session)
+{
+    SetTextsMarker(session);
+    CStepStatement(session, kCreateUpgradeStepsTable).Run();
+    for (const OnceStep& step : kOnceSteps) RecordStep(session, step.name);
 }
 
 bool MarkContactsKeptCut(CSession& session)

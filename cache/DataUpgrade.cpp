@@ -9,6 +9,7 @@
 #include "cache/commands/SentChangeCommands.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/DBObject.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
@@ -340,26 +341,32 @@ bool MarkRows(CSession& session, int16_t kind, const char* form, const char* tab
 
 // Earlier builds timed reminders in local seconds and stored them converted
 // as any local time is: a firing or an occurrence in the first copy of a
-// repeated hour was stored an hour late. Each reminder of an event is timed
-// again from its event; the user's own that changed go to the server again.
-void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+// repeated hour was stored an hour late. Each reminder of an event whose
+// firing or occurrence is off is timed again from its event (where repeats
+// end is no firing: a copy from the server holds the occurrence there, and
+// is left alone). The user's own in step goes to the server once the
+// server's copy was read, unless a newer one came meanwhile (marked with the
+// revision it was timed on); true when it marked any.
+bool RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
     const int32_t me = CurrentUserID(session);
     struct Reminder {
-        int64_t id, next, last, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by;
+        int64_t id, next, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by, revision;
+        std::string uniqueID;
     };
     std::vector<Reminder> reminders;
     {
-        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, LastOccurance, EventOccurance, AdvanceNotice, "
-                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID "
-                                     "FROM Alarms WHERE AssociatedItemType = 1");
+        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, EventOccurance, AdvanceNotice, "
+                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID, "
+                                     "Revision, UniqueID FROM Alarms WHERE AssociatedItemType = 1");
         while (rows.Next())
             reminders.push_back(Reminder{rows.Int(0), RowInstant(rows.Double(1)), RowInstant(rows.Double(2)),
-                                         RowInstant(rows.Double(3)), rows.Int(4), rows.Int(5), rows.Int(6),
-                                         rows.Int(7), rows.Int(8), rows.Int(9)});
+                                         rows.Int(3), rows.Int(4), rows.Int(5), rows.Int(6), rows.Int(7),
+                                         rows.Int(8), rows.Int(9), rows.Bytes(10)});
     }
-    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ?, "
-                                   "Reconciled = ? WHERE AlarmID = ?");
+    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ? "
+                                   "WHERE AlarmID = ?");
+    bool marked = false;
     for (const Reminder& reminder : reminders) {
         auto row = std::make_unique<EventRow>();
         if (!readEvent(static_cast<int32_t>(reminder.eventID), *row)) continue;
@@ -379,14 +386,20 @@ void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventR
                                    CAlarm::IgnoreAfterSeconds(static_cast<int32_t>(reminder.ignoreAfter)),
                                    reminder.next, reminder.occurrence, at))
             continue;
-        if (at.next.utc == reminder.next && at.last.utc == reminder.last && at.event.utc == reminder.occurrence)
+        if (at.next.utc == reminder.next && at.event.utc == reminder.occurrence)
             continue;
-        // The server holds what that build sent: the user's own goes again.
-        const int64_t reconciled = reminder.reconciled == 0 && reminder.by == me ? 1 : reminder.reconciled;
         update.With(static_cast<double>(at.next.utc), static_cast<double>(at.last.utc),
-                    static_cast<double>(at.event.utc), reconciled, reminder.id)
+                    static_cast<double>(at.event.utc), reminder.id)
             .Run();
+        // The server holds what that build sent; another's goes from its maker.
+        if (reminder.reconciled != RS_InStep || reminder.by != me) continue;
+        CStepStatement(session, kCreateSentChangesTable).Run();
+        CStepStatement(session, "INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) VALUES (?, ?, '', ?)")
+            .With(int64_t{kRetimedReminderKind}, reminder.uniqueID, std::to_string(reminder.revision))
+            .Run();
+        marked = true;
     }
+    return marked;
 }
 
 }  // namespace
@@ -458,12 +471,6 @@ bool MarkEarlierContactCreates(CSession& session, const ReadEventRow&)
                     "R.Reconciled = 3");
 }
 
-bool RetimeEarlierReminders(CSession& session, const ReadEventRow& readEvent)
-{
-    RetimeReminders(session, readEvent);
-    return false;
-}
-
 struct OnceStep {
     const char* name;
     // Taken by the builds that recorded their steps by application id.
@@ -475,7 +482,7 @@ struct OnceStep {
 constexpr OnceStep kOnceSteps[] = {
     {"refetch at revision 0", true, &MarkRevisionZeroForRefetch},
     {"earlier contact creates", true, &MarkEarlierContactCreates},
-    {"retime reminders", true, &RetimeEarlierReminders},
+    {"retime reminders", true, &RetimeReminders},
 };
 
 void RecordStep(CSession& session, const char* name)

@@ -543,6 +543,31 @@ void StoreReminderHere(CAlarm& alarm)
         alarm.SendPendingChange();
 }
 
+void SendRetimedReminder(CAlarm& alarm)
+{
+    IScheduleServer& service = Service();
+    const std::vector<std::string> timedOn = service.GetChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
+    if (timedOn.empty())
+        return;
+    bool send = false;
+    {
+        // Decided on the row as stored, in one write with the store: an edit
+        // stored since the caller read the copy leaves the row changed.
+        const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
+        const auto row = std::make_unique<AlarmRow>();
+        if (alarm.GetID() != 0 && service.GetAlarmRow(alarm.GetID(), *row) && row->Reconciled == RS_InStep &&
+            std::to_string(row->Revision) == timedOn.front()) {
+            alarm.Reconciled = RS_Changed;
+            service.UpdateAlarm(alarm);
+            send = true;
+        }
+        write->Commit();
+    }
+    if (send)
+        alarm.SendPendingChange();
+    service.SettleChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
+}
+
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
 {
     Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);

@@ -201,6 +201,12 @@ void DeleteReminderHere(CAlarm& alarm);
 // one in step becomes changed. One gone or deleted meanwhile stays so.
 // Decided in one write, as the delete is.
 void StoreReminderHere(CAlarm& alarm);
+// A reminder of the user's own that the upgrade timed again in step goes to
+// the server once its server's copy was read here (its summary): as timed,
+// while its row is still in step at the revision it was timed on; a newer
+// copy taken meanwhile stands, and a change made here goes its own way. The
+// mark goes either way. Nothing for a reminder without the mark.
+void SendRetimedReminder(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 

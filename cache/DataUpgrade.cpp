@@ -463,6 +463,36 @@ bool MarkRevisionZeroForRefetch(CSession& session, const ReadEventRow&)
     return marked;
 }
 
+// The marks of the events and contacts left at revision 0 note the copy the
+// row holds, the one the previous release had fetched: its modified time
+// (UTC seconds) and last changer. A change made here before the fetch then
+// goes over the server's copy unasked while that is still the copy fetched.
+// A row changed here since holds the change's: its mark stays bare.
+bool NoteFetchedCopies(CSession& session, const ReadEventRow&)
+{
+    if (!HasTable(session, "SentChanges")) return false;
+    const struct {
+        int16_t kind;
+        const char* rows;
+    } marked[] = {
+        {kRefetchEventKind, "SELECT O.EventUniqueID AS ID, CAST(O.ModifiedDate AS INTEGER) AS Modified, "
+                            "N.ResourceName AS Changer FROM Events O INNER JOIN Resources N "
+                            "ON N.ResourceID = O.LastModByID WHERE O.Reconciled = 0 AND O.Revision = 0"},
+        {kRefetchContactKind, "SELECT O.UniqueID AS ID, CAST(O.LastModified AS INTEGER) AS Modified, "
+                              "N.ResourceName AS Changer FROM Contacts O INNER JOIN Resources N "
+                              "ON N.ResourceID = O.ModifierID WHERE O.Reconciled = 0 AND O.Revision = 0"},
+    };
+    for (const auto& mark : marked) {
+        const std::string copy = std::string("(SELECT ?1 || ' ' || C.Modified || ' ' || C.Changer FROM (") + mark.rows +
+                                 ") C WHERE C.ID = SentChanges.UniqueID)";
+        CStepStatement(session, "UPDATE SentChanges SET Form = " + copy +
+                                    " WHERE Kind = ?2 AND ServerName = '' AND Form = ?1 AND " + copy + " IS NOT NULL")
+            .With(std::string(kRefetchForm), int64_t{mark.kind})
+            .Run();
+    }
+    return false;
+}
+
 // A contact's create still pending was not made by this build: its unique
 // id may be another contact's.
 bool MarkEarlierContactCreates(CSession& session, const ReadEventRow&)
@@ -481,6 +511,7 @@ struct OnceStep {
 // The names are what files record: never renamed.
 constexpr OnceStep kOnceSteps[] = {
     {"refetch at revision 0", true, &MarkRevisionZeroForRefetch},
+    {"note fetched copies", false, &NoteFetchedCopies},
     {"earlier contact creates", true, &MarkEarlierContactCreates},
     {"retime reminders", true, &RetimeReminders},
 };

@@ -1,6 +1,7 @@
 #include "comm/SentChanges.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -586,6 +587,34 @@ void TakeServerText(std::string& here, const std::string& server)
         here = server;
 }
 
+// The copy an earlier build fetched, as the refetch mark notes it
+// ("refetch <modified, UTC seconds> <last changer's user name>").
+struct FetchedCopy {
+    int64_t modifiedUtc = 0;
+    std::string user;
+};
+
+std::optional<FetchedCopy> NotedFetchedCopy(int16_t kind, const std::string& uniqueID)
+{
+    const std::vector<std::string> marks = Service().GetChangesSent(RefetchKind(kind), uniqueID, std::string());
+    const std::string prefix = std::string(kRefetchForm) + " ";
+    if (marks.empty() || marks.front().compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string& form = marks.front();
+    FetchedCopy copy;
+    const char* end = form.data() + form.size();
+    const auto [at, error] = std::from_chars(form.data() + prefix.size(), end, copy.modifiedUtc);
+    if (error != std::errc() || at == end || *at != ' ')
+        return std::nullopt;
+    copy.user.assign(at + 1, end);
+    return copy;
+}
+
+bool SameUser(const CScheduleName* name, const FetchedCopy& copy)
+{
+    return name != nullptr && !copy.user.empty() && name->GetUser().GetName() == copy.user;
+}
+
 }  // namespace
 
 std::unordered_set<std::string> MarkedForRefetch(int16_t kind) { return WithSendsOnRecord(RefetchKind(kind)); }
@@ -617,6 +646,12 @@ void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server)
     take(info.GetCustom1Name(), theirs.GetCustom1Name(), [&](std::string t) { info.SetCustom1Name(std::move(t)); });
     take(info.GetCustom2(), theirs.GetCustom2(), [&](std::string t) { info.SetCustom2(std::move(t)); });
     take(here.GetAgendaText(), server.GetAgendaText(), [&](std::string t) { here.SetAgendaText(t); });
+    if (info.GetRevision() != 0)
+        return;
+    const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentEvent, info.GetUniqueID());
+    if (fetched && fetched->modifiedUtc == theirs.ModifiedIn(CScheduleEventInfo::kUtcTimes) &&
+        SameUser(server.GetLastModifiedBy(), *fetched))
+        info.SetRevision(theirs.GetRevision());
 }
 
 void TakeServerTexts(CContact& here, const CContact& server)
@@ -634,6 +669,13 @@ void TakeServerTexts(CContact& here, const CContact& server)
           &CContact::Custom4,       &CContact::Custom5,          &CContact::Custom6,       &CContact::Custom7,
           &CContact::Custom8,       &CContact::Custom9,          &CContact::Custom10})
         TakeServerText(here.*text, server.*text);
+    if (here.Revision != 0)
+        return;
+    // (In memory the modified time is the local reading of its instant.)
+    const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentContact, here.UniqueID);
+    if (fetched && UtcToLocalSeconds(fetched->modifiedUtc) == server.LastModified &&
+        SameUser(server.GetModifier(), *fetched))
+        here.Revision = server.Revision;
 }
 
 }  // namespace worker

@@ -219,7 +219,10 @@ bool IsMarkedForRefetch(int16_t kind, const std::string& uniqueID);
 void SettleRefetch(int16_t kind, const std::string& uniqueID);
 // Gives the object changed here the texts of the server's copy where it
 // still holds them as the earlier build stored them: the texts the user did
-// not change.
+// not change. One the previous release's conversion left at revision 0 takes
+// the server's revision where the server's copy is the one that build had
+// fetched (its modified time and last changer, which the mark notes): the
+// change here was made on that copy, and goes over it unasked.
 void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server);
 void TakeServerTexts(CContact& here, const CContact& server);
 

@@ -501,6 +501,21 @@ bool MarkEarlierContactCreates(CSession& session, const ReadEventRow&)
                     "R.Reconciled = 3");
 }
 
+// An event carries the mark of each name one of its reminders is for (the
+// bell the views draw; a move finds the reminders to time again by it).
+// Earlier builds' files, and this build's where a check took a server's copy
+// whole, lack some: the event of each reminder that stays gets its name's
+// mark where that name attends it.
+bool MarkEventsOfReminders(CSession& session, const ReadEventRow&)
+{
+    CStepStatement(session, "UPDATE Attendees SET HasAlarm = 1 WHERE HasAlarm = 0 AND EXISTS (SELECT 1 FROM "
+                            "Alarms A WHERE A.AssociatedItemType = 1 AND A.AssociatedItemID = Attendees.EventID "
+                            "AND A.ScheduledForID = Attendees.ResourceID AND A.Reconciled NOT IN (?, ?))")
+        .With(int64_t{RS_Deleted}, int64_t{RS_Removed})
+        .Run();
+    return false;
+}
+
 struct OnceStep {
     const char* name;
     // Taken by the builds that recorded their steps by application id.
@@ -514,6 +529,7 @@ constexpr OnceStep kOnceSteps[] = {
     {"note fetched copies", false, &NoteFetchedCopies},
     {"earlier contact creates", true, &MarkEarlierContactCreates},
     {"retime reminders", true, &RetimeReminders},
+    {"mark events of reminders", false, &MarkEventsOfReminders},
 };
 
 void RecordStep(CSession& session, const char* name)

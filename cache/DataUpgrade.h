@@ -59,7 +59,9 @@ void WriteRecordedDataVersion(CSession& session);
 // data version says nothing here, as it has not changed since those builds.
 inline constexpr int32_t kTextsMarkerApplicationID = 1252;
 
-// Whether the file carries the marker; raises COledb_error, as do the two below.
+// Whether the file carries the marker, or the stamp that earlier builds of
+// this one set in its place (below); raises COledb_error, as do the two
+// below.
 bool HasTextsMarker(CSession& session);
 // Sets the marker on a file that holds no earlier texts.
 void SetTextsMarker(CSession& session);

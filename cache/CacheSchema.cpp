@@ -2,6 +2,7 @@
 #include "cache/CacheSchema.h"
 
 #include "cache/DataUpgrade.h"
+#include "cache/OLEDBImpl.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -248,10 +249,11 @@ HRESULT CreateCacheSchema(CDataSource& source)
     }
     // A new file holds nothing of the builds that wrote UTF-8 or of those
     // the later upgrade steps mend.
-    hr = source.ExecuteDirect(("PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).c_str());
-    if (FAILED(hr)) {
+    try {
+        RecordNewFileUpgraded(session);
+    } catch (const COLEDBImpl::COledb_error& e) {
         session.Abort();
-        return hr;
+        return FAILED(e.GetResult()) ? e.GetResult() : E_FAIL;
     }
     hr = session.Commit();
     return hr;

@@ -10,6 +10,7 @@
 #include "cache/commands/SentChangeCommands.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/DBObject.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
@@ -298,26 +299,32 @@ bool MarkRows(CSession& session, int16_t kind, const char* form, const char* tab
 
 // Earlier builds timed reminders in local seconds and stored them converted
 // as any local time is: a firing or an occurrence in the first copy of a
-// repeated hour was stored an hour late. Each reminder of an event is timed
-// again from its event; the user's own that changed go to the server again.
-void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+// repeated hour was stored an hour late. Each reminder of an event whose
+// firing or occurrence is off is timed again from its event (where repeats
+// end is no firing: a copy from the server holds the occurrence there, and
+// is left alone). The user's own in step goes to the server once the
+// server's copy was read, unless a newer one came meanwhile (marked with the
+// revision it was timed on); true when it marked any.
+bool RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
     const int32_t me = CurrentUserID(session);
     struct Reminder {
-        int64_t id, next, last, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by;
+        int64_t id, next, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by, revision;
+        std::string uniqueID;
     };
     std::vector<Reminder> reminders;
     {
-        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, LastOccurance, EventOccurance, AdvanceNotice, "
-                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID "
-                                     "FROM Alarms WHERE AssociatedItemType = 1");
+        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, EventOccurance, AdvanceNotice, "
+                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID, "
+                                     "Revision, UniqueID FROM Alarms WHERE AssociatedItemType = 1");
         while (rows.Next())
             reminders.push_back(Reminder{rows.Int(0), RowInstant(rows.Double(1)), RowInstant(rows.Double(2)),
-                                         RowInstant(rows.Double(3)), rows.Int(4), rows.Int(5), rows.Int(6),
-                                         rows.Int(7), rows.Int(8), rows.Int(9)});
+                                         rows.Int(3), rows.Int(4), rows.Int(5), rows.Int(6), rows.Int(7),
+                                         rows.Int(8), rows.Int(9), rows.Bytes(10)});
     }
-    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ?, "
-                                   "Reconciled = ? WHERE AlarmID = ?");
+    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ? "
+                                   "WHERE AlarmID = ?");
+    bool marked = false;
     for (const Reminder& reminder : reminders) {
         auto row = std::make_unique<EventRow>();
         if (!readEvent(static_cast<int32_t>(reminder.eventID), *row)) continue;
@@ -337,14 +344,20 @@ void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventR
                                    CAlarm::IgnoreAfterSeconds(static_cast<int32_t>(reminder.ignoreAfter)),
                                    reminder.next, reminder.occurrence, at))
             continue;
-        if (at.next.utc == reminder.next && at.last.utc == reminder.last && at.event.utc == reminder.occurrence)
+        if (at.next.utc == reminder.next && at.event.utc == reminder.occurrence)
             continue;
-        // The server holds what that build sent: the user's own goes again.
-        const int64_t reconciled = reminder.reconciled == 0 && reminder.by == me ? 1 : reminder.reconciled;
         update.With(static_cast<double>(at.next.utc), static_cast<double>(at.last.utc),
-                    static_cast<double>(at.event.utc), reconciled, reminder.id)
+                    static_cast<double>(at.event.utc), reminder.id)
             .Run();
+        // The server holds what that build sent; another's goes from its maker.
+        if (reminder.reconciled != RS_InStep || reminder.by != me) continue;
+        CStepStatement(session, kCreateSentChangesTable).Run();
+        CStepStatement(session, "INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) VALUES (?, ?, '', ?)")
+            .With(int64_t{kRetimedReminderKind}, reminder.uniqueID, std::to_string(reminder.revision))
+            .Run();
+        marked = true;
     }
+    return marked;
 }
 
 }  // namespace
@@ -391,29 +404,140 @@ std::string ContactTextsFillingTheirColumns()
 
 }  // namespace
 
-bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+namespace {
+
+using ReadEventRow = std::function<bool(int32_t, EventRow&)>;
+
+// A server numbers from 1: an event or contact in step at revision 0 has
+// the revision the previous release's conversion left it, and its texts are
+// that release's reading. It is fetched again as this build's conversion
+// has it fetched (reminders in step at 0 are as their server numbers them).
+bool MarkRevisionZeroForRefetch(CSession& session, const ReadEventRow&)
 {
-    {
-        CStepStatement query(session, "PRAGMA application_id");
-        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
-    }
-    // A server numbers from 1: an event or contact in step at revision 0
-    // has the revision the previous release's conversion left it, and its
-    // texts are that release's reading. It is fetched again as this build's
-    // conversion has it fetched (reminders in step at 0 are as their server
-    // numbers them).
     bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
                            "R.Reconciled = 0 AND R.Revision = 0");
     marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
                        "R.Reconciled = 0 AND R.Revision = 0");
-    // A contact's create still pending was not made by this build: its
-    // unique id may be another contact's.
-    marked |= MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
-                       "R.Reconciled = 3");
-    RetimeReminders(session, readEvent);
-    // A pragma takes no parameter; the value is a constant of the program.
-    CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
     return marked;
+}
+
+// The marks of the events and contacts left at revision 0 note the copy the
+// row holds, the one the previous release had fetched: its modified time
+// (UTC seconds) and last changer. A change made here before the fetch then
+// goes over the server's copy unasked while that is still the copy fetched.
+// A row changed here since holds the change's: its mark stays bare.
+bool NoteFetchedCopies(CSession& session, const ReadEventRow&)
+{
+    if (!HasTable(session, "SentChanges")) return false;
+    const struct {
+        int16_t kind;
+        const char* rows;
+    } marked[] = {
+        {kRefetchEventKind, "SELECT O.EventUniqueID AS ID, CAST(O.ModifiedDate AS INTEGER) AS Modified, "
+                            "N.ResourceName AS Changer FROM Events O INNER JOIN Resources N "
+                            "ON N.ResourceID = O.LastModByID WHERE O.Reconciled = 0 AND O.Revision = 0"},
+        {kRefetchContactKind, "SELECT O.UniqueID AS ID, CAST(O.LastModified AS INTEGER) AS Modified, "
+                              "N.ResourceName AS Changer FROM Contacts O INNER JOIN Resources N "
+                              "ON N.ResourceID = O.ModifierID WHERE O.Reconciled = 0 AND O.Revision = 0"},
+    };
+    for (const auto& mark : marked) {
+        const std::string copy = std::string("(SELECT ?1 || ' ' || C.Modified || ' ' || C.Changer FROM (") + mark.rows +
+                                 ") C WHERE C.ID = SentChanges.UniqueID)";
+        CStepStatement(session, "UPDATE SentChanges SET Form = " + copy +
+                                    " WHERE Kind = ?2 AND ServerName = '' AND Form = ?1 AND " + copy + " IS NOT NULL")
+            .With(std::string(kRefetchForm), int64_t{mark.kind})
+            .Run();
+    }
+    return false;
+}
+
+// A contact's create still pending was not made by this build: its unique
+// id may be another contact's.
+bool MarkEarlierContactCreates(CSession& session, const ReadEventRow&)
+{
+    return MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
+                    "R.Reconciled = 3");
+}
+
+// An event carries the mark of each name one of its reminders is for (the
+// bell the views draw; a move finds the reminders to time again by it).
+// Earlier builds' files, and this build's where a check took a server's copy
+// whole, lack some: the event of each reminder that stays gets its name's
+// mark where that name attends it.
+bool MarkEventsOfReminders(CSession& session, const ReadEventRow&)
+{
+    CStepStatement(session, "UPDATE Attendees SET HasAlarm = 1 WHERE HasAlarm = 0 AND EXISTS (SELECT 1 FROM "
+                            "Alarms A WHERE A.AssociatedItemType = 1 AND A.AssociatedItemID = Attendees.EventID "
+                            "AND A.ScheduledForID = Attendees.ResourceID AND A.Reconciled NOT IN (?, ?))")
+        .With(int64_t{RS_Deleted}, int64_t{RS_Removed})
+        .Run();
+    return false;
+}
+
+struct OnceStep {
+    const char* name;
+    // Taken by the builds that recorded their steps by application id.
+    bool underStampedID;
+    bool (*run)(CSession&, const ReadEventRow&);
+};
+
+// The names are what files record: never renamed.
+constexpr OnceStep kOnceSteps[] = {
+    {"refetch at revision 0", true, &MarkRevisionZeroForRefetch},
+    {"note fetched copies", false, &NoteFetchedCopies},
+    {"earlier contact creates", true, &MarkEarlierContactCreates},
+    {"retime reminders", true, &RetimeReminders},
+    {"mark events of reminders", false, &MarkEventsOfReminders},
+};
+
+void RecordStep(CSession& session, const char* name)
+{
+    CStepStatement(session, "INSERT OR IGNORE INTO UpgradeSteps(Step) VALUES (?)").With(std::string(name)).Run();
+}
+
+bool StepRecorded(CSession& session, const char* name)
+{
+    CStepStatement query(session, "SELECT 1 FROM UpgradeSteps WHERE Step = ?");
+    query.With(std::string(name));
+    return query.Next();
+}
+
+}  // namespace
+
+std::vector<std::string> LaterUpgradeStepNames()
+{
+    std::vector<std::string> names;
+    for (const OnceStep& step : kOnceSteps) names.emplace_back(step.name);
+    return names;
+}
+
+bool RunLaterUpgradeSteps(CSession& session, const ReadEventRow& readEvent)
+{
+    CStepStatement(session, kCreateUpgradeStepsTable).Run();
+    bool stamped = false;
+    {
+        CStepStatement query(session, "PRAGMA application_id");
+        stamped = query.Next() && query.Int(0) == kLaterStepsApplicationID;
+    }
+    if (stamped) {
+        for (const OnceStep& step : kOnceSteps)
+            if (step.underStampedID) RecordStep(session, step.name);
+        SetTextsMarker(session);
+    }
+    bool marked = false;
+    for (const OnceStep& step : kOnceSteps) {
+        if (StepRecorded(session, step.name)) continue;
+        marked |= step.run(session, readEvent);
+        RecordStep(session, step.name);
+    }
+    return marked;
+}
+
+void RecordNewFileUpgraded(CSession& session)
+{
+    SetTextsMarker(session);
+    CStepStatement(session, kCreateUpgradeStepsTable).Run();
+    for (const OnceStep& step : kOnceSteps) RecordStep(session, step.name);
 }
 
 bool MarkContactsKeptCut(CSession& session)

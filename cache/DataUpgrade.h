@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class IProgressPrompt;
 struct EventRow;
@@ -58,7 +59,9 @@ void WriteRecordedDataVersion(CSession& session);
 // data version says nothing here, as it has not changed since those builds.
 inline constexpr int32_t kTextsMarkerApplicationID = 1252;
 
-// Whether the file carries the marker; raises COledb_error, as do the two below.
+// Whether the file carries the marker, or the stamp that earlier builds of
+// this one set in its place (below); raises COledb_error, as do the two
+// below.
 bool HasTextsMarker(CSession& session);
 // Sets the marker on a file that holds no earlier texts.
 void SetTextsMarker(CSession& session);
@@ -66,17 +69,27 @@ void SetTextsMarker(CSession& session);
 // transaction of the caller.
 void ConvertEarlierTexts(CSession& session);
 
-// Steps taken once on a cache an earlier build wrote, whichever build
-// converted its texts (the previous release converted them its own way and
-// set the revisions of what was in step to 0). The application id records
-// that they were taken, in place of the texts marker, which it implies;
-// files made since carry it from the start.
-// (Earlier builds read any other id as a file never converted: it stays.)
+// This build's steps of a file's upgrade, taken after the texts' conversion,
+// each once per file. A step that ran is recorded by its name in a table of
+// this build's own (UpgradeSteps), which earlier builds neither read nor
+// write: the application id and the data version (user_version), which they
+// read and write, stay as they know them, so that a file that goes back to
+// an earlier release and comes here again is converted and upgraded once.
+// A new file records every step (it holds nothing they mend).
+inline constexpr const char* kCreateUpgradeStepsTable =
+    "CREATE TABLE IF NOT EXISTS UpgradeSteps(Step VARCHAR(64) NOT NULL PRIMARY KEY)";
+// Earlier builds of this one recorded their steps by this application id,
+// which the releases before read as a file never converted: such a file
+// goes back to the texts marker, with those steps recorded in the table.
 inline constexpr int32_t kLaterStepsApplicationID = 1253;
-// Takes the steps on a file without that record, on the open transaction of
-// the caller, and records them; true when they wrote marks into the table of
-// sends (which then exists). readEvent reads an event's row by its id.
+// The names of the steps, as the table records them, in their order.
+std::vector<std::string> LaterUpgradeStepNames();
+// Takes the steps not recorded yet, on the open transaction of the caller,
+// and records them; true when they wrote marks into the table of sends
+// (which then exists). readEvent reads an event's row by its id.
 bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent);
+// A new file: the texts marker set and every step recorded.
+void RecordNewFileUpgraded(CSession& session);
 // Contacts an earlier build kept cut are fetched again, for the server's
 // whole texts to keep beside them. The step is recorded by the table of kept
 // parts with its revision stamp and no part without one: a file an earlier

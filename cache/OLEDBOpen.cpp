@@ -143,7 +143,7 @@ bool COLEDBImpl::Open()
                 if (!UpgradeDB()) ThrowFormattedError(33430);
             }
             if (created)
-                SetTextsMarker(session);  // the later steps' record below implies it
+                RecordNewFileUpgraded(session);
             else if (!HasTextsMarker(session)) {
                 ConvertEarlierTexts(session);
                 m_sentChangesTable = true;  // it holds the marks

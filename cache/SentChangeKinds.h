@@ -11,6 +11,10 @@ inline constexpr int16_t kRefetchContactKind = 105;
 // A contact's create an earlier build left pending: its unique id may not
 // have been made here (builds before pasted under the source's id).
 inline constexpr int16_t kEarlierCreateContactKind = 106;
+// A reminder of the user's own, in step, that the upgrade timed again: its
+// times go to the server once the server's copy was read, unless a newer
+// copy came meanwhile. Its form is the revision the times were set on.
+inline constexpr int16_t kRetimedReminderKind = 107;
 // The forms of the marks, which say only what they are.
 inline constexpr const char* kRefetchForm = "refetch";
 inline constexpr const char* kEarlierCreateForm = "earlier";

@@ -406,6 +406,8 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
     // The summary lists the reminders of this server's names only.
     const std::string serverName = ContactedName();
     const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentAlarm);
+    // Timed again by the upgrade: sent once the server's copy is known here.
+    const std::unordered_set<std::string> retimed = worker::WithSendsOnRecord(kRetimedReminderKind);
     IDVector ids;
     service.GetAlarmIDs(ids);
     for (uint32_t id : ids) {
@@ -433,8 +435,12 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
             // program ended between storing the answer and settling it).
             if (alarm->Reconciled == RS_InStep && sentOnRecord.count(alarm->UniqueID))
                 worker::Settle(worker::kSentAlarm, alarm->UniqueID, serverName);
+            if (retimed.count(alarm->UniqueID))
+                worker::SendRetimedReminder(*alarm);
             continue;
         }
+        if (retimed.count(alarm->UniqueID))
+            worker::Settle(kRetimedReminderKind, alarm->UniqueID, std::string());
         if (IsStopping())
             continue;
         if (alarm->Reconciled != RS_InStep) {

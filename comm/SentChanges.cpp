@@ -558,6 +558,31 @@ void StoreReminderHere(CAlarm& alarm)
         alarm.SendPendingChange();
 }
 
+void SendRetimedReminder(CAlarm& alarm)
+{
+    IScheduleServer& service = Service();
+    const std::vector<std::string> timedOn = service.GetChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
+    if (timedOn.empty())
+        return;
+    bool send = false;
+    {
+        // Decided on the row as stored, in one write with the store: an edit
+        // stored since the caller read the copy leaves the row changed.
+        const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
+        const auto row = std::make_unique<AlarmRow>();
+        if (alarm.GetID() != 0 && service.GetAlarmRow(alarm.GetID(), *row) && row->Reconciled == RS_InStep &&
+            std::to_string(row->Revision) == timedOn.front()) {
+            alarm.Reconciled = RS_Changed;
+            service.UpdateAlarm(alarm);
+            send = true;
+        }
+        write->Commit();
+    }
+    if (send)
+        alarm.SendPendingChange();
+    service.SettleChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
+}
+
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
 {
     Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
@@ -574,6 +599,34 @@ void TakeServerText(std::string& here, const std::string& server)
 {
     if (here != server && here == TextFromWindows1252(server))
         here = server;
+}
+
+// The copy an earlier build fetched, as the refetch mark notes it
+// ("refetch <modified, UTC seconds> <last changer's user name>").
+struct FetchedCopy {
+    int64_t modifiedUtc = 0;
+    std::string user;
+};
+
+std::optional<FetchedCopy> NotedFetchedCopy(int16_t kind, const std::string& uniqueID)
+{
+    const std::vector<std::string> marks = Service().GetChangesSent(RefetchKind(kind), uniqueID, std::string());
+    const std::string prefix = std::string(kRefetchForm) + " ";
+    if (marks.empty() || marks.front().compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string& form = marks.front();
+    FetchedCopy copy;
+    const char* end = form.data() + form.size();
+    const auto [at, error] = std::from_chars(form.data() + prefix.size(), end, copy.modifiedUtc);
+    if (error != std::errc() || at == end || *at != ' ')
+        return std::nullopt;
+    copy.user.assign(at + 1, end);
+    return copy;
+}
+
+bool SameUser(const CScheduleName* name, const FetchedCopy& copy)
+{
+    return name != nullptr && !copy.user.empty() && name->GetUser().GetName() == copy.user;
 }
 
 }  // namespace
@@ -607,6 +660,12 @@ void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server)
     take(info.GetCustom1Name(), theirs.GetCustom1Name(), [&](std::string t) { info.SetCustom1Name(std::move(t)); });
     take(info.GetCustom2(), theirs.GetCustom2(), [&](std::string t) { info.SetCustom2(std::move(t)); });
     take(here.GetAgendaText(), server.GetAgendaText(), [&](std::string t) { here.SetAgendaText(t); });
+    if (info.GetRevision() != 0)
+        return;
+    const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentEvent, info.GetUniqueID());
+    if (fetched && fetched->modifiedUtc == theirs.ModifiedIn(CScheduleEventInfo::kUtcTimes) &&
+        SameUser(server.GetLastModifiedBy(), *fetched))
+        info.SetRevision(theirs.GetRevision());
 }
 
 void TakeServerTexts(CContact& here, const CContact& server)
@@ -624,6 +683,13 @@ void TakeServerTexts(CContact& here, const CContact& server)
           &CContact::Custom4,       &CContact::Custom5,          &CContact::Custom6,       &CContact::Custom7,
           &CContact::Custom8,       &CContact::Custom9,          &CContact::Custom10})
         TakeServerText(here.*text, server.*text);
+    if (here.Revision != 0)
+        return;
+    // (In memory the modified time is the local reading of its instant.)
+    const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentContact, here.UniqueID);
+    if (fetched && UtcToLocalSeconds(fetched->modifiedUtc) == server.LastModified &&
+        SameUser(server.GetModifier(), *fetched))
+        here.Revision = server.Revision;
 }
 
 }  // namespace worker

@@ -201,6 +201,12 @@ void DeleteReminderHere(CAlarm& alarm);
 // one in step becomes changed. One gone or deleted meanwhile stays so.
 // Decided in one write, as the delete is.
 void StoreReminderHere(CAlarm& alarm);
+// A reminder of the user's own that the upgrade timed again in step goes to
+// the server once its server's copy was read here (its summary): as timed,
+// while its row is still in step at the revision it was timed on; a newer
+// copy taken meanwhile stands, and a change made here goes its own way. The
+// mark goes either way. Nothing for a reminder without the mark.
+void SendRetimedReminder(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 
@@ -213,7 +219,10 @@ bool IsMarkedForRefetch(int16_t kind, const std::string& uniqueID);
 void SettleRefetch(int16_t kind, const std::string& uniqueID);
 // Gives the object changed here the texts of the server's copy where it
 // still holds them as the earlier build stored them: the texts the user did
-// not change.
+// not change. One the previous release's conversion left at revision 0 takes
+// the server's revision where the server's copy is the one that build had
+// fetched (its modified time and last changer, which the mark notes): the
+// change here was made on that copy, and goes over it unasked.
 void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server);
 void TakeServerTexts(CContact& here, const CContact& server);
 

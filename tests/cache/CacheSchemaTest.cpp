@@ -50,9 +50,13 @@ protected:
     CDataSource ds;
 };
 
+// The tables of the file format; this build's record of its upgrade steps
+// stands beside them.
+constexpr const char* kFormatTables = " AND name <> 'UpgradeSteps'";
+
 TEST_F(CacheSchema, SeventeenTablesWhoseColumnsMatchTheTemplateByNameTypeAndLength)
 {
-    auto tables = Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    auto tables = Rows(std::string("SELECT name FROM sqlite_master WHERE type = 'table'") + kFormatTables + " ORDER BY name");
     ASSERT_EQ(tables.size(), 17u);
     const CDBStructTemplate& tmpl = GetDBStructTemplate();
     ASSERT_EQ(tmpl.Tables().size(), 17u);
@@ -133,7 +137,7 @@ std::string Expected(const std::string& code)
 TEST_F(CacheSchema, TablesAndColumnsAreThoseOfTheFileFormatInCreationOrder)
 {
     std::vector<std::string> created;
-    for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))
+    for (const auto& r : Rows(std::string("SELECT name FROM sqlite_master WHERE type = 'table'") + kFormatTables + " ORDER BY rowid"))
         created.push_back(r[0]);
     std::vector<std::string> expectedNames;
     for (const auto& [table, columns] : kExpectedTables) expectedNames.push_back(table);
@@ -301,7 +305,8 @@ TEST_F(CacheSchema, MemoColumnsKeepDigitTextsAsText)
 TEST_F(CacheSchema, AnExistingSchemaIsNotBuiltTwiceAndAFailedCreateLeavesNoFile)
 {
     EXPECT_TRUE(FAILED(CreateCacheSchema(ds)));
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").at(0).at(0), "17");
+    EXPECT_EQ(Rows(std::string("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") + kFormatTables).at(0).at(0),
+              "17");
     ds.Close();
     CDataSource again;
     EXPECT_TRUE(FAILED(CreateCacheDatabase(again, file, "tepzo83")));

@@ -41,6 +41,9 @@ TEST_F(SchemaBuilder, BuildsAnEmptyFileExactlyAsTheSchemaCreatesIt)
         EXPECT_TRUE(Matches(db));
     }
     const std::string reference = NewCurrentFile();
+    // The builder makes the format's tables; the open records the upgrade
+    // steps beside them.
+    CPlainDb(reference, false).Exec("DROP TABLE UpgradeSteps");
     EXPECT_EQ(DumpDatabase(built), DumpDatabase(reference));
 }
 

@@ -63,7 +63,8 @@
 // sides, nothing is sent, a download asks nothing, and the next connect or
 // start asks again (the end's connect answers). A file the previous
 // release converted has its contacts in step at revision 0 as well: changed
-// here before a fetch, they are asked about as such events are.
+// here before a fetch, they go over the copy that release fetched unasked,
+// as such events do, and are asked about only over another's change.
 //
 // Reminders: ours are made and changed here (their sends meeting faults),
 // in the first walk deleted here too (a create whose reply was lost among
@@ -168,11 +169,6 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
-    // In step when the previous release's conversion set its revision to 0,
-    // not fetched since. Changed here then, it is asked about at the
-    // reconnect whoever changed the server's copy: the revision that would
-    // tell is gone (the law's exception for such a file).
-    bool revisionWiped = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -201,10 +197,6 @@ struct ContactTruth {
     // be.
     bool cancelled = false;
     int questions = 0;  // asked about it so far
-    // In step when the previous release's conversion set its revision to 0,
-    // not fetched since: changed here, it is asked about as an event is (the
-    // law's exception for such a file).
-    bool revisionWiped = false;
     // The target of a transfer of ours on record (noted as it went, kept
     // until the cache meets the server's copy).
     std::string ourTransferTo;
@@ -298,7 +290,7 @@ private:
     bool AsksAbout(const Truth& truth) const
     {
         return truth.inCache && !truth.deletedHere && truth.onServer && truth.PendingHere() &&
-               (truth.otherChanged || truth.revisionWiped);
+               truth.otherChanged;
     }
 
     void Log(const std::string& line) { steps << "  " << line << "\n"; }
@@ -372,7 +364,7 @@ private:
     bool ContactAsksAbout(const ContactTruth& contact) const
     {
         return contact.inCache && !contact.deletedHere && contact.onServer &&
-               (contact.otherChanged || contact.revisionWiped) && contact.PendingHere() && !contact.heldByOther;
+               contact.otherChanged && contact.PendingHere() && !contact.heldByOther;
     }
 
     std::map<int, ContactTruth> contacts;
@@ -1003,7 +995,6 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.revisionWiped = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -1337,13 +1328,13 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
             // The lock took the server's newer copy.
             truth.ourName = truth.last;
             truth.ourOwner = truth.owner;
-            truth.otherChanged = truth.revisionWiped = false;
+            truth.otherChanged = false;
         }
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     }
     const bool sendGoes = truth.onServer && !truth.heldByOther;
-    const bool asking = Online() && sendGoes && (truth.otherChanged || truth.revisionWiped);
+    const bool asking = Online() && sendGoes && truth.otherChanged;
     const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
     Log("we edit " + truth.label + " to " + name + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.ourName = name;
@@ -1389,7 +1380,7 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         OurUpdateAnswered(truth);
         return;
     }
-    truth.otherChanged = truth.revisionWiped = false;
+    truth.otherChanged = false;
     truth.editedUnsent = false;
     truth.updateUnanswered = true;
 }
@@ -1580,7 +1571,6 @@ void SyncLawTest::ContactsMet()
         contact.inCache = contact.onServer = contact.exists;
         contact.create = Truth::Create::Confirmed;
         contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
-        contact.revisionWiped = false;
         contact.ourTransferTo.clear();
         if (contact.exists) {
             contact.ourName = contact.last;
@@ -1848,11 +1838,11 @@ void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
         // Nothing of ours pending: the lock took the server's newer copy.
         truth.ourName = truth.last;
         truth.ourOwner = truth.owner;
-        truth.otherChanged = truth.revisionWiped = false;
+        truth.otherChanged = false;
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     } else {
-        asking = onUnlock && (truth.otherChanged || truth.revisionWiped);
+        asking = onUnlock && truth.otherChanged;
     }
     truth.ourName = truth.last = name;
     truth.oursLast = true;
@@ -1917,7 +1907,7 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.
-    const bool asking = (truth.otherChanged || truth.revisionWiped) && !truth.heldByOther;
+    const bool asking = truth.otherChanged && !truth.heldByOther;
     contact = CachedContact(truth.id);
     ASSERT_TRUE(contact);
     contact->SendPendingChange();
@@ -1976,7 +1966,7 @@ void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& tar
 
 void SyncLawTest::OurUpdateAnswered(ContactTruth& truth)
 {
-    truth.otherChanged = truth.revisionWiped = false;
+    truth.otherChanged = false;
     truth.editedUnsent = truth.updateUnanswered = false;
     truth.ourTransferTo.clear();
 }
@@ -3016,16 +3006,10 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
         // Its contacts alike: the refetch marks take the server's copy at the
-        // next download or lock; one changed here first is asked about.
+        // next download or lock; one changed here first goes over the copy
+        // that release fetched unasked, and is asked about only where another
+        // changed the server's since.
         statements.push_back("UPDATE Contacts SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
-        for (auto& [order, contact] : contacts)
-            if (contact.inCache && !contact.PendingHere() && !contact.deletedHere && !contact.cancelled &&
-                contact.create == Truth::Create::Confirmed)
-                contact.revisionWiped = true;
-        for (auto& [order, truth] : truths)
-            if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
-                truth.create == Truth::Create::Confirmed)
-                truth.revisionWiped = true;
     }
     ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
     // And this build starts on it.
@@ -3157,7 +3141,7 @@ void SyncLawTest::KillStep()
         // The window's lock takes the server's newer copy before the edit
         // is made: whether that write came before the kill decides whether
         // the edit meets another's at the restart's connect.
-        if (contact.otherChanged || contact.revisionWiped)
+        if (contact.otherChanged)
             mayAskAgain.insert(contact.ourName);
         if (!contact.onServer)
             contact.exists = false;  // another deleted it: the update is refused

@@ -1836,3 +1836,63 @@ TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
     }
     SetContactsWindowOpen(false);
 }
+
+namespace {
+
+// A cache the release before last converted: its events and contacts in
+// step at revision 0, which this build marks to be fetched again, each row
+// still the copy that release had fetched. The user edits one before the
+// fetch. Where the server's copy is still the one fetched, the edit goes
+// over it unasked; where another user changed it since, the user is asked
+// (No keeps the edit).
+TEST_F(LostReplyTest, AnEditBeforeTheReleaseBeforeLastsCopiesAreFetchedAgainIsAskedAboutOnlyOverAnothersChange)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (Kind kind : {Kind::Event, Kind::Contact})
+        for (const bool anothers : {false, true}) {
+            SCOPED_TRACE(std::string(kind == Kind::Event ? "event" : "contact") +
+                         (anothers ? ", changed by another since" : ", as fetched"));
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(kind, "First");
+            Send(kind, id);
+            ASSERT_TRUE(WaitIdle());
+            remote->Disconnect();
+            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+            ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
+                                                 {"DROP TABLE IF EXISTS SentChanges",
+                                                  "UPDATE Events SET Revision = 0 WHERE Reconciled = 0",
+                                                  "UPDATE Contacts SET Revision = 0 WHERE Reconciled = 0"}));
+            if (anothers) {
+                ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
+                                                                     [&](CScheduleEvent& event) {
+                                                                         event.GetInfo().SetTitle("Other");
+                                                                         event.GetInfo().SetModified(
+                                                                             event.GetInfo().GetModified() + 60);
+                                                                         event.SetLastModifiedBy(bob.get());
+                                                                     })
+                                                : server.ChangeContact(id, [&](CContact& contact) {
+                                                      contact.FirstName = "Other";
+                                                      contact.LastModified += 60;
+                                                      contact.SetModifier(bob.get());
+                                                  }));
+            }
+            EditHere(kind, id, "Mine");
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            Reconnect();
+            EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(),
+                                    [](const auto& box) {
+                                        return box.text.find("changed both locally and on the server") !=
+                                               std::string::npos;
+                                    }),
+                      anothers ? 1 : 0);
+            ExpectEnd(kind, id, true, "Mine");
+            EndCase(kind, id);
+            if (HasFatalFailure())
+                return;
+        }
+    SetContactsWindowOpen(false);
+}
+
+}  // namespace

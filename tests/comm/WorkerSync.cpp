@@ -192,19 +192,7 @@ protected:
     }
 
     // The same, stored and not yet queued.
-    TAutoPtr<CAlarm> StoreLocalReminder(const std::string& eventID)
-    {
-        TAutoPtr<CScheduleEvent> event = Cached(eventID);
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(new CAlarm());
-        alarm->AssociatedItemType = 1;
-        alarm->AssociatedItemID = event->GetID();
-        alarm->EventOccurance = event->GetInfo().GetStart();
-        alarm->NextOccurance = event->GetInfo().GetStart() - alarm->AdvanceNotice;
-        alarm->DisplayAlarm = 1;
-        alarm->ApplyToDataService();
-        return alarm;
-    }
+    TAutoPtr<CAlarm> StoreLocalReminder(const std::string& eventID) { return StoreReminderOfEvent(eventID); }
 
     // The user changes a reminder's advance notice in the editor.
     void EditLocalReminder(const std::string& id, int32_t advance)
@@ -1198,12 +1186,7 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
         if (edited) {
             alarm = CachedReminder(ReminderInStep(eventID));
         } else {
-            alarm.Reset(new CAlarm());
-            alarm->AssociatedItemType = 1;
-            alarm->AssociatedItemID = event->GetID();
-            alarm->EventOccurance = event->GetInfo().GetStart();
-            alarm->NextOccurance = event->GetInfo().GetStart() - alarm->AdvanceNotice;
-            alarm->DisplayAlarm = 1;
+            alarm.Reset(NewReminderOfEvent(*event));
         }
         ASSERT_TRUE(alarm);
         std::thread([&] { worker::RemoveEventAndAlarms(event->GetID()); }).join();

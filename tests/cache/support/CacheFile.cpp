@@ -116,6 +116,12 @@ void CreateCurrentFile(const std::string& path, int32_t recordedVersion)
         source.ExecuteDirect(("PRAGMA user_version = " + std::to_string(recordedVersion)).c_str());
 }
 
+void MakeEarlierBuildsFile(CPlainDb& db, int32_t applicationID)
+{
+    db.Exec("DROP TABLE IF EXISTS UpgradeSteps");
+    db.Exec("PRAGMA application_id = " + std::to_string(applicationID));
+}
+
 void RemoveColumn(const std::string& path, const std::string& table, const std::string& column)
 {
     CPlainDb db(path, false);

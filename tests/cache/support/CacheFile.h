@@ -62,6 +62,11 @@ void InsertRow(CPlainDb& db, const std::string& table, const std::map<std::strin
 // (0: none).
 void CreateCurrentFile(const std::string& path, int32_t recordedVersion);
 
+// Makes the file one a build before this one left: its application id set,
+// and without the record of this build's upgrade steps (those builds kept
+// none).
+void MakeEarlierBuildsFile(CPlainDb& db, int32_t applicationID);
+
 // Makes the table anew without that column (types as declared, no keys).
 void RemoveColumn(const std::string& path, const std::string& table, const std::string& column);
 

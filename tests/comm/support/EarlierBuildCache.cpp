@@ -22,6 +22,8 @@ bool StartOnEarlierBuildsFile(CScheduleServerCache& service, const std::filesyst
             return false;
         }
         std::vector<std::string> all = statements;
+        // Those builds kept no record of this build's upgrade steps.
+        all.push_back("DROP TABLE IF EXISTS UpgradeSteps");
         all.push_back("PRAGMA application_id = " + std::to_string(applicationID));
         for (const std::string& statement : all)
             if (file.ExecuteDirect(statement.c_str()) != S_OK) {

@@ -496,6 +496,26 @@ TAutoPtr<CScheduleEvent> WorkerTest::Cached(const std::string& uniqueID)
     return event;
 }
 
+CAlarm* WorkerTest::NewReminderOfEvent(const CScheduleEvent& event)
+{
+    auto* alarm = new CAlarm();
+    alarm->AssociatedItemType = 1;
+    alarm->AssociatedItemID = event.GetID();
+    alarm->EventOccurance = event.GetInfo().GetStart();
+    alarm->NextOccurance = event.GetInfo().GetStart() - alarm->AdvanceNotice;
+    alarm->DisplayAlarm = 1;
+    return alarm;
+}
+
+TAutoPtr<CAlarm> WorkerTest::StoreReminderOfEvent(const std::string& eventID)
+{
+    TAutoPtr<CScheduleEvent> event = Cached(eventID);
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(NewReminderOfEvent(*event));
+    alarm->ApplyToDataService();
+    return alarm;
+}
+
 void WorkerTest::EditEventHere(const std::string& uniqueID, const std::string& title)
 {
     TAutoPtr<CScheduleEvent> event = Cached(uniqueID);

@@ -239,6 +239,12 @@ protected:
     // added through the service; one reference.
     CContact* AddContact(int32_t ownerID, int32_t revision = 1);
     TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID);
+    // A reminder of the current user for the event (its default notice before
+    // its start); one reference.
+    static CAlarm* NewReminderOfEvent(const CScheduleEvent& event);
+    // The same for a cached event, stored as the application does and not
+    // yet queued.
+    TAutoPtr<CAlarm> StoreReminderOfEvent(const std::string& eventID);
     // Polls for every kind the range and names cover, forcing the counters.
     void PollAll(const TimeRange& range, const CIDList& names, bool force = false);
     // The user's edit of a cached event as the windows store it: changed (a

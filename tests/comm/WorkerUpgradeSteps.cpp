@@ -1,0 +1,146 @@
+// What the upgrade steps of a file an earlier build left hand to the worker,
+// against the test server: each reaches the server only as the user last
+// left it, after the server's copy was read.
+#include <gtest/gtest.h>
+
+#include "comm/SentChanges.h"
+#include "comm/Wire.h"
+#include "model/Alarm.h"
+#include "settings/Settings.h"
+#include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/WorkerFixture.h"
+#include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
+
+namespace {
+
+const TimeRange kDays(CDateTime(int64_t{0}), CDateTime(int64_t{20 * kDay}));
+
+class WorkerUpgradeStepsTest : public WorkerTest {
+protected:
+    WorkerUpgradeStepsTest()
+    {
+        ann = AddName("ann");
+        // The upgrade knows the user's own by the identity of the settings.
+        IdentityStringSettings.SetAt("ann", idxIdentityName);
+        IdentityStringSettings.SetAt("TestServer", idxIdentityServer);
+    }
+    ~WorkerUpgradeStepsTest() override
+    {
+        IdentityStringSettings.SetAt("", idxIdentityName);
+        IdentityStringSettings.SetAt("", idxIdentityServer);
+    }
+
+    // ann's event on the server, fetched into the cache; its unique id.
+    std::string EventInStep(int64_t start, const std::string& title)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, start, 3600, title));
+        event->GetInfo().SetRevision(1);
+        server.PutEvent(*event, "ann");
+        return event->GetInfo().GetUniqueID();
+    }
+
+    // ann's reminder 30 minutes before the cached event, made here and
+    // taken by the server; its unique id.
+    std::string ReminderInStep(const std::string& eventID)
+    {
+        if (!Cached(eventID)) {
+            ADD_FAILURE() << "the event is not cached";
+            return std::string();
+        }
+        TAutoPtr<CAlarm> alarm = StoreReminderOfEvent(eventID);
+        alarm->SendPendingChange();
+        const std::string id = alarm->UniqueID;
+        const bool idle = WaitIdle();
+        alarm.Reset(service.GetAlarmByUniqueID(id));
+        if (!idle || !alarm || alarm->Reconciled != RS_InStep)
+            ADD_FAILURE() << "the reminder's create was not answered";
+        return id;
+    }
+
+    // The firing instant and the advance notice of the server's copy.
+    std::pair<int64_t, int32_t> ServerTiming(const std::string& id)
+    {
+        const auto stored = server.GetAlarm(id);
+        if (!stored)
+            return {-1, -1};
+        wire::CWireReader in(stored->bytes, 12);
+        const int64_t fires = in.Int64();
+        in.Skip(8 + 3);
+        in.LongText(0);
+        return {fires, in.Int32()};
+    }
+
+    int32_t ann = 0;
+    ScopedTimeZone zone{"UTC"};
+};
+
+}  // namespace
+
+// ann's reminder that an earlier build fired an hour early, in step,
+// and another taken from the server right in its instants (its occurrence
+// where repeats end, as the server gives it). The file is opened as the
+// previous release left it: the first is timed again, and reaches the
+// server only once the server's copy was read: a later notice ann set on
+// her other computer meanwhile stands and is taken here; without one, the
+// new firing goes. The second is never sent.
+TEST_F(WorkerUpgradeStepsTest, ARetimedReminderGoesOnlyAfterTheServersCopyWasReadAndARightOneNeverGoes)
+{
+    for (const bool otherComputer : {false, true}) {
+        SCOPED_TRACE(otherComputer ? "changed on the other computer" : "unchanged on the server");
+        const int64_t base = (otherComputer ? 10 : 2) * kDay;
+        const std::string offEvent = EventInStep(base, "Off");
+        const std::string rightEvent = EventInStep(base + kDay, "Right");
+        ASSERT_TRUE(ConnectAndOpen());
+        PollAll(kDays, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        const std::string off = ReminderInStep(offEvent);
+        const std::string right = ReminderInStep(rightEvent);
+        ASSERT_FALSE(off.empty());
+        ASSERT_FALSE(right.empty());
+        // The earlier build fired it an hour early, here and on the server.
+        {
+            TAutoPtr<CAlarm> early;
+            early.Reset(service.GetAlarmByUniqueID(off));
+            ASSERT_TRUE(early);
+            early->NextOccurance -= 3600;
+            early->PendingAction = CAlarm::PA_Update;
+            worker::StoreReminderHere(*early);
+        }
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(ServerTiming(off), std::make_pair(base - 5400, 1800));
+        const int32_t rightRevision = server.GetAlarm(right)->revision;
+        remote->Disconnect();
+
+        ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
+                                             {"UPDATE Alarms SET LastOccurance = EventOccurance"}));
+        if (otherComputer)
+            ASSERT_TRUE(server.ChangeAlarmAdvance(off, 7200));
+        const int32_t offRevision = server.GetAlarm(off)->revision;
+
+        // The connect sends what is pending, then the poll reads the server.
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kDays, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+
+        TAutoPtr<CAlarm> here;
+        here.Reset(service.GetAlarmByUniqueID(off));
+        ASSERT_TRUE(here);
+        const int32_t notice = otherComputer ? 7200 : 1800;
+        EXPECT_EQ(ServerTiming(off), std::make_pair(base - notice, notice));
+        EXPECT_EQ(here->AdvanceNotice, notice);
+        EXPECT_EQ(here->NextOccuranceUtc(), base - notice);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_EQ(here->Revision, server.GetAlarm(off)->revision);
+        if (otherComputer)
+            EXPECT_EQ(server.GetAlarm(off)->revision, offRevision) << "the other computer's notice overwritten";
+        else
+            EXPECT_GT(server.GetAlarm(off)->revision, offRevision) << "the new firing not sent";
+        EXPECT_EQ(server.GetAlarm(right)->revision, rightRevision) << "a right one sent";
+        EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
+        remote->Disconnect();
+    }
+}

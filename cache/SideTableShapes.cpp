@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/DataUpgrade.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StepStatement.h"
 #include "cache/commands/KeptPartCommands.h"
@@ -28,6 +29,7 @@ const std::vector<SideTable>& SideTables()
         {"ServerKept", {"Kind", "OwnerID", "Part", "Bytes"}, {"Revision"}, kCreateServerKeptTable,
          kCreateServerKeptIndex},
         {"ContactLocksToGiveBack", {"UniqueID", "ServerName"}, {}, kCreateLocksToGiveBackTable, nullptr},
+        {"UpgradeSteps", {"Step"}, {}, kCreateUpgradeStepsTable, nullptr},
     };
     return tables;
 }

@@ -1,8 +1,8 @@
 // The shapes of the tables that stand beside the cache's own (the record of
-// sends, the servers' kept parts, the contact locks to give back): the
-// structure check knows nothing of them, and another build or a damaged disk
-// can leave one of another shape, which would pass the open and make every
-// later write or read of it fail.
+// sends, the servers' kept parts, the contact locks to give back, the record
+// of the file's upgrade steps): the structure check knows nothing of them,
+// and another build or a damaged disk can leave one of another shape, which
+// would pass the open and make every later write or read of it fail.
 //
 // At the open, on the caller's transaction, each such table is held against
 // the columns this build reads and writes:

@@ -299,8 +299,10 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
                 CScheduleColumnOnPrn* column = columns->FindColumn(key);
                 if (column == nullptr)
                     continue;
-                const int32_t least = std::abs(column->TimeToY(partStart + columns->CellSeconds()) -
-                                               column->TimeToY(partStart));
+                // A cell, or the part's shown time where that is less (a
+                // window ending just into the part).
+                const int64_t cellEnd = std::min(partStart + columns->CellSeconds(), shownEnd);
+                const int32_t least = std::abs(column->TimeToY(cellEnd) - column->TimeToY(partStart));
                 CBoxes boxes;
                 column->EnumEventRects(boxes);
                 std::vector<std::pair<std::string, CRect>> named;

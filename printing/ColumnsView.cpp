@@ -62,7 +62,10 @@ CScheduleColumnOnPrn& CColumnsView::GetOrCreateColumn(const ColumnKey& key)
     if (CScheduleColumnOnPrn* found = FindColumn(key))
         return *found;
     auto column = std::make_unique<CScheduleColumnOnPrn>(this, DateOfKey(key), true, m_columnData);
+    // A short event's box is as high as one of no length, with room for a
+    // line of its text.
     column->SetZeroLengthExtent(CellSeconds());
+    column->SetLeastExtent(CellSeconds());
     column->SetTimeRange(Settings.StartTime, Settings.EndTime);
     column->GetFieldOptions() = m_fieldOptions;
     column->InvalidateLayout();
@@ -156,6 +159,10 @@ void CColumnsView::OnPrint(CDC& dc, CPrintInfo& info)
         if (column == nullptr)
             continue;
         column->SetTimeRange(partStart, partEnd);
+        // A last part that runs on past the window's end has its last cell
+        // at that end: a box there takes its room.
+        column->SetRoom(column->GetDate(), column->GetDate(), partStart,
+                        std::min<int64_t>(partEnd, Settings.EndTime));
         column->SetWidth(m_columnWidth);
         column->SetHeight(area.Height());
         column->FormatEvents(dc, IsWeekly() ? 0 : Settings.EndTime, 0);

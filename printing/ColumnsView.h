@@ -64,6 +64,10 @@ public:
     CRect DrawPageFrame(CDC& dc, int32_t page, CRect area);
     // The part of the day a time part shows (seconds of the day).
     void PartWindow(int32_t part, int64_t& start, int64_t& end) const;
+    // The grid's smallest cell (the Daily's increment, the Weekly's half
+    // hour): the room a box of an event of no length takes, and the least
+    // any box takes.
+    int64_t CellSeconds() const;
 
     int32_t GetColumnWidth() const { return m_columnWidth; }
     int32_t GetTimeColumnWidth() const { return m_timeColumnWidth; }
@@ -79,9 +83,6 @@ protected:
     virtual bool IsWeekly() const { return false; }
     virtual int32_t HoursPerPart() const { return 24; }
     virtual int32_t TimeParts() const { return 1; }
-    // The grid's smallest cell (the Daily's increment, the Weekly's half
-    // hour): the room a box of an event of no length takes.
-    int64_t CellSeconds() const;
     // The font of a source's heading font, its height scaled to the device.
     CFont ScaledFont(const CFont& source) const;
     // Registers the agendas of the visible events of every column.

@@ -1,17 +1,20 @@
 // The law of the reports at the edges of days: in every sweep zone, around
 // days its clock changes on, seeded events at a day's first and last minute,
-// each cell's last minute (for each cell size), near the change, of no
-// length, across midnight and across the range's ends each print once on
-// every printed day they touch, at their own times, with a box of their own
-// where the report draws boxes (Daily, Weekly Columnar, Planner), and on no
-// other day (Monthly too). Each day's list (Monthly, and on days the clock
-// goes back and in a zone whose clock never changes, the Weekly's planner
-// pages and the Detail List) comes in the order its events start in time.
-// QUENDRA_FULL_SWEEP=1 takes every change day of
-// 2010-2030 and more events; a failure names the zone, the seed and the
-// events. The fixed cases around it (boxes, the calendar's days) are suites
-// of their own, so that each run under a sanitizer stays well inside its
-// time.
+// each cell's last minute (for each cell size), the first and last minutes
+// of the Daily's page parts, near the change, of no length, of a minute or
+// a few, across midnight and across the range's ends each print once on
+// every printed day they touch, at their own times, and on no other day
+// (Monthly too). Where the report draws boxes (Daily, Weekly Columnar,
+// Planner) each has a box of its own, a short one too; in the Daily and the
+// Weekly Columnar a box on each page whose part of the day it meets and on
+// no other, at least as high as one of no length (a cell). Each day's list
+// (Monthly, and on days the clock goes back and in a zone whose clock never
+// changes, the Weekly's planner pages and the Detail List) comes in the
+// order its events start in time. QUENDRA_FULL_SWEEP=1 takes every change
+// day of 2010-2030, every zone and more events; a failure names the zone,
+// the seed and the events. The fixed cases around it (boxes, page parts,
+// the calendar's days) are suites of their own, so that each run under a
+// sanitizer stays well inside its time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,17 +45,6 @@ namespace edge_sweep_reports {
 using edges::kDay;
 
 using PrintedEvent = edges::Occurrence;
-
-// Left out of the boxes' check: an event with a few minutes in the days
-// from first to last, whose box may be thinner than the page's unit (the
-// law holds its place, not its ink).
-constexpr int64_t kBrief = 300;
-bool IsBriefIn(const EventInstance& instance, int64_t first, int64_t last)
-{
-    const int64_t from = std::max(instance.start, first);
-    const int64_t to = std::min(instance.end, last + kDay);
-    return instance.end > instance.start && to - from < kBrief;
-}
 
 // The boxes laid out, by occurrence: how many, and whether each has room.
 class CBoxes : public CEventBoxesList::CEventsReceiver {
@@ -111,18 +103,14 @@ public:
             << where << " of " << CDateTime(dates.front()).FormatDateTime("%Y-%m-%d", false) << ":" << difference;
     }
 
-    // leftOut: occurrences whose boxes the law does not look at.
-    template <class List, class LeftOut>
-    std::multiset<PrintedEvent> Boxed(List& list, const std::string& where, LeftOut leftOut) const
+    // Every occurrence's box has room, a short one's too.
+    template <class List>
+    std::multiset<PrintedEvent> Boxed(List& list, const std::string& where) const
     {
         CBoxes boxes;
         list.EnumEventRects(boxes);
         std::multiset<PrintedEvent> boxed;
         for (const auto& [instance, box] : boxes.boxes) {
-            if (leftOut(instance)) {
-                boxed.insert({titles.at(instance.eventID), instance.start, instance.end});
-                continue;
-            }
             const std::string& title = titles.at(instance.eventID);
             EXPECT_TRUE(box.Height() > 0 && box.Width() > 0)
                 << where << ": " << title << " has no box: " << box.left << "," << box.top << "," << box.right << ","
@@ -138,6 +126,8 @@ public:
     CPrintFixture fixture;
     int32_t name = 0;
     std::map<int32_t, std::string> titles;
+    // The report PrintEdges printed last.
+    CPrintingView* printed = nullptr;
 
 private:
     const std::vector<edges::Event>& m_events;
@@ -261,6 +251,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
     fixture.settings.ShowEndTime = 1;
     CPrintingView& view = fixture.MakeReport();
     fixture.Begin(view);
+    reports.printed = &view;
     const std::string where = report.name;
     // With QUENDRA_SCREENSHOTS set, each page as an image.
     const auto save = [&](const CRecordedPage& recorded, int page) {
@@ -281,32 +272,60 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
                            where);
         }
         // A day in time parts lays its boxes out part by part, a page at a
-        // time: each occurrence has a box with room on one of the pages.
-        std::map<int64_t, std::set<PrintedEvent>> boxed;
+        // time: each occurrence has a box on each page whose part of its
+        // day it meets (one of no length: the part its time is in), and on
+        // no other; a box at least as high as one of no length (a cell).
+        std::map<int64_t, std::multiset<PrintedEvent>> boxed;
+        std::map<int64_t, std::multiset<PrintedEvent>> wanted;
         for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page) {
             const std::unique_ptr<CRecordedPage> recorded = fixture.Record(view, page);
             save(*recorded, page);
-            for (const int64_t date : dates) {
-                CScheduleColumnOnPrn* column = columns->FindColumn(keyOf(date));
+            const CColumnsView::PageLayout layout = columns->GetPageLayout(page);
+            int64_t partStart = 0;
+            int64_t partEnd = 0;
+            columns->PartWindow(layout.timePart, partStart, partEnd);
+            // A last part may run on past the window's end.
+            const int64_t shownEnd = std::min<int64_t>(partEnd, columns->Settings.EndTime);
+            for (int32_t i = 0; i < layout.columns; ++i) {
+                const CColumnsView::ColumnKey key{layout.date,
+                                                  columns->KeyIndexOf(layout.date, layout.firstColumn + i)};
+                const int64_t date = columns->DateOfKey(key);
+                if (std::find(dates.begin(), dates.end(), date) == dates.end())
+                    continue;
+                const std::string onPage = where + " of " + CDateTime(date).FormatDateTime("%Y-%m-%d", false) +
+                                           ", page " + std::to_string(page);
+                for (const PrintedEvent& each : edges::InPart(reports.Events(), date, partStart, shownEnd))
+                    wanted[date].insert(each);
+                CScheduleColumnOnPrn* column = columns->FindColumn(key);
                 if (column == nullptr)
                     continue;
+                // A cell, or the part's shown time where that is less (a
+                // window ending just into the part).
+                const int64_t cellEnd = std::min(partStart + columns->CellSeconds(), shownEnd);
+                const int32_t least = std::abs(column->TimeToY(cellEnd) - column->TimeToY(partStart));
                 CBoxes boxes;
                 column->EnumEventRects(boxes);
                 std::vector<std::pair<std::string, CRect>> named;
                 for (const auto& [instance, box] : boxes.boxes) {
-                    if ((box.Height() > 0 && box.Width() > 0) ||
-                        IsBriefIn(instance, date, date))
-                        boxed[date].insert({reports.titles.at(instance.eventID), instance.start, instance.end});
-                    named.push_back({reports.titles.at(instance.eventID), box});
+                    const std::string& title = reports.titles.at(instance.eventID);
+                    named.push_back({title, box});
+                    if (box.Height() <= 0 || box.Width() <= 0)
+                        continue;
+                    boxed[date].insert({title, instance.start, instance.end});
+                    // A pixel for the rounding of times to device units.
+                    EXPECT_GE(box.Height(), least - 1)
+                        << onPage << ": " << title << "'s box is lower than a cell's " << least << ": "
+                        << box.top << "-" << box.bottom;
                 }
                 const std::string overlaps = edges::Overlaps(named);
-                EXPECT_TRUE(overlaps.empty()) << where << " of " << CDateTime(date).FormatDateTime("%Y-%m-%d", false)
-                                              << ", page " << page << ": boxes over each other:" << overlaps;
+                EXPECT_TRUE(overlaps.empty()) << onPage << ": boxes over each other:" << overlaps;
             }
         }
         for (const int64_t date : dates) {
-            std::multiset<PrintedEvent> once(boxed[date].begin(), boxed[date].end());
-            reports.Expect(once, {date}, where + " boxes");
+            const std::string difference = edges::Difference(boxed[date], wanted[date]);
+            EXPECT_TRUE(difference.empty()) << where << " boxes of "
+                                            << CDateTime(date).FormatDateTime("%Y-%m-%d", false)
+                                            << ", a box per page part met:" << difference;
         }
     } else if (auto* planner = dynamic_cast<CPlannerPrintingView*>(&view)) {
         for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page) {
@@ -316,10 +335,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
         CScheduleRowOnPrn* row = planner->GetRow(0);
         ASSERT_NE(row, nullptr);
         reports.Expect(Held(*row, reports.titles), dates, where);
-        const auto leftOut = [&](const EventInstance& instance) {
-            return IsBriefIn(instance, dates.front(), dates.back());
-        };
-        reports.Expect(reports.Boxed(*row, where, leftOut), dates, where + " boxes");
+        reports.Expect(reports.Boxed(*row, where), dates, where + " boxes");
         EXPECT_EQ(InkOnEmptyDates(*row), 0) << where << ": a box over a date without moments";
         CBoxes boxes;
         row->EnumEventRects(boxes);
@@ -356,6 +372,15 @@ void PrintAtEveryCellSize(EdgeReports& reports, int64_t day, Keep keep)
     }
 }
 
+// The zones a sweep of its own takes: every sweep zone in the long run; else
+// quick, or its first under a sanitizer.
+std::vector<std::string> SweptZones(const std::vector<std::string>& quick)
+{
+    return edges::LongSweep()   ? edges::SweepZones()
+           : edges::kSanitized ? std::vector<std::string>{quick.front()}
+                               : quick;
+}
+
 const auto kBoxedReports = [](const Report& report) { return report.kind != kPrintMonthly; };
 
 TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
@@ -369,6 +394,8 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
             const int count = full ? 30 : edges::kSanitized ? 5 : 10;
             std::vector<edges::Event> events = edges::Generate(random, day, count, "E");
             edges::AddRepeatedTimePair(events, seed, day);
+            const std::vector<edges::Event> parts = edges::GeneratePartEdges(random, day, edges::kPartEnds, count, "P");
+            events.insert(events.end(), parts.begin(), parts.end());
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
             EdgeReports reports(events);
             for (const Report& report : kReports) {
@@ -384,6 +411,120 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
             // never changes.
             if (full || edges::ClockGoesBackOn(day) || edges::ClockNeverChanges(2026, 2027))
                 PrintListsInTimeOrder(reports, day);
+        }
+    }
+}
+
+// The Daily in page parts (10-minute cells: parts of 8 hours; 15-minute
+// cells: of 12) over whole days and over a window from and to a random
+// minute: events at the parts' first and last minutes and the window's
+// last, of no length and of a few minutes, print once on each page whose
+// part they meet, a cell high at least.
+TEST(EdgeSweepReportParts, ADailyInPartsPrintsEachEventOnceOnEachPartItMeets)
+{
+    const bool full = edges::LongSweep();
+    const uint32_t seed = 9104;
+    std::mt19937 random(seed);
+    const Report daily = kReports[0];
+    const std::vector<std::string> zones = SweptZones({"America/Havana", "America/New_York", "Asia/Kolkata"});
+    for (const std::string& zoneName : zones) {
+        const ScopedTimeZone zone(zoneName.c_str());
+        for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {
+            // Whole days, and a window of more than a part of 8 hours.
+            const int32_t from = 60 * std::uniform_int_distribution<int32_t>(0, 10 * 60)(random);
+            const int32_t to =
+                from + 60 * std::uniform_int_distribution<int32_t>(8 * 60 + 1, 24 * 60 - 1 - from / 60)(random);
+            for (const auto& [first, last] : {std::pair<int32_t, int32_t>{0, 0}, {from, to}}) {
+                const int32_t windowEnd = last == 0 ? static_cast<int32_t>(kDay) : last;
+                std::vector<int64_t> ends = {windowEnd};
+                for (const int32_t hours : {8, 12})
+                    for (int64_t end = first + hours * 3600; end < windowEnd; end += hours * 3600)
+                        ends.push_back(end);
+                std::vector<edges::Event> events;
+                for (const edges::Event& event :
+                     edges::GeneratePartEdges(random, day, ends, full ? 40 : edges::kSanitized ? 8 : 16, "P")) {
+                    // Those the window shows, on their one day where it is
+                    // not the whole day.
+                    const int64_t local = UtcToLocalSeconds(event.start) - edges::DayOfInstant(event.start);
+                    if (local >= first && local < windowEnd && (last == 0 || event.days.size() == 1))
+                        events.push_back(event);
+                }
+                SCOPED_TRACE(edges::Describe(zoneName, seed, day, events) + ", window " + std::to_string(first) +
+                             "-" + std::to_string(last));
+                EdgeReports reports(events);
+                for (const int32_t increment : {0, 1}) {
+                    SCOPED_TRACE("increment " + std::to_string(increment));
+                    PrintEdges(reports, daily, day, increment, {first, last});
+                }
+            }
+        }
+    }
+}
+
+// Events of no length in the last cell of a page's part of the day (7:55
+// and 7:59 AM and 3:59 PM in parts of 8 hours, 11:59 AM in parts of 12)
+// print on that page only, not again at the top of the next; a minute's
+// event there too. In a zone a whole number of hours from UTC, one half an
+// hour off, and one whose clock goes back at midnight.
+TEST(EdgeSweepReportParts, AnEventInAPartsLastCellPrintsOnThatPageOnly)
+{
+    for (const char* zoneName : {"America/New_York", "Asia/Kolkata", "America/Havana"}) {
+        const ScopedTimeZone zone(zoneName);
+        const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+        const auto at = [&](int hour, int minute) { return LocalToUtcSeconds(day + hour * 3600 + minute * 60); };
+        std::vector<edges::Event> events = {
+            {"At755", at(7, 55), at(7, 55), "7:55 AM", {}},   {"At759", at(7, 59), at(7, 59), "7:59 AM", {}},
+            {"At1159", at(11, 59), at(11, 59), "11:59 AM", {}}, {"At1559", at(15, 59), at(15, 59), "3:59 PM", {}},
+            {"Minute", at(7, 58), at(7, 59), "7:58 AM, a minute", {}},
+        };
+        for (edges::Event& event : events)
+            event.days = edges::DaysTouched(event);
+        SCOPED_TRACE(edges::Describe(zoneName, 0, day, events));
+        EdgeReports reports(events);
+        for (const int32_t increment : {0, 1}) {
+            SCOPED_TRACE("increment " + std::to_string(increment));
+            PrintEdges(reports, kReports[0], day, increment);
+        }
+    }
+}
+
+// A minute's event at 11:58 PM beside one of no length at 11:59 PM, and
+// one of two minutes at 9:00 AM: in the Daily at every cell size and in the
+// Weekly Columnar each has a box as high as a cell, labelled once.
+TEST(EdgeSweepReportBoxes, AShortEventHasALabelledBoxAsOneOfNoLengthHas)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+    const auto at = [&](int hour, int minute) { return LocalToUtcSeconds(day + hour * 3600 + minute * 60); };
+    std::vector<edges::Event> events = {
+        {"Short", at(23, 58), at(23, 59), "11:58 PM, a minute", {}},
+        {"Milestone", at(23, 59), at(23, 59), "11:59 PM", {}},
+        {"Brief", at(9, 0), at(9, 2), "9:00 AM, two minutes", {}},
+    };
+    for (edges::Event& event : events)
+        event.days = edges::DaysTouched(event);
+    SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
+    EdgeReports reports(events);
+    reports.fixture.GiveEveryReportTheDailyFields();
+    for (const Report& report : {kReports[0], kReports[1]}) {
+        for (int32_t increment = 0; increment < (report.kind == kPrintDaily ? 4 : 1); ++increment) {
+            SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
+            PrintEdges(reports, report, day, increment);
+            std::vector<std::string> texts;
+            for (int page = 1; page <= reports.fixture.Info().GetMaxPage(); ++page)
+                for (const RecordedText& text : TextsOf(*reports.fixture.Record(*reports.printed, page)))
+                    texts.push_back(text.text);
+            // On the three days printed, once each: a box's first line
+            // starts with its start time (the Weekly's narrow columns have
+            // room for no more).
+            for (const edges::Event& event : events) {
+                const std::string start =
+                    CDateTime(UtcToLocalSeconds(event.start)).FormatDateTime("%I:%M", false);
+                EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                        [&](const std::string& text) { return text.rfind(start, 0) == 0; }),
+                          1)
+                    << event.title << " labelled " << start;
+            }
         }
     }
 }
@@ -549,9 +690,7 @@ TEST(EdgeSweepReportBoxes, APackedPlannerPrintsEachEventInABoxOfItsOwn)
     };
     const std::pair<int32_t, int32_t> windows[] = {{0, 0}, {8 * 3600, 18 * 3600}};
     const std::vector<std::string> zones =
-        full                ? edges::SweepZones()
-        : edges::kSanitized ? std::vector<std::string>{"America/New_York"}
-                            : std::vector<std::string>{"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"};
+        SweptZones({"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"});
     for (const std::string& zoneName : zones) {
         const ScopedTimeZone zone(zoneName.c_str());
         for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {

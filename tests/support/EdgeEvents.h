@@ -127,6 +127,20 @@ inline std::set<int64_t> DaysTouched(const Event& event)
     return days;
 }
 
+// An instant the clock reads local at, chosen by random where it reads it
+// twice (how says which copy); where the clock skips it, the instant the
+// standard conversion gives.
+inline int64_t PickInstant(std::mt19937& random, int64_t local, std::string& how)
+{
+    const std::vector<int64_t> instants = InstantsReading(local);
+    if (instants.empty())
+        return LocalToUtcSeconds(local);
+    const int64_t start = instants[random() % instants.size()];
+    if (instants.size() > 1)
+        how += ", copy " + std::to_string(start == instants.front() ? 1 : 2) + " of the repeated time";
+    return start;
+}
+
 // count events around the local day (from the day before to the day after),
 // titled prefix + number.
 inline std::vector<Event> Generate(std::mt19937& random, int64_t day, int count, const std::string& prefix)
@@ -170,15 +184,40 @@ inline std::vector<Event> Generate(std::mt19937& random, int64_t day, int count,
             break;
         }
         }
-        const std::vector<int64_t> instants = InstantsReading(local);
-        // A time the clock skips: the instant the standard conversion gives.
-        const int64_t start = instants.empty() ? LocalToUtcSeconds(local) : instants[pick(instants.size())];
-        if (instants.size() > 1)
-            how += ", copy " + std::to_string(start == instants.front() ? 1 : 2) + " of the repeated time";
+        const int64_t start = PickInstant(random, local, how);
         static const int64_t kLengths[] = {0, 0, 0, 60, 1800, 3600, 2 * 3600, 26 * 3600};
         const int64_t length = kLengths[pick(8)];
         events.push_back({prefix + std::to_string(events.size()), start, start + length,
                           how + ", " + std::to_string(length / 60) + " minutes", {}});
+        events.back().days = DaysTouched(events.back());
+    }
+    return events;
+}
+
+// The ends of the Daily's page parts over whole days, in seconds into a
+// day: of 8 and 12 hours (10 and 15-minute cells).
+inline const std::vector<int64_t> kPartEnds = {8 * 3600, 12 * 3600, 16 * 3600, kDay};
+
+// count events at the ends of page parts (ends, seconds into a day) on the
+// local day or either side: at the first minute after an end or in the last
+// five before it, of no length or of a few minutes, some running on over
+// the end.
+inline std::vector<Event> GeneratePartEdges(std::mt19937& random, int64_t day, const std::vector<int64_t>& ends,
+                                            int count, const std::string& prefix)
+{
+    const auto pick = [&](int64_t n) { return static_cast<int64_t>(random() % static_cast<uint64_t>(n)); };
+    static const int64_t kBefore[] = {0, 60, 120, 300};
+    static const int64_t kLengths[] = {0, 0, 60, 120, 300, 600};
+    std::vector<Event> events;
+    while (static_cast<int>(events.size()) < count) {
+        const auto which = static_cast<size_t>(pick(static_cast<int64_t>(ends.size())));
+        const int64_t end = day + (pick(3) - 1) * kDay + ends[which];
+        const int64_t before = kBefore[pick(4)];
+        std::string how = std::to_string(before / 60) + " minutes before a page part's end";
+        const int64_t start = PickInstant(random, end - before, how);
+        const int64_t length = kLengths[pick(6)];
+        events.push_back({prefix + std::to_string(events.size()), start, start + length,
+                          how + ", " + std::to_string(length) + " seconds", {}});
         events.back().days = DaysTouched(events.back());
     }
     return events;
@@ -244,6 +283,27 @@ inline std::multiset<Occurrence> Wanted(const std::vector<Event>& events, const 
         }
     }
     return wanted;
+}
+
+// The occurrences of the events on date whose clock times meet the part of
+// the day from partStart to partEnd (seconds into it): one of no length
+// where its time is in the part, one whose clock end comes before its start
+// (where the clock goes back) alike, another where it runs in the part.
+inline std::multiset<Occurrence> InPart(const std::vector<Event>& events, int64_t date, int64_t partStart,
+                                        int64_t partEnd)
+{
+    std::multiset<Occurrence> in;
+    for (const Event& event : events) {
+        if (event.days.count(date) == 0)
+            continue;
+        const int64_t start = UtcToLocalSeconds(event.start);
+        const int64_t end = ClockEnd(event);
+        const bool meets = end <= start ? start >= date + partStart && start < date + partEnd
+                                        : start < date + partEnd && end > date + partStart;
+        if (meets)
+            in.insert({event.title, start, end});
+    }
+    return in;
 }
 
 // What shown lacks of wanted and holds beyond it; empty when they are equal.

@@ -125,6 +125,10 @@ TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
     // window's start. What ends before that start has no box in the window.
     const bool beforeWindow = day <= m_roomLastDay && (instance.end > instance.start ? instance.end <= roomStart
                                                                                      : instance.start < roomStart);
+    // Nor does one of no length before it last into it (the cell before a
+    // printed day's later part).
+    if (beforeWindow && instance.end <= instance.start)
+        end = start;
     const int64_t least =
         m_leastExtent > 0 && !beforeWindow
             ? SaturatingAdd(day <= m_roomLastDay ? std::max(start, roomStart) : start, m_leastExtent)

@@ -116,7 +116,8 @@ public:
     // How long an instance of no length lasts in the blocks and lanes: 0
     // keeps it a point (the rules above); the printed grids give it a cell
     // of their grid, so that its box has room and stands beside the others
-    // instead of under them. Set before instances are added.
+    // instead of under them; one before its day's window (SetRoom) stays a
+    // point, out of the window. Set before instances are added.
     // Lays the blocks out again when the extent changes.
     void SetZeroLengthExtent(int64_t seconds);
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }

@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 constexpr int64_t kReturnDay = 86400;
 
 // The saved views of the first log-in: a file each.
-enum SavedView { kDay, kWeek, kMonth, kPlanner, kPeople, kSavedViews };
+enum SavedView { kSavedDay, kSavedWeek, kSavedMonth, kSavedPlanner, kSavedPeople, kSavedCount };
 constexpr const char* kViewNames[] = {"day", "week", "month", "planner", "people"};
 
 // How a returning start goes.
@@ -126,18 +126,18 @@ protected:
         })) << "the names never reached the cache";
 
         std::vector<CScheduleFrame*> frames{Frame()};
-        for (int view = kWeek; view < kSavedViews; ++view) {
+        for (int view = kSavedWeek; view < kSavedCount; ++view) {
             app->NewScheduleView(false);
             ASSERT_TRUE(PumpUntil([&] { return Frame() != nullptr && Frame() != frames.back(); }));
             frames.push_back(Frame());
         }
-        frames[kWeek]->OnCmdMsg(ID_VIEW_WEEKLY, nullptr);
-        frames[kMonth]->OnCmdMsg(ID_VIEW_MONTHLY, nullptr);
-        frames[kPlanner]->OnCmdMsg(ID_VIEW_PLANNER, nullptr);
+        frames[kSavedWeek]->OnCmdMsg(ID_VIEW_WEEKLY, nullptr);
+        frames[kSavedMonth]->OnCmdMsg(ID_VIEW_MONTHLY, nullptr);
+        frames[kSavedPlanner]->OnCmdMsg(ID_VIEW_PLANNER, nullptr);
         const CIDList others{ids["bob"], ids["carol"]};
-        frames[kPeople]->GetDocument().GetViewNamesDoc().Add(CIDListAsNamesSource(others));
+        frames[kSavedPeople]->GetDocument().GetViewNamesDoc().Add(CIDListAsNamesSource(others));
         Pump();
-        for (int view = kDay; view < kSavedViews; ++view)
+        for (int view = kSavedDay; view < kSavedCount; ++view)
             ASSERT_TRUE(frames[view]->GetDocument().DoSave(SavedFile(view).string())) << kViewNames[view];
 
         // The returning day's meetings: one of each person's in the
@@ -171,7 +171,7 @@ protected:
     std::set<std::string> Expected(int view)
     {
         std::set<std::string> all = titles["ann"];
-        if (view == kPeople)
+        if (view == kSavedPeople)
             for (const char* user : {"bob", "carol"})
                 all.insert(titles[user].begin(), titles[user].end());
         return all;
@@ -205,11 +205,11 @@ protected:
     static bool OfKind(CScheduleView* view, int saved)
     {
         switch (saved) {
-        case kWeek:
+        case kSavedWeek:
             return dynamic_cast<CWeekView*>(view) != nullptr;
-        case kMonth:
+        case kSavedMonth:
             return dynamic_cast<CMonthView*>(view) != nullptr;
-        case kPlanner:
+        case kSavedPlanner:
             return dynamic_cast<CPlannerView*>(view) != nullptr;
         default:
             return dynamic_cast<CDayView*>(view) != nullptr;
@@ -347,7 +347,7 @@ TEST_F(ClientReturningDayTest, EverySavedViewShowsTheReturningDaysEventsInEveryS
     ASSERT_NO_FATAL_FAILURE(FirstLogIn());
 
     // Each kind reopened alone, at a start with the server up.
-    for (int view = kDay; view < kSavedViews; ++view) {
+    for (int view = kSavedDay; view < kSavedCount; ++view) {
         ReturnPlan plan;
         plan.reopened = {view};
         EXPECT_EQ(Return(plan), "") << plan.Describe();
@@ -359,7 +359,7 @@ TEST_F(ClientReturningDayTest, EverySavedViewShowsTheReturningDaysEventsInEveryS
         const uint32_t seed = random();
         std::mt19937 pick(seed);
         ReturnPlan plan;
-        std::vector<int> views{kDay, kWeek, kMonth, kPlanner, kPeople};
+        std::vector<int> views{kSavedDay, kSavedWeek, kSavedMonth, kSavedPlanner, kSavedPeople};
         std::shuffle(views.begin(), views.end(), pick);
         const size_t count = 1 + pick() % 3;
         plan.reopened.assign(views.begin(), views.begin() + static_cast<std::ptrdiff_t>(count));

@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
+#include "app/ScheduleFrame.h"
 #include "comm/CommThread.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
@@ -76,6 +77,12 @@ bool CMainFrame::AskIdentity(IdentityInfo& identity)
 
 bool CMainFrame::ChooseIdentity(bool ask, bool poll)
 {
+    // What the views ask for meanwhile would be asked as the identity going.
+    m_app.SetLoginComplete(false);
+    struct Complete {
+        CQuendraApp& app;
+        ~Complete() { app.SetLoginComplete(true); }
+    } complete{m_app};
     IdentityInfo record = m_app.GetIdentity();
     CContactedServerList& servers = m_app.GetServerEntries();
     CContactedServer* found = servers.FindByName(record.serverName);
@@ -99,6 +106,8 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         }
         std::string error;
         bool failed = false;
+        // The identity logs in on every server, but stays on the one chosen.
+        const std::string chosen = record.serverName;
         for (const auto& entry : servers) {
             record.serverName = entry->serverName;
             if (!m_app.LogIn(record, &error)) {
@@ -107,6 +116,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
             }
             AfterLogIn(*entry, record.userName);
         }
+        record.serverName = chosen;
         if (!failed)
             break;
         if (++m_logInFailures >= kMaxLogInFailures)
@@ -179,8 +189,9 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
     if (serial == 0 || entry == nullptr)
         return 1;
 
+    const std::string serverName = entry->serverName;
     IdentityInfo identity = m_app.GetIdentity();
-    identity.serverName = entry->serverName;
+    identity.serverName = serverName;
     std::string error;
     if (m_app.LogIn(identity, &error)) {
         AfterLogIn(*entry, identity.userName);
@@ -196,10 +207,16 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
         }
     }
     m_app.OnServerConnected(id, true);
-    // The open schedule views poll their own names once they are shown; with
-    // none open a new one asks for its names.
-    if (m_app.GetDocManager().GetDocuments().empty())
+    // The server's names are logged in only now: each open schedule view
+    // asks for their events over its range (the poll above carries none).
+    // With none open a new one asks for its names.
+    if (m_app.GetDocManager().GetDocuments().empty()) {
         m_app.NewScheduleView(true);
+    } else {
+        // Requests are only queued here: the list stays as it is.
+        for (IScheduleFrame* frame : GetScheduleFrames())
+            frame->RequestShownEventsOn(serverName);
+    }
     UpdateConnectionIcon();
     RescheduleTick();
     ContactsOnConnection();

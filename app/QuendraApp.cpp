@@ -157,6 +157,7 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     // 3. The grid control's class stays registered for the process; a
     // second application object in it finds it there.
     m_startupDone = false;
+    SetLoginComplete(false);
     m_socketsUnavailable = false;
     if (FindWindowClass(kGridControlClass) == nullptr)
         CGridControl::RegisterWindowClass();
@@ -269,6 +270,9 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
             return false;
         }
     }
+    // The log-in is over, whoever did it: the documents reopened next ask
+    // for their events as they open.
+    SetLoginComplete(true);
 
     // 18. Contacts module.
     m_contacts = CreateContactsModule();
@@ -835,6 +839,18 @@ void CQuendraApp::SetAllServersLoggedIn(bool flag)
 {
     for (const auto& entry : m_servers)
         entry->loggedIn = flag;
+}
+
+bool CQuendraApp::IsLoginComplete() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_loginComplete;
+}
+
+void CQuendraApp::SetLoginComplete(bool complete)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    m_loginComplete = complete;
 }
 
 bool CQuendraApp::AreAllServersLoggedIn() const

@@ -157,6 +157,10 @@ public:
     const std::string& GetClientID() const { return m_clientID; }
     std::string GetAppName() const;
     bool IsStartupDone() const { return m_startupDone; }
+    // Clear while an identity log-in runs, set once it has ended: the views
+    // ask for their events only while it is set.
+    bool IsLoginComplete() const;
+    void SetLoginComplete(bool complete);
     bool IsViewReloadAllowed();
 
     // ---- embedded mode ----
@@ -299,6 +303,7 @@ private:
     CPermissionSlip* m_everyoneSlip = nullptr;
     CPermissionSlip* m_guestSlip = nullptr;
     bool m_startupDone = false;
+    bool m_loginComplete = false;
     bool m_socketsUnavailable = true;
     bool m_embedded = false;
     bool m_firstRun = false;

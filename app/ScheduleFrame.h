@@ -4,6 +4,7 @@
 // implement it and register their frames with the main frame.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/TimeRange.h"
@@ -22,6 +23,9 @@ public:
     virtual CScheduleDoc* GetScheduleDoc() const = 0;
     // Adds the active view's colours to the palette being built; most add nothing.
     virtual void AddPaletteColors(std::vector<COLORREF>&) const {}
+    // The active view asks for the events of the document's names on that
+    // server over its range (the server has just logged in).
+    virtual void RequestShownEventsOn(const std::string& serverName) { (void)serverName; }
     // The frame's Find command; fromOtherWindow when another window (the
     // contacts window) asks for it.
     virtual void OnFind(bool fromOtherWindow) { (void)fromOtherWindow; }

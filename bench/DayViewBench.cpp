@@ -13,7 +13,7 @@
 // their spread, the view and the raw side taking turns after a first run of
 // each that is not counted (the view's texts shaped then, kept in the
 // process-wide memo, and the bare painter's likewise kept); the ratios of
-// the medians come last with their goals (within 1.7x of the raw side, within 1.3x of
+// the medians come last with their goals (within 1.3x of the raw side, within 1.3x of
 // the small cache) and a missed one fails the program. Every event has its
 // own title, and the program fails unless the raw side read the events the
 // view loaded.
@@ -396,7 +396,7 @@ int main(int argc, char** argv)
     std::printf("first view, %5d events   %s (opening the service %s before it)\n", kBigCache,
                 bigStart.view.Ms().c_str(), bigStart.open.Ms().c_str());
     std::filesystem::remove_all(big.parent_path());
-    const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 1.7},
+    const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 1.3},
                                   {"first view, 50,000 / 500 events", bigStart.view / smallStart.view, 1.3}});
     return same && met ? 0 : 1;
 }

@@ -1,24 +1,28 @@
-// A returning user's start against the test server (quendra_test_server) on
-// a fixture of 20,000 contacts and 2,000 events of the user, each sample a
-// fresh process of bench_login_client (the program's own start-up, the
-// log-in typed at once, the saved view reopened after it, on the settings
-// the sample not counted left, as a returning user has them):
-// - from the log-in's Return to the first painted day view: wall clock, the
-//   client's processor time, and the time from the log-in's last answer
-//   (the server's last answer before the saved view reopened, which it does
-//   once the log-in exchange is over; goals: under 0.05 s of processor time
-//   and under 0.05 s after that answer), resident memory then (goal: under
-//   50 MB), and the page faults taken meanwhile (the first touch of new
-//   memory, which costs far more on a virtual machine than the paint that
-//   writes it, and which load does not move);
+// A returning user's start on a later day against the test server
+// (quendra_test_server) on a fixture of 20,000 contacts and 2,000 events of
+// the user (ten a day), each sample a fresh process of bench_login_client
+// (the program's own start-up, the log-in typed at once, the saved view
+// reopened after it, on the settings the sample not counted left, as a
+// returning user has them):
+// - from the log-in's Return to the day view painted with the day's events,
+//   which the cache does not hold and the view must fetch: wall clock, the
+//   client's processor time, and the time from the answer it waited for
+//   (the server's last answer before that paint, the one that brought the
+//   day's events; goals: under 0.05 s of processor time and under 0.05 s
+//   after that answer), resident memory then (goal: under 50 MB), and the
+//   page faults taken meanwhile (the first touch of new memory, which costs
+//   far more on a virtual machine than the paint that writes it, and which
+//   load does not move);
 // - from the contacts key (once the client has settled) to the first paint
 //   of the list of 20,000 contacts: wall clock (goal 0.25 s, 0.5 s with
 //   QUENDRA_LOGIN_LOADED set, for a machine with other work on its other
 //   cores), processor time, and what the window adds to resident memory
 //   (goal: under 20 MB), its peak beside it.
 // The cache, the contacts window's state and the saved view come from one
-// first log-in (not measured) with the contacts window open; every sample
-// starts from copies of them. The client reaches the server through a relay
+// first log-in (not measured) with the contacts window open, on the day
+// before (its client's wall clock moved back a day by libfaketime, the
+// monotonic clocks left alone); every sample starts from copies of them on
+// the real day, whose events that log-in never showed. The client reaches the server through a relay
 // in this program that notes when each of the server's answers passed; with
 // QUENDRA_BENCH_SERVER_CPU=<n> the server and the relay run on core n, so
 // pin this program (and with it the client) to another: `taskset -c 7
@@ -29,7 +33,8 @@
 // starts each measured client under that command (a profiler: "perf record
 // -g -o <file> --").
 //
-// Figures, min / median of one run each at load 14-23 (not pinned), before /
+// Figures of a start on the first log-in's own day (the cache held the
+// day's events), min / median of one run each at load 14-23 (not pinned), before /
 // after the day grid painted straight onto its window instead of into an
 // image of its own (3.3 MB at this size, a second copy of what the window's
 // backing store keeps; a memory map at the paint: anonymous memory 10.6 ->
@@ -87,6 +92,20 @@ constexpr int kSamples = 7;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 constexpr auto kClientLimit = 180s;
+// The first log-in's wall clock against the samples'.
+constexpr const char* kFirstDayOffset = "-1d";
+
+// The wall-clock faker (Debian's faketime package).
+fs::path FakeTimeLibrary()
+{
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/faketime/libfaketimeMT.so.1"})
+        if (fs::exists(path))
+            return path;
+    std::fprintf(stderr, "libfaketime is missing (the faketime package)\n");
+    std::exit(2);
+}
 
 // Relays the client's connections to the server and notes the monotonic
 // clock each time bytes of the server's reach the client.
@@ -226,8 +245,8 @@ struct Moment {
 struct LoginReport {
     Moment ret, shown, day, key, list;
     double peakMB = 0;
-    // The day view's paint after the log-in's last answer: the server's last
-    // answer before the saved view reopened.
+    // The day view's paint with the day's events after the server's last
+    // answer before it (the one that brought them).
     double afterAnswer = 0;
 };
 
@@ -261,8 +280,9 @@ LoginReport ReadReport(const fs::path& file)
     return report;
 }
 
-// Runs the client with mode until it ends by itself (bounded).
-void RunClient(const fs::path& program, const char* mode, const fs::path& report)
+// Runs the client with mode until it ends by itself (bounded); with a
+// clock offset ("-1d") its wall clock runs that far off.
+void RunClient(const fs::path& program, const char* mode, const fs::path& report, const char* clockOffset = nullptr)
 {
     fs::remove(report);
     setenv("QUENDRA_LOGIN_MODE", mode, 1);
@@ -274,8 +294,22 @@ void RunClient(const fs::path& program, const char* mode, const fs::path& report
     std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
     if (wrap != nullptr)
         argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    std::vector<std::string> variables;
+    for (char** each = environ; *each != nullptr; ++each)
+        if (clockOffset == nullptr || (std::strncmp(*each, "LD_PRELOAD=", 11) != 0 && std::strncmp(*each, "FAKETIME", 8) != 0))
+            variables.emplace_back(*each);
+    if (clockOffset != nullptr) {
+        variables.push_back("LD_PRELOAD=" + FakeTimeLibrary().string());
+        variables.push_back(std::string("FAKETIME=") + clockOffset);
+        variables.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        variables.push_back("NO_FAKE_STAT=1");
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
         std::fprintf(stderr, "cannot start %s\n", program.c_str());
         std::exit(2);
     }
@@ -412,11 +446,11 @@ int main(int argc, char** argv)
         }
         fs::permissions(root / "runtime", fs::perms::owner_all);
     };
-    std::printf("the first log-in, downloading them with the contacts window open ...\n");
+    std::printf("the first log-in, the day before, downloading them with the contacts window open ...\n");
     std::fflush(stdout);
     freshFolders();
     WriteSettings(true, {});
-    RunClient(client, "prepare", root / "report.txt");
+    RunClient(client, "prepare", root / "report.txt", kFirstDayOffset);
     if (!fs::exists(contactsState)) {
         std::fprintf(stderr, "the contacts window kept no state\n");
         return 2;
@@ -443,7 +477,7 @@ int main(int argc, char** argv)
         relay.LastAnswerBefore(0);
         RunClient(client, "measure", root / "report.txt");
         LoginReport report = ReadReport(root / "report.txt");
-        report.afterAnswer = report.day.wall - relay.LastAnswerBefore(report.shown.wall);
+        report.afterAnswer = report.day.wall - relay.LastAnswerBefore(report.day.wall);
         if (run > 0)
             runs.push_back(report);
         else
@@ -454,15 +488,17 @@ int main(int argc, char** argv)
         fs::remove_all(root);
 
     const bool loaded = std::getenv("QUENDRA_LOGIN_LOADED") != nullptr;
-    std::printf("%d starts of a returning user with a saved view (min / median, spread):\n", kSamples);
-    std::printf("log-in Return to the first painted day view\n");
+    std::printf("%d starts of a returning user with a saved view, a day after the first log-in (min / median, "
+                "spread):\n",
+                kSamples);
+    std::printf("log-in Return to the day view painted with the day's events\n");
     bool met = true;
     met = Row("wall clock", Of(runs, [](const LoginReport& r) { return r.day.wall - r.ret.wall; }), 0, "ms", 1e3) &&
           met;
     met = Row("client processor time",
               Of(runs, [](const LoginReport& r) { return r.day.cpu - r.ret.cpu; }), 0.05, "ms", 1e3) && met;
-    met = Row("after the log-in's last answer", Of(runs, [](const LoginReport& r) { return r.afterAnswer; }), 0.05,
-              "ms", 1e3) && met;
+    met = Row("after the answer with the day's events", Of(runs, [](const LoginReport& r) { return r.afterAnswer; }),
+              0.05, "ms", 1e3) && met;
     met = Row("resident memory then", Of(runs, [](const LoginReport& r) { return r.day.mb; }), 50, "MB", 1) && met;
     met = Row("page faults taken", Of(runs, [](const LoginReport& r) { return r.day.faults - r.ret.faults; }), 0,
               "", 1) && met;

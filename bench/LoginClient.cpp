@@ -9,7 +9,7 @@
 // - "measure": a returning user's start with a saved view. It notes the
 //   moment of the log-in's Return, the day view's show (the saved view
 //   reopening after the log-in exchange), its first paint showing
-//   events, then (once the client has settled) the moment the contacts key
+//   events (on a later day than the first log-in's, fetched), then (once the client has settled) the moment the contacts key
 //   is pressed and the first paint of the contacts list holding
 //   QUENDRA_IDLE_ROWS rows: each as the monotonic clock, the process's CPU
 //   time and its resident memory (VmRSS; the peak, VmHWM, at the end), written

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 
 #include "app/MainFrame.h"
+#include "app/NamesList.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
@@ -254,6 +255,16 @@ TimeRange CScheduleFrame::GetRequestRange() const
 CScheduleDoc* CScheduleFrame::GetScheduleDoc() const
 {
     return m_detached ? nullptr : &m_document;
+}
+
+void CScheduleFrame::RequestShownEventsOn(const std::string& serverName)
+{
+    if (m_detached || m_view == nullptr)
+        return;
+    CNamesOnServerList onServer(serverName);
+    m_document.GetViewNamesDoc().Enumerate(onServer);
+    if (!onServer.empty())
+        m_view->RequestShownEvents(onServer);
 }
 
 void CScheduleFrame::AddPaletteColors(std::vector<COLORREF>& colors) const

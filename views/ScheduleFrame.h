@@ -80,6 +80,7 @@ public:
     // IScheduleFrame
     TimeRange GetRequestRange() const override;
     CScheduleDoc* GetScheduleDoc() const override;
+    void RequestShownEventsOn(const std::string& serverName) override;
     void AddPaletteColors(std::vector<COLORREF>& colors) const override;
     // The sub-window of the main frame's document area that holds the frame.
     QWidget* GetFrameWindow() const override;

@@ -33,9 +33,8 @@ public:
 
     bool IsLoginComplete() override
     {
-        // The start-up sequence ends with the identity's log-in.
         CQuendraApp* app = CQuendraApp::Get();
-        return app != nullptr && app->IsStartupDone();
+        return app != nullptr && app->IsLoginComplete();
     }
     bool AreAllServersLoggedIn() override
     {

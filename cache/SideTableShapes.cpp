@@ -64,11 +64,26 @@ void Rebuild(CSession& session, const SideTable& table, const std::vector<std::s
     if (table.index != nullptr) CStepStatement(session, table.index).Run();
 }
 
+[[noreturn]] void Refuse(const SideTable& table, const std::string& fault)
+{
+    throw COLEDBImpl::COledb_error(std::string("The cache file's table ") + table.name + " " + fault +
+                                       ": another program or a damaged disk left it so. The file was left as it is",
+                                   E_FAIL);
+}
+
 }  // namespace
 
 void CheckSideTableShapes(CSession& session)
 {
     for (const SideTable& table : SideTables()) {
+        {
+            // A view or an index under the name would take no write, and the
+            // first write's CREATE TABLE IF NOT EXISTS passes over it.
+            CStepStatement other(session, "SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE AND "
+                                          "type <> 'table'");
+            other.With(std::string(table.name));
+            if (other.Next()) Refuse(table, "is a " + other.Text(0));
+        }
         if (!HasTable(session, table.name)) continue;  // made by the first write that needs it
         std::vector<FoundColumn> found;
         {
@@ -81,12 +96,7 @@ void CheckSideTableShapes(CSession& session)
             return std::any_of(found.begin(), found.end(), [&](const FoundColumn& c) { return SameName(c.name, name); });
         };
         for (const std::string& column : table.needed)
-            if (!has(column))
-                throw COLEDBImpl::COledb_error(std::string("The cache file's table ") + table.name +
-                                                   " has no column " + column +
-                                                   ": another program or a damaged disk left it so. The file was "
-                                                   "left as it is",
-                                               E_FAIL);
+            if (!has(column)) Refuse(table, "has no column " + column);
         const auto ours = [&](const std::string& name) {
             const auto same = [&](const std::string& column) { return SameName(column, name); };
             return std::any_of(table.needed.begin(), table.needed.end(), same) ||

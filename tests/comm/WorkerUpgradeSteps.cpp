@@ -99,6 +99,8 @@ protected:
         remote->Disconnect();
         if (!StartOnEarlierBuildsFile(service, cache.Path(), 1252, {"UPDATE Alarms SET LastOccurance = EventOccurance"}))
             return std::string();
+        if (service.GetChangesSent(kRetimedReminderKind, id, std::string()).empty())
+            ADD_FAILURE() << "the reminder was not timed again";
         return id;
     }
 
@@ -209,4 +211,24 @@ TEST_F(WorkerUpgradeStepsTest, ARetimedReminderWhoseNewerCopyCouldNotBeReadDoesN
     EXPECT_EQ(here->AdvanceNotice, 7200);
     EXPECT_EQ(here->Reconciled, RS_InStep);
     EXPECT_EQ(here->Revision, newer);
+}
+
+// The same reminder deleted on ann's other computer meanwhile: the retimed
+// firing does not bring it back; it leaves the cache and its mark goes.
+TEST_F(WorkerUpgradeStepsTest, ARetimedReminderDeletedOnTheOtherComputerIsNotSentBack)
+{
+    const std::string off = EarlyReminderOnEarlierBuildsFile(6 * kDay);
+    ASSERT_FALSE(off.empty());
+    server.RemoveAlarm(off);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(WaitIdle());
+    PollAll(kDays, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(server.GetAlarm(off)) << "sent back";
+    TAutoPtr<CAlarm> here;
+    here.Reset(service.GetAlarmByUniqueID(off));
+    EXPECT_FALSE(here) << "kept here";
+    EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
 }

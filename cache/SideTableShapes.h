@@ -8,11 +8,14 @@
 // the columns this build reads and writes:
 // - all of them present, and no other column that a write of ours would
 //   leave without a value (NOT NULL without a default): as it is;
-// - all of them present, and such another column: built again in this
-//   build's shape, every row kept with the columns this build has;
-// - one of them missing: the file is refused (COledb_error, saying which),
-//   as its rows cannot be read without losing what they record (a pending
-//   send's form, a server's text, a lock still held).
+// - all of them present, and such another column, or one of them of a type
+//   that takes values otherwise (a form that looks like a number would read
+//   back changed): built again in this build's shape, every row kept with
+//   the columns this build has;
+// - one of them missing, or a view or other object under the table's name:
+//   the file is refused (COledb_error, saying which), as its rows cannot be
+//   read or written without losing what they record (a pending send's form,
+//   a server's text, a lock still held).
 // ServerKept's Revision is left to its own step, which adds it.
 #pragma once
 

@@ -435,7 +435,9 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
             // program ended between storing the answer and settling it).
             if (alarm->Reconciled == RS_InStep && sentOnRecord.count(alarm->UniqueID))
                 worker::Settle(worker::kSentAlarm, alarm->UniqueID, serverName);
-            if (retimed.count(alarm->UniqueID))
+            // Only over the copy read here: a newer one not taken yet keeps
+            // the mark for the pass that takes it.
+            if (retimed.count(alarm->UniqueID) && alarm->Revision >= entries[found->second].revision)
                 worker::SendRetimedReminder(*alarm);
             continue;
         }

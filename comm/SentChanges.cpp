@@ -620,7 +620,8 @@ std::optional<FetchedCopy> NotedFetchedCopy(int16_t kind, const std::string& uni
     const auto [at, error] = std::from_chars(form.data() + prefix.size(), end, copy.modifiedUtc);
     if (error != std::errc() || at == end || *at != ' ')
         return std::nullopt;
-    copy.user.assign(at + 1, end);
+    // The note holds the name as the cache stores it (its outside bytes).
+    copy.user = TextFromOutside(std::string_view(at + 1, static_cast<size_t>(end - (at + 1))));
     return copy;
 }
 

@@ -31,7 +31,9 @@ struct CDeleteSentChangesAccessor : CSentChangeKey {
 class CDeleteSentChanges : public CTransactedCommand<CDeleteSentChangesAccessor> {};
 
 struct CSentChangesByKeyAccessor : CSentChangeKey {
-    char Form[81];
+    // Wider than a send's form: the upgrade's note of a fetched copy
+    // ("refetch", its modified time and a name of up to 63 bytes) reads whole.
+    char Form[96];
     QD_COMMAND_TEXT("SELECT Form FROM SentChanges WHERE Kind = ? AND UniqueID = ? AND ServerName = ?")
     QD_PARAM_MAP(Kind, UniqueID, ServerName)
     QD_COLUMN_MAP(Form)

@@ -1850,48 +1850,71 @@ TEST_F(LostReplyTest, AnEditBeforeTheReleaseBeforeLastsCopiesAreFetchedAgainIsAs
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
+    // A last changer of the fetched copy whose name has blanks and letters
+    // beyond ASCII and fills its column (63 bytes stored), as the mark notes it.
+    TAutoPtr<CScheduleName> jose;
+    jose.Reset(service.GetName(AddName("Jos\u00e9 N\u00fa\u00f1ez " + std::string(52, 'a'))));
     for (Kind kind : {Kind::Event, Kind::Contact})
-        for (const bool anothers : {false, true}) {
-            SCOPED_TRACE(std::string(kind == Kind::Event ? "event" : "contact") +
-                         (anothers ? ", changed by another since" : ", as fetched"));
-            ASSERT_TRUE(ConnectAndOpen());
-            const std::string id = CreateHere(kind, "First");
-            Send(kind, id);
-            ASSERT_TRUE(WaitIdle());
-            remote->Disconnect();
-            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
-            ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
-                                                 {"DROP TABLE IF EXISTS SentChanges",
-                                                  "UPDATE Events SET Revision = 0 WHERE Reconciled = 0",
-                                                  "UPDATE Contacts SET Revision = 0 WHERE Reconciled = 0"}));
-            if (anothers) {
-                ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
-                                                                     [&](CScheduleEvent& event) {
-                                                                         event.GetInfo().SetTitle("Other");
-                                                                         event.GetInfo().SetModified(
-                                                                             event.GetInfo().GetModified() + 60);
-                                                                         event.SetLastModifiedBy(bob.get());
-                                                                     })
-                                                : server.ChangeContact(id, [&](CContact& contact) {
-                                                      contact.FirstName = "Other";
-                                                      contact.LastModified += 60;
-                                                      contact.SetModifier(bob.get());
-                                                  }));
+        for (const bool anothers : {false, true})
+            for (const bool fetchedFromJose : {false, true}) {
+                SCOPED_TRACE(std::string(kind == Kind::Event ? "event" : "contact") +
+                             (anothers ? ", changed by another since" : ", as fetched") +
+                             (fetchedFromJose ? ", fetched as Jose left it" : ""));
+                ASSERT_TRUE(ConnectAndOpen());
+                const std::string id = CreateHere(kind, "First");
+                Send(kind, id);
+                ASSERT_TRUE(WaitIdle());
+                remote->Disconnect();
+                ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+                if (fetchedFromJose) {
+                    ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
+                                                                         [&](CScheduleEvent& event) {
+                                                                             event.GetInfo().SetModified(
+                                                                                 event.GetInfo().GetModified() + 30);
+                                                                             event.SetLastModifiedBy(jose.get());
+                                                                         })
+                                                    : server.ChangeContact(id, [&](CContact& contact) {
+                                                          contact.LastModified += 30;
+                                                          contact.SetModifier(jose.get());
+                                                      }));
+                    ASSERT_NO_FATAL_FAILURE(Reconnect());
+                    remote->Disconnect();
+                    const CScheduleName* fetchedBy = kind == Kind::Event ? Cached(id)->GetLastModifiedBy()
+                                                                         : CachedContact(id)->GetModifier();
+                    ASSERT_TRUE(fetchedBy && fetchedBy->GetID() == jose->GetID()) << "Jose's copy not fetched";
+                }
+                ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
+                                                     {"DROP TABLE IF EXISTS SentChanges",
+                                                      "UPDATE Events SET Revision = 0 WHERE Reconciled = 0",
+                                                      "UPDATE Contacts SET Revision = 0 WHERE Reconciled = 0"}));
+                if (anothers) {
+                    ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
+                                                                         [&](CScheduleEvent& event) {
+                                                                             event.GetInfo().SetTitle("Other");
+                                                                             event.GetInfo().SetModified(
+                                                                                 event.GetInfo().GetModified() + 60);
+                                                                             event.SetLastModifiedBy(bob.get());
+                                                                         })
+                                                    : server.ChangeContact(id, [&](CContact& contact) {
+                                                          contact.FirstName = "Other";
+                                                          contact.LastModified += 60;
+                                                          contact.SetModifier(bob.get());
+                                                      }));
+                }
+                EditHere(kind, id, "Mine");
+                CScriptedPrompt answering({IDNO, IDNO, IDNO});
+                Reconnect();
+                EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(),
+                                        [](const auto& box) {
+                                            return box.text.find("changed both locally and on the server") !=
+                                                   std::string::npos;
+                                        }),
+                          anothers ? 1 : 0);
+                ExpectEnd(kind, id, true, "Mine");
+                EndCase(kind, id);
+                if (HasFatalFailure())
+                    return;
             }
-            EditHere(kind, id, "Mine");
-            CScriptedPrompt answering({IDNO, IDNO, IDNO});
-            Reconnect();
-            EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(),
-                                    [](const auto& box) {
-                                        return box.text.find("changed both locally and on the server") !=
-                                               std::string::npos;
-                                    }),
-                      anothers ? 1 : 0);
-            ExpectEnd(kind, id, true, "Mine");
-            EndCase(kind, id);
-            if (HasFatalFailure())
-                return;
-        }
     SetContactsWindowOpen(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "comm/SentChanges.h"
 #include "comm/Wire.h"
+#include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "settings/Settings.h"
 #include "tests/comm/support/EarlierBuildCache.h"
@@ -13,6 +14,8 @@
 #include "tests/support/TimeUnits.h"
 
 namespace {
+
+using testserver::Fault;
 
 const TimeRange kDays(CDateTime(int64_t{0}), CDateTime(int64_t{20 * kDay}));
 
@@ -70,6 +73,35 @@ protected:
         in.Skip(8 + 3);
         in.LongText(0);
         return {fires, in.Int32()};
+    }
+
+    // ann's reminder of an event at base that an earlier build fired an hour
+    // early, in step here and on the server; the cache is then left as the
+    // previous release left it, disconnected. Its unique id.
+    std::string EarlyReminderOnEarlierBuildsFile(int64_t base)
+    {
+        const std::string eventID = EventInStep(base, "Off");
+        if (!ConnectAndOpen())
+            return std::string();
+        PollAll(kDays, CIDList{ann}, true);
+        if (!WaitIdle())
+            return std::string();
+        const std::string id = ReminderInStep(eventID);
+        TAutoPtr<CAlarm> early;
+        early.Reset(service.GetAlarmByUniqueID(id));
+        if (!early)
+            return std::string();
+        early->NextOccurance -= 3600;
+        early->PendingAction = CAlarm::PA_Update;
+        worker::StoreReminderHere(*early);
+        if (!WaitIdle() || ServerTiming(id) != std::make_pair(base - 5400, 1800))
+            ADD_FAILURE() << "the early firing did not reach the server";
+        remote->Disconnect();
+        if (!StartOnEarlierBuildsFile(service, cache.Path(), 1252, {"UPDATE Alarms SET LastOccurance = EventOccurance"}))
+            return std::string();
+        if (service.GetChangesSent(kRetimedReminderKind, id, std::string()).empty())
+            ADD_FAILURE() << "the reminder was not timed again";
+        return id;
     }
 
     int32_t ann = 0;
@@ -143,4 +175,60 @@ TEST_F(WorkerUpgradeStepsTest, ARetimedReminderGoesOnlyAfterTheServersCopyWasRea
         EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
         remote->Disconnect();
     }
+}
+
+// The same reminder changed on ann's other computer, whose newer copy cannot
+// be read at the first pass (the connection is lost as it is fetched): the
+// retimed firing must not go over the copy not read; the next pass takes it.
+TEST_F(WorkerUpgradeStepsTest, ARetimedReminderWhoseNewerCopyCouldNotBeReadDoesNotGoOverIt)
+{
+    const int64_t base = 4 * kDay;
+    const std::string off = EarlyReminderOnEarlierBuildsFile(base);
+    ASSERT_FALSE(off.empty());
+    ASSERT_TRUE(server.ChangeAlarmAdvance(off, 7200));
+    const int32_t newer = server.GetAlarm(off)->revision;
+
+    server.SetFault(wire::kFetchAlarm.number, Fault::Drop().Times(1));
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(WaitIdle());
+    PollAll(kDays, CIDList{ann}, true);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    EXPECT_EQ(server.GetAlarm(off)->revision, newer) << "sent over the copy not read";
+
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(WaitIdle());
+    PollAll(kDays, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.GetAlarm(off)->revision, newer) << "the other computer's notice overwritten";
+    EXPECT_EQ(ServerTiming(off), std::make_pair(base - 7200, 7200));
+    TAutoPtr<CAlarm> here;
+    here.Reset(service.GetAlarmByUniqueID(off));
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->AdvanceNotice, 7200);
+    EXPECT_EQ(here->Reconciled, RS_InStep);
+    EXPECT_EQ(here->Revision, newer);
+}
+
+// The same reminder deleted on ann's other computer meanwhile: the retimed
+// firing does not bring it back; it leaves the cache and its mark goes.
+TEST_F(WorkerUpgradeStepsTest, ARetimedReminderDeletedOnTheOtherComputerIsNotSentBack)
+{
+    const std::string off = EarlyReminderOnEarlierBuildsFile(6 * kDay);
+    ASSERT_FALSE(off.empty());
+    server.RemoveAlarm(off);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(WaitIdle());
+    PollAll(kDays, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(server.GetAlarm(off)) << "sent back";
+    TAutoPtr<CAlarm> here;
+    here.Reset(service.GetAlarmByUniqueID(off));
+    EXPECT_FALSE(here) << "kept here";
+    EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
 }

@@ -17,6 +17,7 @@
 #include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/Message.h"
@@ -150,13 +151,15 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
 {
     const CScheduleEventInfo& info = source.GetInfo();
     title = info.GetTitle();
+    loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
     start = info.GetStart();
-    end = info.GetEnd();
+    // The end as its instant reads (12:00 AM at the second of two
+    // midnights), which the fields can show and read back.
+    end = ShownEndOf(info.GetEnd(), loadedEndUtc);
     loadedStart = start;
     loadedEnd = end;
     loadedDuration = info.GetDuration();
-    loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
     contacts = source.GetLinkedContacts();

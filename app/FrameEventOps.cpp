@@ -826,6 +826,8 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
             candidate->SetID(event.GetID());
             reference = &event;
         }
+        // The revision shows the event's own creation and last edit.
+        candidate->GetInfo().CopyStampsFrom(event.GetInfo());
         checker.Apply(*candidate);
         std::vector<std::string> lines;
         CIDList blocked;

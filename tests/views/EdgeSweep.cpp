@@ -44,19 +44,7 @@ public:
     EdgeViews(const std::vector<edges::Event>& events, int64_t day) : m_events(events)
     {
         fx.day = day;
-        for (const edges::Event& given : events) {
-            CScheduleEvent& event = fx.events.Add(given.title, 0, 0, {fx.ann});
-            CScheduleEventInfo& info = event.GetInfo();
-            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-            info.SetTimes(given.start, given.end);
-            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-            fx.eventIDs.push_back(event.GetID());
-        }
-        // Every event for any range: the views' own reading decides.
-        ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
-            .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
-                ids = fx.eventIDs;
-            });
+        edges::Hold(fx, events, fx.ann);
     }
 
     QWidget* Open(int32_t kind, int64_t day)

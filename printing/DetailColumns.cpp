@@ -229,7 +229,9 @@ int32_t CColumn_DateTime::WidestMarkedTimes(CDC& dc, IScheduleServer& service, c
 {
     int32_t widest = 0;
     for (const EventInstance& row : rows) {
-        if (!IsRepeatedLocalTime(row.start) && !IsRepeatedLocalTime(row.end))
+        // An end laid out after a repeated hour's first copy may be written
+        // marked, at the second of two midnights.
+        if (!IsRepeatedLocalTime(row.start) && !IsRepeatedLocalTime(row.end) && !IsRepeatedLocalTime(row.end - 1))
             continue;
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service.GetEvent(row.eventID));

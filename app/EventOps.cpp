@@ -631,7 +631,8 @@ std::string CQuendraApp::ComposeEventNotice(int32_t owner, const CScheduleEvent&
 
     constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
     const CDateTime start(info.GetStart());
-    const CDateTime end(ShownEndOf(info.GetEnd(), info.EndIn(kUtc)));
+    const bool local = info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes;
+    const CDateTime end(local ? ShownEndOf(info.GetEnd(), info.EndIn(kUtc)) : info.GetEnd());
     text += LoadStringResource(89) + start.FormatTime() + " " + start.FormatShortDate() + LoadStringResource(90);
     text += FormatNoticeDuration(info.EndIn(kUtc) - info.StartIn(kUtc));
     text += end.FormatTime() + " " + end.FormatShortDate() + "." + gap;

@@ -156,7 +156,8 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     start = info.GetStart();
     // The end as its instant reads (12:00 AM at the second of two
     // midnights), which the fields can show and read back.
-    end = ShownEndOf(info.GetEnd(), loadedEndUtc);
+    end = info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes ? ShownEndOf(info.GetEnd(), loadedEndUtc)
+                                                                  : info.GetEnd();
     loadedStart = start;
     loadedEnd = end;
     loadedDuration = info.GetDuration();

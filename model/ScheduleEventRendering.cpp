@@ -144,7 +144,10 @@ std::string CScheduleEvent::GetEndTimeText() const
 {
     const std::string pattern = CDateTime::GetShortDateFormat() + " " + CDateTime::GetTimeFormat();
     const int64_t endUtc = m_info.EndIn(CScheduleEventInfo::kUtcTimes);
-    return CDateTime(ShownEndOf(m_info.GetEnd(), endUtc)).FormatDateTime(pattern, true) + RepeatedTimeMark(endUtc);
+    // In local basis the end as its instant reads.
+    const int64_t end = m_info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes ? ShownEndOf(m_info.GetEnd(), endUtc)
+                                                                                  : m_info.GetEnd();
+    return CDateTime(end).FormatDateTime(pattern, true) + RepeatedTimeMark(endUtc);
 }
 
 std::string CScheduleEvent::GetDurationText() const

@@ -2,12 +2,15 @@
 // sweep zone, around days its clock changes on (Havana's and the Azores'
 // doubled midnights among them), seeded events at the edges of the day and
 // events that start, end or lie at each change of the clock are printed in
-// the Daily, the Weekly's columnar and text layouts, the Monthly and the
-// Detail List. Each time written before an event's title is read back with
-// the date written beside it, else the day whose heading it is under (the
-// Daily's page, the Detail List's date bar) or, in the reports of several
-// days a page, the days the event touches; with its zone mark, or the one
-// its range names once at its end. The start must name the event's start
+// the Daily, the Weekly's text layouts, the Monthly and the Detail List (the
+// Weekly Columnar's narrow boxes, drawn by the Daily's drawer, cut their
+// lines before a range and its title meet). Each range of times written just before an event's title (on
+// the title's line, or in the cells of its row in the Detail List) is read
+// back with the date written beside it, else the day whose heading it is
+// under (the Daily's page, the Weekly's text layouts' days, the Detail
+// List's date bar) or, in the reports of several days a page without such
+// headings, the days the event touches; with its zone mark, or the one its
+// range names once at its end. The start must name the event's start
 // instant, the end its end instant, and a clock time that the day shows
 // twice must carry a mark. QUENDRA_FULL_SWEEP=1 takes every change day of
 // 2010-2030 and more events; a failure names the zone, the seed, the events
@@ -76,7 +79,6 @@ struct Report {
 
 const Report kReports[] = {
     {"Daily", kPrintDaily, 0},
-    {"Weekly Columnar", kPrintWeekly, 3},
     {"Weekly Full Page", kPrintWeekly, 0},
     {"Weekly Two Page Planner", kPrintWeekly, 1},
     {"Monthly", kPrintMonthly, 0},
@@ -158,7 +160,10 @@ public:
 
     // What is wrong with the times printed before each event's title;
     // checked counts the times read.
-    std::string Check(const std::vector<PrintedText>& texts, int& checked) const
+    // rows: the times may stand in texts of their own before the title (the
+    // Detail List's cells); else only a line that holds the title is read,
+    // as a box cut short may show another box's times before it.
+    std::string Check(const std::vector<PrintedText>& texts, bool rows, int& checked) const
     {
         static const std::regex title(R"(\bQ\d+\b)");
         std::string found;
@@ -169,6 +174,8 @@ public:
                 run.clear();
                 continue;
             }
+            if (!rows)
+                run.clear();
             size_t from = 0;
             for (auto it = std::sregex_iterator(text.text.begin(), text.text.end(), title);
                  it != std::sregex_iterator(); ++it) {
@@ -176,7 +183,11 @@ public:
                 run += " " + text.text.substr(from, static_cast<size_t>(m.position(0)) - from);
                 from = static_cast<size_t>(m.position(0) + m.length(0));
                 heading = text.heading;
-                const auto event = byTitle.find(m.str());
+                // A title cut short ("Q3…" of "Q31") names no event.
+                const size_t after = static_cast<size_t>(m.position(0) + m.length(0));
+                const bool cut =
+                    text.text.compare(after, 3, "\xE2\x80\xA6") == 0 || text.text.compare(after, 3, "...") == 0;
+                const auto event = cut ? byTitle.end() : byTitle.find(m.str());
                 if (event != byTitle.end())
                     found += CheckTimes(*event->second, run, heading, checked);
                 run.clear();
@@ -242,7 +253,8 @@ TEST(EdgeSweepShownTimes, EveryPrintedTimeNamesItsInstant)
             ShownTimesPrints prints(events);
             for (const Report& report : kReports) {
                 SCOPED_TRACE(report.name);
-                const std::string wrong = prints.Check(prints.Print(report, day), checked[report.name]);
+                const std::string wrong = prints.Check(prints.Print(report, day), report.kind == kPrintDetailList,
+                                                  checked[report.name]);
                 EXPECT_TRUE(wrong.empty()) << report.name << ":" << wrong;
             }
         }

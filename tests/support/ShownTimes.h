@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,11 +59,12 @@ inline int64_t MidnightOf(int year, int month, int day)
 // designator a range leaves out ("9:00-10:00 AM") takes the next one's.
 inline std::vector<Time> ReadTimes(const std::string& text)
 {
-    // A mark's offset ends where no digit, ":" or designator follows: in
-    // "12:00 AM GMT-12:00 AM GMT-1" the first mark is "GMT".
+    // A mark's offset is not followed by a digit, by ":" and a digit or by
+    // a designator: in "12:00 AM GMT-12:00 AM GMT-1" the first mark is
+    // "GMT", in "1:39am GMT+10:30:R0" it is "GMT+10:30".
     static const std::regex pattern(
-        R"(((\d{2})/(\d{2})/(\d{4})\s*)?\b(\d{1,2}):\s*(\d{2})\s*([AP]M)?)"
-        R"((\s*(GMT(?:[+-]\d{1,2}(?::\d{2})?(?![:\d]|\s*[AP]M))?|[A-Z]{3,5})\b)?)");
+        R"(((\d{2})/(\d{2})/(\d{4})\s*)?\b(\d{1,2}):\s*(\d{2})\s*([AaPp][Mm])?)"
+        R"((\s*(GMT(?:[+-]\d{1,2}(?::\d{2})?(?!\d|:\d|\s*[AaPp][Mm]\b))?|[A-Z]{3,5})\b)?)");
     std::vector<Time> times;
     std::vector<std::string> designators;
     std::vector<std::pair<size_t, size_t>> places;
@@ -88,7 +90,8 @@ inline std::vector<Time> ReadTimes(const std::string& text)
         time.begin = at;
         time.end = after;
         times.push_back(time);
-        designators.push_back(m[7].matched ? m[7].str() : std::string());
+        designators.push_back(m[7].matched ? std::string(1, static_cast<char>(std::toupper(m[7].str()[0]))) + "M"
+                                           : std::string());
     }
     std::string next;
     for (size_t i = times.size(); i-- > 0;) {

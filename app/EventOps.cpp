@@ -16,11 +16,13 @@
 #include "comm/WorkerHelpers.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Message.h"
+#include "model/OccurrenceInstants.h"
 #include "model/PermissionSlip.h"
 #include "model/RuleClock.h"
 #include "model/ScheduleEvent.h"
@@ -80,15 +82,15 @@ std::string FormatNoticeDuration(int64_t seconds)
     return text;
 }
 
-std::string FormatConflictPrefix(int64_t start, int64_t end)
+std::string FormatConflictPrefix(int64_t startUtc, int64_t endUtc)
 {
-    const CDateTime from(start);
-    const CDateTime to(end);
+    const CDateTime from(UtcToLocalSeconds(startUtc));
+    const CDateTime to(UtcToLocalSeconds(endUtc));
     const std::string startDate = from.FormatShortDate();
     const std::string endDate = to.FormatShortDate();
-    std::string text = startDate + " " + from.FormatTime() + " - ";
-    text += endDate == startDate ? to.FormatTime() : endDate + " " + to.FormatTime();
-    return text + " : ";
+    std::string text = startDate + " " + from.FormatTime() + RepeatedTimeMark(startUtc) + " - ";
+    text += endDate == startDate ? std::string() : endDate + " ";
+    return text + to.FormatTime() + RepeatedTimeMark(endUtc) + " : ";
 }
 
 CScheduleName* CQuendraApp::GetActingName()
@@ -536,7 +538,8 @@ bool CQuendraApp::FindDoubleBookings(const std::string& server, const CScheduleE
         std::erase_if(conflicts, [&](const wire::Conflict& conflict) {
             if (conflict.uniqueID != earlier.GetUniqueID())
                 return false;
-            const bool otherTime = conflict.start.value != earlier.GetStart() || conflict.end.value != earlier.GetEnd();
+            const bool otherTime = conflict.startUtc != earlier.StartIn(CScheduleEventInfo::kUtcTimes) ||
+                                   conflict.endUtc != earlier.EndIn(CScheduleEventInfo::kUtcTimes);
             return !(otherOccurrences && otherTime);
         });
     }
@@ -554,7 +557,7 @@ bool CQuendraApp::FindDoubleBookings(const std::string& server, const CScheduleE
         return LoadStringResource(allowed ? 33516 : 33517);
     };
     for (const wire::Conflict& conflict : conflicts) {
-        const std::string prefix = FormatConflictPrefix(conflict.start.value, conflict.end.value);
+        const std::string prefix = FormatConflictPrefix(conflict.startUtc, conflict.endUtc);
         if (conflict.ownerOnly) {
             if (!conflict.names.empty())
                 lines.push_back(prefix + conflict.title + " - " +
@@ -626,10 +629,11 @@ std::string CQuendraApp::ComposeEventNotice(int32_t owner, const CScheduleEvent&
     text += LoadStringResource(kind == kNoticeChanged ? 87 : kind == kNoticeDeleted ? 88 : 86);
     text += info.GetTitle() + ".\"" + gap;
 
-    const CDateTime start(info.GetStart());
-    const CDateTime end(info.GetEnd());
-    text += LoadStringResource(89) + start.FormatTime() + " " + start.FormatShortDate() + LoadStringResource(90);
     constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
+    const CDateTime start(info.GetStart());
+    const bool local = info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes;
+    const CDateTime end(local ? ShownEndOf(info.GetEnd(), info.EndIn(kUtc)) : info.GetEnd());
+    text += LoadStringResource(89) + start.FormatTime() + " " + start.FormatShortDate() + LoadStringResource(90);
     text += FormatNoticeDuration(info.EndIn(kUtc) - info.StartIn(kUtc));
     text += end.FormatTime() + " " + end.FormatShortDate() + "." + gap;
 

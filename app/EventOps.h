@@ -55,6 +55,7 @@ public:
 // "1 hour and 30 minutes until ": the span of a notice, from its seconds.
 std::string FormatNoticeDuration(int64_t seconds);
 
-// "<start date> <start time> - <end> : " of one double-booking line; the end
-// shows its date only when it falls on another day than the start.
-std::string FormatConflictPrefix(int64_t start, int64_t end);
+// "<start date> <start time> - <end> : " of one double-booking line, from
+// its instants; the end shows its date only when it falls on another day
+// than the start, and a time the clock shows twice says which copy it is.
+std::string FormatConflictPrefix(int64_t startUtc, int64_t endUtc);

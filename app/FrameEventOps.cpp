@@ -19,6 +19,7 @@
 #include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/Message.h"
@@ -187,13 +188,16 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
 {
     const CScheduleEventInfo& info = source.GetInfo();
     title = info.GetTitle();
+    loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
     start = info.GetStart();
-    end = info.GetEnd();
+    // The end as its instant reads (12:00 AM at the second of two
+    // midnights), which the fields can show and read back.
+    end = info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes ? ShownEndOf(info.GetEnd(), loadedEndUtc)
+                                                                  : info.GetEnd();
     loadedStart = start;
     loadedEnd = end;
     loadedDuration = info.GetDuration();
-    loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
     openedStartUtc = loadedStartUtc;
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
@@ -892,6 +896,8 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
             candidate->SetID(event.GetID());
             reference = &event;
         }
+        // The revision shows the event's own creation and last edit.
+        candidate->GetInfo().CopyStampsFrom(event.GetInfo());
         checker.Apply(*candidate);
         std::vector<std::string> lines;
         CIDList blocked;

@@ -222,8 +222,10 @@ DoubleBookingReply DecodeDoubleBooking(BodyView body)
     reply.records.resize(static_cast<size_t>(count));
     for (auto& record : reply.records) {
         record.uniqueID = in.LongText(kMaxUniqueID);
-        record.start = in.Time();
-        record.end = in.Time();
+        record.startUtc = in.Int64();
+        record.endUtc = in.Int64();
+        record.start = CDateTime(UtcToLocalSeconds(record.startUtc));
+        record.end = CDateTime(UtcToLocalSeconds(record.endUtc));
         const int32_t names = in.Count(kMinShortText + 4);
         if (names == 0) {
             record.title = in.ShortText();

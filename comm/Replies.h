@@ -143,6 +143,9 @@ struct Conflict {
     std::string title;  // only for a record without a name list
     std::vector<ConflictName> names;
     bool ownerOnly = false;  // no name list: names holds the event's owner alone
+    // The instants start and end are read from.
+    int64_t startUtc = 0;
+    int64_t endUtc = 0;
 };
 struct DoubleBookingReply {
     bool conflicts = false;

@@ -27,6 +27,7 @@
 #include "editing/WebLink.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/ClockSpan.h"
 #include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -93,7 +94,7 @@ CScheduleName* DetailsPerson()
 std::string OccurrenceText(const RecurInstance& local, const RecurInstance& instants)
 {
     const CDateTime from(local.start);
-    const CDateTime to(local.end);
+    const CDateTime to(ShownEndOf(local.end, instants.end));
     return from.FormatShortDate() + " " + from.FormatTime() + RepeatedTimeMark(instants.start) + "-" +
            to.FormatShortDate() + " " + to.FormatTime() + RepeatedTimeMark(instants.end);
 }

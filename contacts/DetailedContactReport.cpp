@@ -193,10 +193,22 @@ const CRecordedPage* CDetailedContactReport::Page(int32_t index) const
     return m_pages[static_cast<size_t>(index)].get();
 }
 
+int32_t CDetailedContactReport::Fixed(int32_t pixels) const
+{
+    return static_cast<int32_t>(pixels * m_fixedScale);
+}
+
+void CDetailedContactReport::FitFixedDistances(CDC& dc)
+{
+    const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
+    m_fixedScale = dpi > 0 && dpi < dcr::kFixedDpi ? static_cast<double>(dpi) / dcr::kFixedDpi : 1.0;
+}
+
 void CDetailedContactReport::Layout(CDC& dc, const CIDList& ids, const std::vector<CFont>& fonts, int32_t height,
                                     int32_t width)
 {
     m_fonts = &fonts;
+    FitFixedDistances(dc);
     m_dateTimeWidest = -1;
     m_pages.clear();
     m_customNames.clear();
@@ -252,6 +264,7 @@ void CDetailedContactReport::Layout(CDC& dc, const CIDList& ids, const std::vect
 void CDetailedContactReport::PrintPage(CDC& dc, CPrintInfo& info, const std::vector<CFont>& fonts)
 {
     m_fonts = &fonts;
+    FitFixedDistances(dc);
     const int32_t page = info.m_nCurPage;
     const CRecordedPage* recording = Page(page - 1);
     if (recording == nullptr)
@@ -266,10 +279,11 @@ void CDetailedContactReport::PrintPage(CDC& dc, CPrintInfo& info, const std::vec
     const std::string printed =
         FormatText(LoadStringResource(189), {CDateTime(now).FormatLongDate(), CDateTime(now).FormatTime()});
     const CSize printedSize = dc.GetTextExtent(printed);
-    dc.TextOut(dcr::kSideMargin, draw.Height() - 37 - printedSize.cy, printed);
+    dc.TextOut(Fixed(dcr::kSideMargin), draw.Height() - Fixed(37) - printedSize.cy, printed);
     const std::string number = FormatText(LoadStringResource(190), {page, PageCount()});
     const CSize numberSize = dc.GetTextExtent(number);
-    dc.TextOut(draw.Width() - numberSize.cx - dcr::kSideMargin, draw.Height() - numberSize.cy - dcr::kFooterDistance, number);
+    dc.TextOut(draw.Width() - numberSize.cx - Fixed(dcr::kSideMargin),
+               draw.Height() - numberSize.cy - Fixed(dcr::kFooterDistance), number);
 }
 
 int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contact, int32_t z, int32_t width,
@@ -279,26 +293,26 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
     // column headings and a day's heading with one row still fit.
     SelectFont(dc, kBoldFont);
     const int32_t headingHeight = GetLineHeight(dc);
-    const int32_t addressRoom = height - dcr::kBottomMargin - 3 * z - CharHeight(dc, kSmallBoldFont) -
+    const int32_t addressRoom = height - Fixed(dcr::kBottomMargin) - 3 * z - CharHeight(dc, kSmallBoldFont) -
                                 (8 + 5 + headingHeight + 5 + 10) - headingHeight - z;
 
     SelectFont(dc, kNameFont);
-    dc.TextOut(dcr::kSideMargin, dcr::kTopMargin, ReportContactName(contact));
+    dc.TextOut(Fixed(dcr::kSideMargin), Fixed(dcr::kTopMargin), ReportContactName(contact));
     const int32_t nameHeight = CharHeight(dc, kNameFont);
     if (m_options.showNumber) {
         SelectFont(dc, kSmallFont);
         const std::string number = FormatText(LoadStringResource(184), {contact.ContactNumber});
-        dc.TextOut(width - dc.GetTextExtent(number).cx - dcr::kSideMargin, dcr::kTopMargin, number);
+        dc.TextOut(width - dc.GetTextExtent(number).cx - Fixed(dcr::kSideMargin), Fixed(dcr::kTopMargin), number);
     }
-    const int32_t y0 = dcr::kTopMargin + nameHeight + z;
+    const int32_t y0 = Fixed(dcr::kTopMargin) + nameHeight + z;
     SelectFont(dc, kBodyFont);
-    dc.TextOut(dcr::kSideMargin, y0, FormatText(LoadStringResource(180), {contact.BusinessPh}));
-    dc.TextOut(dcr::kSideMargin, y0 + z, FormatText(LoadStringResource(181), {contact.HomePh}));
-    dc.TextOut(dcr::kSideMargin, y0 + 2 * z, FormatText(LoadStringResource(182), {contact.MobilePh}));
-    dc.TextOut(dcr::kSideMargin, y0 + 3 * z, FormatText(LoadStringResource(183), {contact.Fax}));
-    dc.TextOut(dcr::kSideMargin, y0 + 4 * z, contact.Email);
-    const int32_t middle = (width - 2 * dcr::kSideMargin) / 2;
-    RECT web{dcr::kSideMargin, y0 + 5 * z, middle - 5, y0 + 6 * z};
+    dc.TextOut(Fixed(dcr::kSideMargin), y0, FormatText(LoadStringResource(180), {contact.BusinessPh}));
+    dc.TextOut(Fixed(dcr::kSideMargin), y0 + z, FormatText(LoadStringResource(181), {contact.HomePh}));
+    dc.TextOut(Fixed(dcr::kSideMargin), y0 + 2 * z, FormatText(LoadStringResource(182), {contact.MobilePh}));
+    dc.TextOut(Fixed(dcr::kSideMargin), y0 + 3 * z, FormatText(LoadStringResource(183), {contact.Fax}));
+    dc.TextOut(Fixed(dcr::kSideMargin), y0 + 4 * z, contact.Email);
+    const int32_t middle = (width - 2 * Fixed(dcr::kSideMargin)) / 2;
+    RECT web{Fixed(dcr::kSideMargin), y0 + 5 * z, middle - 5, y0 + 6 * z};
     dc.DrawText(contact.Web, web, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 
     const int32_t smallHeight = CharHeight(dc, kSmallFont);
@@ -310,18 +324,18 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
     // resolution, long lines): then the box takes what the text measures,
     // as far as the page leaves room for the table's first row. Where it is
     // cut, whole lines are shown and the last says that more follows.
-    RECT measured{dcr::kSideMargin + dcr::kAddressIndent, y1, middle, y1};
+    RECT measured{Fixed(dcr::kSideMargin) + Fixed(dcr::kAddressIndent), y1, middle, y1};
     dc.DrawText(summary, measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int32_t roomy = std::max(6 * smallHeight, static_cast<int32_t>(measured.bottom - y1));
     const int32_t boxHeight = std::max(6 * smallHeight, std::min(roomy, addressRoom - y1));
     const int32_t y2 = y1 + boxHeight;
-    RECT address{dcr::kSideMargin + dcr::kAddressIndent, y1, middle, y2};
+    RECT address{Fixed(dcr::kSideMargin) + Fixed(dcr::kAddressIndent), y1, middle, y2};
     dc.DrawText(summary, address,
                 DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS | (boxHeight < roomy ? DT_EDITCONTROL : 0u));
 
     SelectFont(dc, kBodyFont);
     int32_t y = y0;
-    const int32_t right = width - dcr::kSideMargin;
+    const int32_t right = width - Fixed(dcr::kSideMargin);
     if (m_options.showInfo) {
         RECT info{middle, y, right, y + z};
         dc.DrawText(FormatText(LoadStringResource(185), {contact.Info}), info,
@@ -357,7 +371,7 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
     SelectFont(dc, kSmallBoldFont);
     const std::string range = FormatText(LoadStringResource(192),
                                          {m_options.startDate.FormatLongDate(), m_options.endDate.FormatLongDate()});
-    dc.TextOut(dcr::kSideMargin, y2 + 3 * z, range);
+    dc.TextOut(Fixed(dcr::kSideMargin), y2 + 3 * z, range);
     const int32_t tableTop = y2 + 3 * z + CharHeight(dc, kSmallBoldFont);
     SelectFont(dc, kBodyFont);
     return tableTop;
@@ -369,10 +383,10 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     const int saved = dc.SaveDC();
     SelectFont(dc, kBodyFont);
     const int32_t z = GetLineHeight(dc);
-    const int32_t bottom = height - dcr::kBottomMargin;
-    const int32_t right = width - dcr::kSideMargin;
+    const int32_t bottom = height - Fixed(dcr::kBottomMargin);
+    const int32_t right = width - Fixed(dcr::kSideMargin);
 
-    int32_t top = dcr::kTopMargin;
+    int32_t top = Fixed(dcr::kTopMargin);
     // The block heads the contact's pages until its first day is done (a
     // contact without days: its first page only).
     const bool firstDayOpen = !m_days.empty() && cursor.day == 0;
@@ -383,7 +397,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     if ((cursor.day < m_days.size() || m_days.empty()) && cursor.notesDone == 0) {
         const bool portrait = width < height;
         y = top + 8;
-        dc.MoveTo(dcr::kSideMargin, y);
+        dc.MoveTo(Fixed(dcr::kSideMargin), y);
         dc.LineTo(right, y);
         y += 5;
         SelectFont(dc, kBoldFont);
@@ -407,8 +421,8 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
             needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + gap + 1;
         }
         const std::vector<int64_t> shares =
-            ColumnShares(m_columns, portrait, width - 2 * dcr::kSideMargin, &m_dateTime, needed);
-        int32_t x = dcr::kSideMargin;
+            ColumnShares(m_columns, portrait, width - 2 * Fixed(dcr::kSideMargin), &m_dateTime, needed);
+        int32_t x = Fixed(dcr::kSideMargin);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             CColumn* column = m_columns[i];
             const int32_t share = static_cast<int32_t>(shares[i]);
@@ -418,7 +432,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
             x += share;
         }
         y += headingHeight + 5;
-        dc.MoveTo(dcr::kSideMargin, y);
+        dc.MoveTo(Fixed(dcr::kSideMargin), y);
         dc.LineTo(right, y);
         y += 10;
         SelectFont(dc, kBodyFont);
@@ -426,7 +440,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
 
     auto day = m_days.begin();
     std::advance(day, static_cast<std::ptrdiff_t>(std::min(cursor.day, m_days.size())));
-    RECT table{dcr::kSideMargin, y, right, bottom};
+    RECT table{Fixed(dcr::kSideMargin), y, right, bottom};
     for (; day != m_days.end(); ++day) {
         if (!DrawDay(dc, day->first, day->second, cursor, table)) {
             dc.RestoreDC(saved);
@@ -442,14 +456,14 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     bool complete = true;
     if (m_options.showNotes) {
         y += z;
-        if (y < height - 2 * z - dcr::kBottomMargin) {
+        if (y < height - 2 * z - Fixed(dcr::kBottomMargin)) {
             SelectFont(dc, kBoldFont);
-            dc.TextOut(dcr::kSideMargin, y, LoadStringResource(191));
+            dc.TextOut(Fixed(dcr::kSideMargin), y, LoadStringResource(191));
             const int32_t labelHeight = CharHeight(dc, kBoldFont);
             SelectFont(dc, kBodyFont);
             const int32_t lines = z > 0 ? (bottom - y - labelHeight) / z : 0;
-            Format::CEqualLinesPage form(width - 2 * dcr::kSideMargin);
-            Format::CLinesDrawer drawer(dc, CRect(dcr::kSideMargin, y + labelHeight, right, bottom), cursor.notesDone,
+            Format::CEqualLinesPage form(width - 2 * Fixed(dcr::kSideMargin));
+            Format::CLinesDrawer drawer(dc, CRect(Fixed(dcr::kSideMargin), y + labelHeight, right, bottom), cursor.notesDone,
                                         lines, z);
             const int32_t total = WrapTextLines(dc, contact.Notes, 0, form, drawer, false, 0);
             const int32_t before = cursor.notesDone;

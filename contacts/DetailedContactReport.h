@@ -31,6 +31,10 @@ constexpr int32_t kBottomMargin = 200;
 constexpr int32_t kSideMargin = 150;
 constexpr int32_t kFooterDistance = 75;
 constexpr int32_t kAddressIndent = 150;
+// The resolution the fixed distances above are device pixels of; below it
+// they shrink in proportion, so that the page there is the same page drawn
+// smaller (at 150 dpi they would leave the address an inch of width).
+constexpr int kFixedDpi = 300;
 // A series that repeats more often than this within the range is cut there.
 constexpr int32_t kMaxOccurrences = 10000;
 }  // namespace detailedreport
@@ -90,6 +94,10 @@ private:
     // The name, telephone, address, info and custom field block on a page
     // width x height; returns the top of the table.
     int32_t DrawContactBlock(CDC& dc, const CContact& contact, int32_t lineHeight, int32_t width, int32_t height);
+    // A fixed distance (detailedreport's constants) on the device of the
+    // last Layout or PrintPage.
+    int32_t Fixed(int32_t pixels) const;
+    void FitFixedDistances(CDC& dc);
     void SelectFont(CDC& dc, int index) const;
     // The widest start-end of m_days' rows that is marked as a copy of a
     // repeated time, in the selected font; 0 for none.
@@ -122,4 +130,5 @@ private:
     // The names of the contact custom fields 1 to 10 (empty: none defined).
     std::vector<std::string> m_customNames;
     bool m_failed = false;
+    double m_fixedScale = 1.0;
 };

@@ -260,14 +260,22 @@ void CDlgEvent::StepDuration(int delta)
     } else if (duration - kSecondsPerDay >= kMinEventDuration) {
         duration -= kSecondsPerDay;
     }
-    end = start + duration;
+    EndAfterDuration();
     checkNeeded = true;
+}
+
+void CDlgEvent::EndAfterDuration()
+{
+    // The duration is time that passes: the end is that long after the
+    // start's instant, also across a change of the clock.
+    const int64_t startUtc = StartInstant();
+    SetTimesAt(startUtc, startUtc + duration);
 }
 
 void CDlgEvent::OnDurationEdited()
 {
     duration = std::clamp(duration, kMinEventDuration, kMaxEventDuration);
-    end = start + duration;
+    EndAfterDuration();
     const int64_t latest = LatestEventDate();
     if (end > latest || end < start) {
         end = latest;

@@ -129,6 +129,8 @@ private:
     // Setup that the shell's Setup leaves to the dialog).
     void Prepare();
     bool IsNewEvent() const { return mode == EDM_New || mode == EDM_NewFromOpenTime; }
+    // The end at duration after the start.
+    void EndAfterDuration();
 
     CQuendraApp& m_app;
     IEventEditors& m_editors;

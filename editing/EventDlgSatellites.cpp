@@ -102,7 +102,8 @@ void CEventDlgWnd::OnSatellite(uint32_t id)
     case IDC_EV_AGENDA: {
         std::string text = v.agenda;
         const bool readOnly = SatelliteReadOnly(&CPermissionSlip::CanEditEventAgenda);
-        const PartEdit edit = m_editors.EditAgenda(text, v.title, readOnly);
+        // Captioned with the title as it stands in its field, typed or not.
+        const PartEdit edit = m_editors.EditAgenda(text, GetDlgItemText(IDC_EV_TITLE), readOnly);
         if (!edit.ok || !edit.changed || readOnly)
             return;
         v.agenda = text;

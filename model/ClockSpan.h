@@ -32,3 +32,10 @@ bool OccurrenceMeetsDate(int64_t start, int64_t end, int64_t day);
 // not on the next day; one ending at the second of two midnights ends after
 // the first). A span of no length ends where it starts.
 int64_t ClockEndOf(int64_t startUtc, int64_t endUtc, const icu::TimeZone* zone = nullptr);
+
+// The clock time an end at endUtc is written as, where clockEnd is the end
+// as ClockEndOf lays it out: the clock's reading at endUtc, but for a span
+// ending where midnight is skipped, which keeps 12:00 AM of its own day (the
+// same instant). A span to the second of two midnights is laid out to the
+// end of the first copy of that hour, 1:00 AM, and written ending at 12:00 AM.
+int64_t ShownEndOf(int64_t clockEnd, int64_t endUtc);

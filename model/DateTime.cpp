@@ -681,6 +681,12 @@ int64_t ClockEndOf(int64_t startUtc, int64_t endUtc, const icu::TimeZone* zone)
     return lastDay(before) == lastDay(after) ? after : before;
 }
 
+int64_t ShownEndOf(int64_t clockEnd, int64_t endUtc)
+{
+    const int64_t reading = UtcToLocalSeconds(endUtc);
+    return reading < clockEnd ? reading : clockEnd;
+}
+
 int64_t GetZoneOffsetAt(int64_t utcSeconds)
 {
     // "Now" as an instant: reading the current local seconds as one would

@@ -1,5 +1,6 @@
 #include "model/OccurrenceInstants.h"
 
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEventInfo.h"
 
@@ -34,8 +35,15 @@ RecurInstance OccurrenceInstants(const CScheduleEventInfo& info, int64_t start, 
 
 TimeMarks RepeatedTimeMarks(const CScheduleEventInfo& info, int64_t start, int64_t end)
 {
-    if (!IsRepeatedLocalTime(start) && !IsRepeatedLocalTime(end))
-        return {};
+    return ShownTimesOf(info, start, end).marks;
+}
+
+ShownTimes ShownTimesOf(const CScheduleEventInfo& info, int64_t start, int64_t end)
+{
+    // An end laid out after a repeated hour's first copy may stand for the
+    // second of two midnights.
+    if (!IsRepeatedLocalTime(start) && !IsRepeatedLocalTime(end) && !IsRepeatedLocalTime(end - 1))
+        return {start, end, {}};
     const RecurInstance instants = OccurrenceInstants(info, start, end);
-    return {RepeatedTimeMark(instants.start), RepeatedTimeMark(instants.end)};
+    return {start, ShownEndOf(end, instants.end), {RepeatedTimeMark(instants.start), RepeatedTimeMark(instants.end)}};
 }

@@ -41,5 +41,15 @@ struct TimeMarks {
 };
 TimeMarks RepeatedTimeMarks(const CScheduleEventInfo& info, int64_t start, int64_t end);
 
+// What a shown occurrence of the event from start to end (its clock times
+// as laid out, the end as ClockEndOf gives it) writes: its start, the
+// clock's reading at its end instant (ShownEndOf), and their marks.
+struct ShownTimes {
+    int64_t start = 0;
+    int64_t end = 0;
+    TimeMarks marks;
+};
+ShownTimes ShownTimesOf(const CScheduleEventInfo& info, int64_t start, int64_t end);
+
 // The current time as an instant.
 int64_t NowUtcSeconds();

@@ -10,6 +10,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/ClockSpan.h"
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEventLookup.h"
@@ -142,8 +143,11 @@ std::string CScheduleEvent::GetStartTimeText() const
 std::string CScheduleEvent::GetEndTimeText() const
 {
     const std::string pattern = CDateTime::GetShortDateFormat() + " " + CDateTime::GetTimeFormat();
-    return CDateTime(m_info.GetEnd()).FormatDateTime(pattern, true) +
-           RepeatedTimeMark(m_info.EndIn(CScheduleEventInfo::kUtcTimes));
+    const int64_t endUtc = m_info.EndIn(CScheduleEventInfo::kUtcTimes);
+    // In local basis the end as its instant reads.
+    const int64_t end = m_info.GetTimeBasis() == CScheduleEventInfo::kLocalTimes ? ShownEndOf(m_info.GetEnd(), endUtc)
+                                                                                  : m_info.GetEnd();
+    return CDateTime(end).FormatDateTime(pattern, true) + RepeatedTimeMark(endUtc);
 }
 
 std::string CScheduleEvent::GetDurationText() const

@@ -138,7 +138,8 @@ std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEve
         row = EventInstance(event.GetID(), false,
                             TimeRange(CDateTime(event.GetInfo().GetStart()), CDateTime(event.GetInfo().GetEnd())));
     std::vector<Piece> pieces;
-    const TimeMarks marks = RepeatedTimeMarks(event.GetInfo(), row.start, row.end);
+    const ShownTimes shown = ShownTimesOf(event.GetInfo(), row.start, row.end);
+    const TimeMarks& marks = shown.marks;
     const auto add = [&](int64_t moment, const std::string& mark, const char* after) {
         const std::string date = OccurrenceDatePrefix(row, moment);
         std::string joint;
@@ -153,7 +154,7 @@ std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEve
     if (showStart)
         add(row.start, showEnd && marks.start == marks.end ? std::string() : marks.start, showEnd ? "-" : "");
     if (showEnd)
-        add(row.end, marks.end, "");
+        add(shown.end, marks.end, "");
     return pieces;
 }
 
@@ -228,7 +229,9 @@ int32_t CColumn_DateTime::WidestMarkedTimes(CDC& dc, IScheduleServer& service, c
 {
     int32_t widest = 0;
     for (const EventInstance& row : rows) {
-        if (!IsRepeatedLocalTime(row.start) && !IsRepeatedLocalTime(row.end))
+        // An end laid out after a repeated hour's first copy may be written
+        // marked, at the second of two midnights.
+        if (!IsRepeatedLocalTime(row.start) && !IsRepeatedLocalTime(row.end) && !IsRepeatedLocalTime(row.end - 1))
             continue;
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service.GetEvent(row.eventID));

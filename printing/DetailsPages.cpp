@@ -178,11 +178,12 @@ void CDetailsPages::DrawSummary(CDC& dc, const CScheduleEvent& event, CRect& are
     const auto found = m_occurrences.find(event.GetID());
     const int64_t start = found != m_occurrences.end() ? found->second.start : event.GetInfo().GetStart();
     const int64_t end = found != m_occurrences.end() ? found->second.end : event.GetInfo().GetEnd();
-    const TimeMarks marks = RepeatedTimeMarks(event.GetInfo(), start, end);
+    const ShownTimes shown = ShownTimesOf(event.GetInfo(), start, end);
+    const TimeMarks& marks = shown.marks;
     const std::pair<uint32_t, std::string> rows[] = {
         {IDS_PRINT_DESCRIPTION, event.GetTitleText()},
         {IDS_PRINT_START_TIME, FormatSummaryTime(start, marks.start)},
-        {IDS_PRINT_END_TIME, FormatSummaryTime(end, marks.end)},
+        {IDS_PRINT_END_TIME, FormatSummaryTime(shown.end, marks.end)},
         {IDS_PRINT_DURATION, FormatDetailsDuration(event.GetInfo().GetDuration())},
         {94, event.GetLabelText()},
         {92, event.GetKeywordText()},

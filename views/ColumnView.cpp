@@ -144,13 +144,13 @@ std::string HeadingDateText(const TimeRange& range, bool withTimes, const TimeMa
     return start.FormatTime() + marks.start + "-" + CDateTime(range.end).FormatTime() + marks.end + " " + dates;
 }
 
-TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selection,
-                           const MouseOperationData* operation)
+ShownTimes HeadingTimes(const TimeRange& range, const GridSelection& selection, const MouseOperationData* operation)
 {
     const int64_t start = range.start.value;
     const int64_t end = range.end.value;
-    if (!IsRepeatedLocalTime(start) && !IsRepeatedLocalTime(end))
-        return {};
+    ShownTimes times{start, end, {}};
+    if (!IsRepeatedLocalTime(start) && !IsRepeatedLocalTime(end) && !IsRepeatedLocalTime(end - 1))
+        return times;
     const auto* dragged = dynamic_cast<const MouseOperationDataOnEvent*>(operation);
     const EventInstance* shown = selection.kind == GridSelection::kEvent ? &selection.instance
                                  : dragged != nullptr                    ? &dragged->instance
@@ -158,20 +158,22 @@ TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selectio
     // An end still where the event's is keeps its copy (a move that has not
     // moved, the edge a resize leaves, a box a cell longer than an event of
     // no clock length); one placed anew is a typed time.
-    TimeMarks marks{RepeatedTimeMark(LocalToUtcSeconds(start)), RepeatedTimeMark(LocalToUtcSeconds(end))};
+    times.marks = {RepeatedTimeMark(LocalToUtcSeconds(start)), RepeatedTimeMark(LocalToUtcSeconds(end))};
     IScheduleServer* service = CurrentScheduleServer();
     if (shown != nullptr && (shown->start == start || shown->end == end) && service != nullptr) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(shown->eventID));
         if (event) {
-            const TimeMarks own = RepeatedTimeMarks(event->GetInfo(), shown->start, shown->end);
+            const ShownTimes own = ShownTimesOf(event->GetInfo(), shown->start, shown->end);
             if (shown->start == start)
-                marks.start = own.start;
-            if (shown->end == end)
-                marks.end = own.end;
+                times.marks.start = own.marks.start;
+            if (shown->end == end) {
+                times.end = own.end;
+                times.marks.end = own.marks.end;
+            }
         }
     }
-    return marks;
+    return times;
 }
 
 void CBusyCounter::Reset(int32_t slotCount)
@@ -456,18 +458,24 @@ void CColumnView::FormatHeadingDate()
     TimeRange range;
     bool withTimes = true;
     GridSelection operation;
-    TimeMarks marks;
+    const MouseOperationData* dragged = nullptr;
     const int64_t date = GetDocumentDate().value;
     if (m_grid != nullptr && m_grid->CurrentOperationRange(operation)) {
         range = TimeRange(CDateTime(operation.instance.start), CDateTime(operation.instance.end));
-        marks = HeadingTimeMarks(range, operation, m_grid->GetMouseOperation());
+        dragged = m_grid->GetMouseOperation();
     } else if (m_timeBar != nullptr && m_timeBar->GetSelectionEnd() > m_timeBar->GetSelectionStart()) {
         range = TimeRange(CDateTime(date + m_timeBar->GetSelectionStart()),
                           CDateTime(date + m_timeBar->GetSelectionEnd()));
-        marks = HeadingTimeMarks(range, GridSelection{}, nullptr);
+        operation = GridSelection{};
     } else {
         range = GetShownRange();
         withTimes = false;
+    }
+    TimeMarks marks;
+    if (withTimes) {
+        const ShownTimes shown = HeadingTimes(range, operation, dragged);
+        range.end = CDateTime(shown.end);
+        marks = shown.marks;
     }
     m_dateDisplay->SetText(HeadingDateText(range, withTimes, marks));
 }

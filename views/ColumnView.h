@@ -65,11 +65,12 @@ int32_t ColumnGridHeight(const ColumnTimes& times, int32_t rowHeight, int32_t cl
 // dates joined by " - " in the locale's long-date order. An end on a
 // midnight counts as the day before.
 std::string HeadingDateText(const TimeRange& range, bool withTimes, const TimeMarks& marks = {});
-// The marks of a heading range's times in an hour the clock repeats: those
-// of the selected or dragged event's occurrence for a time where its start
-// or end is, else those of the instants the times take as typed.
-TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selection,
-                           const MouseOperationData* operation);
+// The times a heading range writes, with their marks in an hour the clock
+// repeats: where the selected or dragged event's occurrence starts or ends,
+// its shown time and mark (ShownTimesOf), else the range's time and the
+// mark of the instant it takes as typed.
+ShownTimes HeadingTimes(const TimeRange& range, const GridSelection& selection,
+                        const MouseOperationData* operation);
 
 // Busy counts of the time bar: for slots of increment seconds from the
 // column's midnight + start, how many columns have a block over each slot.

@@ -162,7 +162,8 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
     const CScheduleEventInfo& info = event.GetInfo();
     // A time in an hour the clock repeats says which copy it is, and keeps
     // its designator.
-    const TimeMarks marks = RepeatedTimeMarks(info, instance.start, instance.end);
+    const ShownTimes shown = ShownTimesOf(info, instance.start, instance.end);
+    const TimeMarks& marks = shown.marks;
     const auto timeText = [&clock](int64_t t) { return clock.shortTime ? clock.shortTime(t) : std::string(); };
     if ((flags & 0x08) == 0)
         return timeText(instance.start) + marks.start;
@@ -185,11 +186,11 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
             // A range whose ends are in the same copy names it once, at its end.
             const std::string startMark = merge && marks.start == marks.end ? std::string() : marks.start;
             if (clock.twelveHour && startMark.empty() &&
-                (!options.amPm || (merge && MonthIsPm(instance.start) == MonthIsPm(instance.end))))
+                (!options.amPm || (merge && MonthIsPm(instance.start) == MonthIsPm(shown.end))))
                 MonthDropLast2(start);
             text += start + startMark;
             if (merge) {
-                std::string end = timeText(instance.end);
+                std::string end = timeText(shown.end);
                 if (dropDesignator && marks.end.empty())
                     MonthDropLast2(end);
                 text += '-';
@@ -200,7 +201,7 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
             break;
         }
         case 'E': {
-            std::string end = timeText(instance.end);
+            std::string end = timeText(shown.end);
             if (dropDesignator && marks.end.empty())
                 MonthDropLast2(end);
             text += end + marks.end;

@@ -542,11 +542,13 @@ void CPlannerView::FormatHeadingDate()
     if (m_rows->CurrentOperationRange(operation)) {
         range = TimeRange(CDateTime(operation.instance.start), CDateTime(operation.instance.end));
         selection = true;
-        marks = HeadingTimeMarks(range, operation, m_rows->GetMouseOperation());
+        const ShownTimes shown = HeadingTimes(range, operation, m_rows->GetMouseOperation());
+        range.end = CDateTime(shown.end);
+        marks = shown.marks;
     } else if (m_timeBar->GetSelection(start, end) && end > start) {
         range = TimeRange(CDateTime(start), CDateTime(end));
         selection = true;
-        marks = HeadingTimeMarks(range, GridSelection{}, nullptr);
+        marks = HeadingTimes(range, GridSelection{}, nullptr).marks;
     }
     int64_t last = range.end.value;
     if (last > range.start.value && last % kSecondsPerDay == 0)

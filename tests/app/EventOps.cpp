@@ -507,11 +507,36 @@ TEST(NoticeTexts, AConflictEndingTheSameDayShowsOnlyItsEndTime)
     const CDateTime start(kMonday9);
     const CDateTime sameDay(kMonday9 + 3600);
     const CDateTime nextDay(kMonday9 + 86400);
-    EXPECT_EQ(FormatConflictPrefix(kMonday9, kMonday9 + 3600),
+    const int64_t startUtc = LocalToUtcSeconds(kMonday9);
+    EXPECT_EQ(FormatConflictPrefix(startUtc, startUtc + 3600),
               start.FormatShortDate() + " " + start.FormatTime() + " - " + sameDay.FormatTime() + " : ");
-    EXPECT_EQ(FormatConflictPrefix(kMonday9, kMonday9 + 86400), start.FormatShortDate() + " " + start.FormatTime() +
-                                                                     " - " + nextDay.FormatShortDate() + " " +
-                                                                     nextDay.FormatTime() + " : ");
+    EXPECT_EQ(FormatConflictPrefix(startUtc, startUtc + 86400), start.FormatShortDate() + " " + start.FormatTime() +
+                                                                    " - " + nextDay.FormatShortDate() + " " +
+                                                                    nextDay.FormatTime() + " : ");
+}
+
+// A conflict's time the clock shows twice says which copy it is; an end at
+// the second of two midnights is that midnight.
+TEST(NoticeTexts, AConflictInARepeatedHourNamesItsCopy)
+{
+    struct Case {
+        const char* zone;
+        int64_t startUtc;
+        int64_t endUtc;
+        const char* text;
+    };
+    const Case cases[] = {
+        // 1:30 EDT to 1:45 EST, 1 November 2026.
+        {"America/New_York", 1793511000, 1793515500, "11/01/2026 01:30 AM EDT - 01:45 AM EST : "},
+        {"America/New_York", 1793514600, 1793515500, "11/01/2026 01:30 AM EST - 01:45 AM EST : "},
+        // 0:00 CDT to 0:00 CST, 7 November 2027; 10:00 PM the evening before to 0:00 CST.
+        {"America/Havana", 1825560000, 1825563600, "11/07/2027 12:00 AM GMT-4 - 12:00 AM GMT-5 : "},
+        {"America/Havana", 1825552800, 1825563600, "11/06/2027 10:00 PM - 11/07/2027 12:00 AM GMT-5 : "},
+    };
+    for (const Case& c : cases) {
+        const ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(FormatConflictPrefix(c.startUtc, c.endUtc), c.text) << c.zone << " " << c.startUtc;
+    }
 }
 
 TEST_F(EventOpsTest, TheNoticeDescribesTheEvent)
@@ -534,6 +559,23 @@ TEST_F(EventOpsTest, TheNoticeDescribesTheEvent)
                         "\r\n\r\nWeb Link: http://example.test/p"
                         "\r\n\r\nWhere: Room 4"
                         "\r\n\r\nAgenda/Notes: Bring notes");
+}
+
+// A notice's end is its instant's reading: 12:00 AM at the second of two
+// midnights, not the 1:00 AM after the first copy of that hour.
+TEST_F(EventOpsTest, TheNoticeEndsAtTheSecondMidnight)
+{
+    const ScopedTimeZone havana("America/Havana");
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Night", 0, 0);
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(1825552800, 1825563600);  // 10:00 PM CDT, 6 November 2027, to 12:00 AM CST
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    const std::string text = app->ComposeEventNotice(ann->GetID(), *event, event->GetAttendees(), {}, " None", "",
+                                                     kNoticeChanged);
+    EXPECT_NE(text.find("The event starts at 10:00 PM 11/06/2027 and continues for 3 hours until 12:00 AM 11/07/2027."),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(EventOpsTest, NoticesAreOfferedOnlyWhenAutoNotifyIsOnAndOthersAreConcerned)

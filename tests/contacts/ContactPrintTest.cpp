@@ -433,31 +433,42 @@ TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsTheWidestRangeOnOneLin
 // so at each end, and still on one line.
 TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsAMarkedRangeOnOneLine)
 {
-    const ScopedTimeZone newYork("America/New_York");
-    const int64_t firstOne = 1825563600;  // 2027-11-07 05:00 UTC, 1:00 EDT
-    const int64_t secondOne = firstOne + 3600;
-    const int32_t id = Contact("Time", "Tess");
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({owner}, kPrintDay, 3600, "Night round"));
-    CScheduleEventInfo& info = event->GetInfo();
-    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-    info.SetTimes(firstOne, secondOne);
-    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-    ASSERT_TRUE(service.AddEvent(*event));
-    Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = CIDList{event->GetID()}; });
-    const int64_t day = UtcToLocalSeconds(firstOne) / kPrintDaySeconds * kPrintDaySeconds;
-    options.startDate = CDateTime(day);
-    options.endDate = CDateTime(day + kPrintDaySeconds - 1);
-    // Every column, so that the Date/Time column's weight leaves it narrow.
-    options.showStartTime = options.showEndTime = options.showDuration = options.showScheduledBy = 1;
-    options.showAgenda = options.showLabel = options.showKeyword = options.showNames = options.showContacts = 1;
-    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
-    view->Prepare();
-    const std::vector<RecordedText> texts = TextsOf(*Record(*view, 1));
-    const std::string one = CDateTime(UtcToLocalSeconds(firstOne)).FormatTime();
-    const std::string range = one + " EDT-" + one + " EST";
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const RecordedText& t) { return t.text == range; }))
-        << range;
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC
+        const char* range;
+    };
+    const Case cases[] = {
+        {"America/New_York", 1825563600, 1825567200, "01:00 AM EDT-01:00 AM EST"},  // 7 November 2027
+        // From the first midnight to the second, written as its end instant reads.
+        {"America/Havana", 1825560000, 1825563600, "12:00 AM GMT-4-12:00 AM GMT-5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ScopedTimeZone zone(c.zone);
+        const int32_t id = Contact("Time", "Tess");
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({owner}, kPrintDay, 3600, "Night round"));
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(c.start, c.end);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        ASSERT_TRUE(service.AddEvent(*event));
+        Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = CIDList{event->GetID()}; });
+        const int64_t day = UtcToLocalSeconds(c.start) / kPrintDaySeconds * kPrintDaySeconds;
+        options.startDate = CDateTime(day);
+        options.endDate = CDateTime(day + kPrintDaySeconds - 1);
+        // Every column, so that the Date/Time column's weight leaves it narrow.
+        options.showStartTime = options.showEndTime = options.showDuration = options.showScheduledBy = 1;
+        options.showAgenda = options.showLabel = options.showKeyword = options.showNames = options.showContacts = 1;
+        listed.clear();
+        listed.push_back(id);
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+        view->Prepare();
+        const std::vector<RecordedText> texts = TextsOf(*Record(*view, 1));
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const RecordedText& t) { return t.text == c.range; }))
+            << c.range;
+    }
 }
 
 // Linked events in the two copies of New York's repeated hour, the second
@@ -974,6 +985,43 @@ TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
             if (dpi == 150 && std::getenv("QUENDRA_SCREENSHOTS") != nullptr)
                 SavePagePng(RenderPage(*page), std::string("contacts-address-") + (each.what[0] == 'f' ? "4" : "6"));
         }
+    }
+}
+
+// An ordinary address shows whole at every resolution, its long city and
+// country too: below 300 dpi the page is the 300-dpi page drawn smaller,
+// not one whose fixed margins leave the address an inch.
+TEST_F(ContactPrintTest, DetailedReportKeepsTheCityAndCountryWholeAtEveryResolution)
+{
+    const int32_t id = Contact("Lindqvist", "Astrid");
+    const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600, 1800, "Standup");
+    Edit(id, [&](CContact& contact) {
+        contact.Email = "astrid@example.com";
+        contact.LinkedEventIDs = CIDList{standup};
+        contact.Address1 = "1200 Emmet Street";
+        contact.City = "Charlottesville";
+        contact.State = "VA";
+        contact.Zipcode = "22903";
+        contact.Country = "Liechtenstein";
+    });
+    options.showCountry = 1;
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContact(id));
+    const std::string address = contact->GetSummaryText(false, true, false);
+    for (const int dpi : kReportDpis) {
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+        view->Prepare();
+        const std::unique_ptr<CRecordedPage> page = Record(*view, 1, false, dpi);
+        bool cut = false;
+        EXPECT_EQ(CheckAddressBlock(*page, address, "astrid@", "Standup", cut), "") << dpi << " dpi";
+        const std::vector<DrawnText> texts = DrawnTexts(*page);
+        for (const char* line : {"Charlottesville, VA 22903", "Liechtenstein"}) {
+            const DrawnText* found = FindText(texts, line);
+            ASSERT_NE(found, nullptr) << line << " at " << dpi << " dpi";
+            EXPECT_EQ(found->text, line) << dpi << " dpi";
+        }
+        if (dpi == 150)
+            SavePagePng(*page, "contacts-detailed-150dpi");
     }
 }
 

@@ -8,10 +8,12 @@
 #include "comm/Wire.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
+#include "model/Stamp.h"
 #include "model/User.h"
 #include "res/StringTable.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -93,6 +95,48 @@ TEST_F(DoubleBookingQueryTest, ConflictsKeepTheDialogOpenWithThePanel)
     NewEvent();
     EXPECT_TRUE(stayed);
     EXPECT_EQ(server.RequestsFor(kDoubleBookings).size(), 1u);
+}
+
+// Moved into a double-booking, the event opens for revision with its own
+// creation time and its panel's times marked in the hour the clock repeats.
+TEST_F(DoubleBookingQueryTest, TheRevisionAfterAMoveShowsTheEventsCreationAndMarkedTimes)
+{
+    const ScopedTimeZone zone("America/New_York");
+    server.SetDoubleBookingReply({});
+    CDlgEvent::SetOpenHook([](CEventDlgWnd& window) {
+        TypeText(window, IDC_EV_TITLE, "Night shift");
+        window.OnOK();
+    });
+    const int32_t id = NewEvent();
+    ASSERT_NE(id, 0);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(id));
+    ASSERT_TRUE(event);
+    const int64_t created = 1767261600;  // 1 January 2026, 5:00 AM EST
+    event->GetInfo().SetCreatedAt(created);
+    event->GetInfo().SetModifiedAt(created);
+
+    // 1:30 EDT to 1:45 EST on 1 November 2026.
+    wire::DoubleBookingReply reply;
+    reply.conflicts = true;
+    wire::Conflict other;
+    other.uniqueID = "other-1";
+    other.startUtc = 1793511000;
+    other.endUtc = 1793515500;
+    other.names = {{"ann", CScheduleName::kKindPerson}};
+    reply.records = {other};
+    server.SetDoubleBookingReply(reply);
+    std::string createdText;
+    std::string panel;
+    CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
+        createdText = window.GetDlgItemText(IDC_EV_CREATED);
+        panel = window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_CONFLICTS)->toPlainText().toStdString();
+        window.OnCancel();
+    });
+    frame->MoveEvent(*ann, *event, {}, UtcToLocalSeconds(1793509200), UtcToLocalSeconds(1793516400), 0, 0);
+    EXPECT_EQ(createdText, FormatStamp(UtcToLocalSeconds(created)));
+    const CDateTime day(UtcToLocalSeconds(1793511000));
+    EXPECT_EQ(panel.rfind(day.FormatShortDate() + " 01:30 AM EDT - 01:45 AM EST : ann", 0), 0u) << panel;
 }
 
 }  // namespace

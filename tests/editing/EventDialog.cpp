@@ -65,6 +65,14 @@ TEST_F(EventDialogTest, NewEventIsCreatedWithTheTypedValuesAndSent)
         EXPECT_TRUE(window.GetDlgItem(IDC_EV_CUSTOM_GROUP)->isHidden());
         EXPECT_EQ(window.GetDlgItemText(IDC_EV_DAYS), "0");
         TypeText(window, IDC_EV_TITLE, "  Budget review \n");
+        // The agenda is captioned with the title typed so far.
+        std::string caption;
+        WhenShown<CAgendlg>([&caption](CAgendlg& agenda) {
+            caption = agenda.windowTitle().toStdString();
+            agenda.OnCancel();
+        });
+        Click(window, IDC_EV_AGENDA);
+        EXPECT_EQ(caption, "Agenda for \"  Budget review \"");
         Click(window, IDC_EV_PRIVATE);
         SaveScreenshot(window, "event-new");
         window.OnOK();

@@ -92,6 +92,53 @@ TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMe
     }
 }
 
+// An end at the second of two midnights shows as its instant reads, 12:00 AM
+// (New York's 1:00 EST stays 1:00 AM); a length typed puts the end that long
+// after the start's instant, also across the repeated hour.
+TEST_F(EventDialogClockChangeTest, AnEndShowsItsInstantAndATypedLengthEndsThatLongAfterTheStart)
+{
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC, stored
+        QDate endDate;
+        QTime endTime;
+        const char* typedLength;  // nullptr: only the title changes
+        int64_t savedEnd;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/Havana", 1825560000, 1825563600, QDate(2027, 11, 7), QTime(0, 0), nullptr, 1825563600,
+         "0:00 CDT to 0:00 CST"},
+        {"America/Havana", 1825552800, 1825563600, QDate(2027, 11, 7), QTime(0, 0), "04:00", 1825567200,
+         "10:00 PM to 0:00 CST, four hours typed"},
+        {"Atlantic/Azores", 1824937200, 1824944400, QDate(2027, 10, 31), QTime(0, 0), "03:00", 1824948000,
+         "11:00 PM to the second midnight, three hours typed"},
+        {"America/New_York", 1825563600, 1825567200, QDate(2027, 11, 7), QTime(1, 0), "01:30", 1825569000,
+         "1:00 EDT to 1:00 EST, an hour and a half typed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        TAutoPtr<CScheduleEvent> event = StoredAt(c.start, c.end);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            EXPECT_EQ(window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_TIME)->time(), c.endTime);
+            EXPECT_EQ(window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_DATE)->date(), c.endDate);
+            TypeText(window, IDC_EV_TITLE, "Night shift (moved)");
+            if (c.typedLength)
+                TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_DURATION_TIME), c.typedLength);
+            window.OnOK();
+        });
+        frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+        TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetInfo().GetTitle(), "Night shift (moved)");
+        EXPECT_EQ(stored->GetInfo().StartIn(kUtc), c.start);
+        EXPECT_EQ(stored->GetInfo().EndIn(kUtc), c.savedEnd);
+        EXPECT_EQ(stored->GetInfo().GetDuration(), c.savedEnd - c.start);
+        north->sentInfos.clear();
+    }
+}
+
 // A series saved again unchanged keeps its last occurrence and its deleted
 // ones: the dialog sets the until time to the series' time of day on its last
 // day, which is the time of day of the rule's zone. Where the editor's clock

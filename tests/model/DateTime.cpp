@@ -668,6 +668,8 @@ TEST(DateTimeZones, FirstInstantOfAClockTime)
 // A span of instants ends on the clock at its end instant's reading, but
 // where a change at that instant moves the reading across midnight: there at
 // the reading just before it, so that the span ends on the day it runs in.
+// It is written ending at the reading of its end instant (ShownEndOf), but
+// where midnight is skipped, whose 12:00 AM is the same instant.
 TEST(DateTimeZones, ClockEndOfASpan)
 {
     struct Case {
@@ -676,30 +678,38 @@ TEST(DateTimeZones, ClockEndOfASpan)
         int64_t start;
         int64_t end;
         int64_t clockEnd;
+        int64_t shownEnd;
     };
     const Case cases[] = {
-        {"to a skipped midnight", "America/Santiago", Instant(2027, 9, 5, 3), Instant(2027, 9, 5, 4), Wall(2027, 9, 5)},
+        {"to a skipped midnight", "America/Santiago", Instant(2027, 9, 5, 3), Instant(2027, 9, 5, 4), Wall(2027, 9, 5),
+         Wall(2027, 9, 5)},
         {"past a skipped midnight", "America/Santiago", Instant(2027, 9, 5, 3), Instant(2027, 9, 5, 5),
-         Wall(2027, 9, 5, 2)},
+         Wall(2027, 9, 5, 2), Wall(2027, 9, 5, 2)},
         {"of no length at a skipped midnight", "America/Santiago", Instant(2027, 9, 5, 4), Instant(2027, 9, 5, 4),
-         Wall(2027, 9, 5, 1)},
-        {"to a skipped day", "Pacific/Apia", Instant(2011, 12, 30, 9), Instant(2011, 12, 30, 10), Wall(2011, 12, 30)},
+         Wall(2027, 9, 5, 1), Wall(2027, 9, 5, 1)},
+        {"to a skipped day", "Pacific/Apia", Instant(2011, 12, 30, 9), Instant(2011, 12, 30, 10), Wall(2011, 12, 30),
+         Wall(2011, 12, 30)},
         {"from the first midnight to the second", "America/Havana", Instant(2027, 11, 7, 4, 30), Instant(2027, 11, 7, 5),
-         Wall(2027, 11, 7, 1)},
+         Wall(2027, 11, 7, 1), Wall(2027, 11, 7)},
+        {"from the evening before to the second midnight", "Atlantic/Azores", Instant(2027, 10, 30, 23),
+         Instant(2027, 10, 31, 1), Wall(2027, 10, 31, 1), Wall(2027, 10, 31)},
         {"to the first of two midnights", "America/Havana", Instant(2027, 11, 7, 3), Instant(2027, 11, 7, 4),
-         Wall(2027, 11, 7)},
+         Wall(2027, 11, 7), Wall(2027, 11, 7)},
         {"into the second copy of the hour", "America/Havana", Instant(2027, 11, 7, 4, 45), Instant(2027, 11, 7, 5, 15),
-         Wall(2027, 11, 7, 0, 15)},
+         Wall(2027, 11, 7, 0, 15), Wall(2027, 11, 7, 0, 15)},
         // A change within the day keeps the reading after it.
-        {"to a skipped 2:00", "America/New_York", Instant(2026, 3, 8, 6), Instant(2026, 3, 8, 7), Wall(2026, 3, 8, 3)},
+        {"to a skipped 2:00", "America/New_York", Instant(2026, 3, 8, 6), Instant(2026, 3, 8, 7), Wall(2026, 3, 8, 3),
+         Wall(2026, 3, 8, 3)},
         {"to the second 1:00", "America/New_York", Instant(2026, 11, 1, 4, 30), Instant(2026, 11, 1, 6),
-         Wall(2026, 11, 1, 1)},
-        {"to a midnight", "Asia/Kolkata", Instant(2027, 11, 6, 17, 30), Instant(2027, 11, 6, 18, 30), Wall(2027, 11, 7)},
+         Wall(2026, 11, 1, 1), Wall(2026, 11, 1, 1)},
+        {"to a midnight", "Asia/Kolkata", Instant(2027, 11, 6, 17, 30), Instant(2027, 11, 6, 18, 30), Wall(2027, 11, 7),
+         Wall(2027, 11, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + ", " + c.title);
         ScopedTimeZone zone(c.zone);
         EXPECT_EQ(ClockEndOf(c.start, c.end), c.clockEnd);
+        EXPECT_EQ(ShownEndOf(c.clockEnd, c.end), c.shownEnd);
         const std::unique_ptr<icu::TimeZone> other(icu::TimeZone::createTimeZone(c.zone));
         ScopedTimeZone elsewhere("Asia/Kathmandu");
         EXPECT_EQ(ClockEndOf(c.start, c.end, other.get()), c.clockEnd);

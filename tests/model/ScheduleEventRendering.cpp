@@ -84,6 +84,35 @@ TEST_F(ScheduleEventRenderingTest, SimpleTexts)
     EXPECT_EQ(event->GetScheduledByText(), "");
 }
 
+// Each time line names its instant: a time the clock shows twice carries
+// its zone's name, and an end at the second of two midnights is 12:00 AM
+// (not the 1:00 AM after the first copy of that hour).
+TEST_F(ScheduleEventRenderingTest, TimeLinesNameTheirInstants)
+{
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC
+        const char* startText;
+        const char* endText;
+    };
+    const Case cases[] = {
+        {"America/Havana", 1825560000, 1825563600, "11/07/2027 12:00 AM GMT-4", "11/07/2027 12:00 AM GMT-5"},
+        {"America/Havana", 1825552800, 1825563600, "11/06/2027 10:00 PM", "11/07/2027 12:00 AM GMT-5"},
+        {"Atlantic/Azores", 1824937200, 1824944400, "10/30/2027 11:00 PM", "10/31/2027 12:00 AM GMT-1"},
+        {"America/New_York", 1825563600, 1825567200, "11/07/2027 01:00 AM EDT", "11/07/2027 01:00 AM EST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(c.start, c.end);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        EXPECT_EQ(event->GetStartTimeText(), c.startText);
+        EXPECT_EQ(event->GetEndTimeText(), c.endText);
+    }
+}
+
 TEST_F(ScheduleEventRenderingTest, TimeLinesFollowTheLocaleClock)
 {
     LocaleValues twentyFour;

@@ -79,20 +79,9 @@ public:
     EdgeReports(const std::vector<edges::Event>& events) : m_events(events)
     {
         name = fixture.AddNames(1).front();
-        for (const edges::Event& given : events) {
-            CScheduleEvent& event = fixture.events.Add(given.title, 0, 0, {name});
-            CScheduleEventInfo& info = event.GetInfo();
-            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-            info.SetTimes(given.start, given.end);
-            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-            fixture.eventIDs.push_back(event.GetID());
-            titles[event.GetID()] = given.title;
-        }
-        // Every event for any range: the reports' own reading decides.
-        ON_CALL(fixture.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
-            .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
-                ids = fixture.eventIDs;
-            });
+        const std::vector<int32_t> ids = edges::Hold(fixture, events, name);
+        for (size_t i = 0; i < ids.size(); ++i)
+            titles[ids[i]] = events[i].title;
     }
 
     void Expect(const std::multiset<PrintedEvent>& printed, const std::vector<int64_t>& dates,

@@ -20,10 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <unicode/basictz.h>
 #include <unicode/tztrans.h>
 
 #include "model/DateTime.h"
+#include "model/ScheduleEvent.h"
+#include "model/TimeRange.h"
 #include "tests/support/Sanitized.h"
 
 namespace edges {
@@ -249,6 +252,30 @@ inline std::string Describe(const std::string& zone, uint32_t seed, int64_t day,
     for (const Event& event : events)
         input << "\n  " << event;
     return input.str();
+}
+
+// Holds the events in a day fixture's cache, name their one name, as the
+// worker stores fetched ones (their instants read into the default zone);
+// every range asked for finds all the fixture's events, so that the views'
+// and reports' own reading decides. The events' ids, in order.
+template <class Fixture>
+std::vector<int32_t> Hold(Fixture& fx, const std::vector<Event>& events, int32_t name)
+{
+    std::vector<int32_t> ids;
+    for (const Event& given : events) {
+        CScheduleEvent& event = fx.events.Add(given.title, 0, 0, {name});
+        CScheduleEventInfo& info = event.GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(given.start, given.end);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        fx.eventIDs.push_back(event.GetID());
+        ids.push_back(event.GetID());
+    }
+    ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
+        .WillByDefault([&fx](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& found) {
+            found = fx.eventIDs;
+        });
+    return ids;
 }
 
 // An occurrence as shown: its title and its local start and end.

@@ -23,6 +23,7 @@
 #include "tests/support/EdgeEvents.h"
 #include "tests/support/EdgeOrder.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/ShownTimes.h"
 #include "tests/views/support/DayFixture.h"
 #include "tests/views/support/EmptyDates.h"
 #include "views/MonthCtrl.h"
@@ -44,19 +45,7 @@ public:
     EdgeViews(const std::vector<edges::Event>& events, int64_t day) : m_events(events)
     {
         fx.day = day;
-        for (const edges::Event& given : events) {
-            CScheduleEvent& event = fx.events.Add(given.title, 0, 0, {fx.ann});
-            CScheduleEventInfo& info = event.GetInfo();
-            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-            info.SetTimes(given.start, given.end);
-            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-            fx.eventIDs.push_back(event.GetID());
-        }
-        // Every event for any range: the views' own reading decides.
-        ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
-            .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
-                ids = fx.eventIDs;
-            });
+        edges::Hold(fx, events, fx.ann);
     }
 
     QWidget* Open(int32_t kind, int64_t day)
@@ -148,6 +137,42 @@ void ExpectCellInTimeOrder(EdgeViews& views, CDayData& cell, const std::vector<e
                                   << ": out of time order:" << disorder;
 }
 
+// Each line of a month cell writes its occurrence's times as its instants:
+// read back on a day the event touches (a cell after the first shows the
+// start time of the day it starts on; an end is also at the midnight after
+// it), with their marks, the start names the start instant and a range's end
+// the end instant.
+void ExpectCellTimesNameTheirInstants(EdgeViews& views, CDayData& cell, const std::vector<edges::Event>& events)
+{
+    struct Lines : CDayData::CRectsReceiver {
+        void OnEventRect(const EventInstance& instance, CDayData::DDEventData& data, const CRect&) override
+        {
+            shown.push_back({instance.eventID, data.text});
+        }
+        std::vector<std::pair<int32_t, std::string>> shown;
+    } lines;
+    cell.EnumShownEvents(200, 1 << 20, CDayData::DrawParams(), lines);
+    const int64_t date = cell.GetDate();
+    for (const auto& [id, text] : lines.shown) {
+        const std::string& title = views.fx.events.Get(id).GetInfo().GetTitle();
+        const auto event =
+            std::find_if(events.begin(), events.end(), [&](const edges::Event& e) { return e.title == title; });
+        const std::vector<shown::Time> times = shown::ReadTimes(text);
+        if (event == events.end() || times.empty())
+            continue;
+        std::set<int64_t> endDays = event->days;
+        for (const int64_t day : event->days)
+            endDays.insert(day + edges::kDay);
+        std::string wrong = shown::Misreading(times.front(), event->start, event->days);
+        if (times.size() >= 2 && times[1].rangeEnd) {
+            const std::string end = shown::Misreading(times[1], event->end, endDays);
+            wrong += wrong.empty() || end.empty() ? end : "; " + end;
+        }
+        EXPECT_TRUE(wrong.empty()) << "month view of " << CDateTime(date).FormatDateTime("%Y-%m-%d", false) << ", "
+                                   << title << " in \"" << text << "\": " << wrong;
+    }
+}
+
 // A row's boxes are laid out as they come into sight: pages through it.
 void PageThrough(EdgeViews& views, CPlannerMultiRowCtrl& grid)
 {
@@ -202,6 +227,7 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
         if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay) {
             views.Expect(cell, {cell.GetDate()}, "month view");
             ExpectCellInTimeOrder(views, cell, events);
+            ExpectCellTimesNameTheirInstants(views, cell, events);
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ int64_t UtcAt(int year, int month, int day, int hour, int minute)
 {
     const ScopedTimeZone utc("UTC");
     return MakeLocalSeconds(year, month, day, hour, minute, 0);
+}
+
+// An event of ann's from start for length seconds (instants), held as the
+// cache holds one it fetched; every range finds all the fixture's events.
+void Hold(CDayFixture& fx, const char* title, int64_t start, int64_t length)
+{
+    CScheduleEvent& event = fx.events.Add(title, 0, 0, {fx.ann});
+    CScheduleEventInfo& info = event.GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(start, start + length);
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    fx.eventIDs.push_back(event.GetID());
+    ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
+        .WillByDefault([&fx](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+            ids = fx.eventIDs;
+        });
 }
 
 TEST(RepeatedHourOrder, AMonthCellListsTheFirstCopyOfTheHourBeforeTheSecond)
@@ -43,18 +60,8 @@ TEST(RepeatedHourOrder, AMonthCellListsTheFirstCopyOfTheHourBeforeTheSecond)
         {"Echo", UtcAt(2027, 10, 31, 9, 0)},      // 8:00 GMT-1
         {"Before", UtcAt(2027, 10, 30, 22, 0)},   // 22:00 GMT the day before
     };
-    for (const Held& each : held) {
-        CScheduleEvent& event = fx.events.Add(each.title, 0, 0, {fx.ann});
-        CScheduleEventInfo& info = event.GetInfo();
-        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-        info.SetTimes(each.start, each.start + 900);
-        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-        fx.eventIDs.push_back(event.GetID());
-    }
-    ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
-        .WillByDefault([&fx](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
-            ids = fx.eventIDs;
-        });
+    for (const Held& each : held)
+        Hold(fx, each.title, each.start, 900);
     fx.MakeDocument({fx.ann});
     fx.document->SetViewKind(ViewDocData::kindMonth);
     fx.OpenFrame(1100, 900);
@@ -66,6 +73,51 @@ TEST(RepeatedHourOrder, AMonthCellListsTheFirstCopyOfTheHourBeforeTheSecond)
     ASSERT_GE(index, 0);
     CDayData& cell = month->GetGrid()->GetDay(index);
     EXPECT_EQ(ListedTitles(fx, cell), (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+}
+
+// Where boxes overlap on the clock inside the repeated hour, the lanes go
+// by time as the month view's lists do: the first copy's 0:30 stands left of
+// the second copy's 0:00, in the day view and in a new layout alike.
+TEST(RepeatedHourOrder, ADayViewsLanesPutTheFirstCopyOfTheHourLeft)
+{
+    const ScopedTimeZone zone("Atlantic/Azores");
+    CDayFixture fx;
+    fx.day = MakeLocalSeconds(2027, 10, 31, 0, 0, 0);
+    struct Held {
+        const char* title;
+        int64_t start;  // UTC
+        int64_t length;
+    };
+    const Held held[] = {
+        {"Second", UtcAt(2027, 10, 31, 1, 0), 2700},  // 0:00 to 0:45 GMT-1
+        {"First", UtcAt(2027, 10, 31, 0, 30), 1800},  // 0:30 GMT to the second midnight
+        {"Later", UtcAt(2027, 10, 31, 2, 0), 1800},   // 1:00 to 1:30 GMT-1
+    };
+    for (const Held& each : held)
+        Hold(fx, each.title, each.start, each.length);
+    fx.MakeDocument({fx.ann}).Data().dayData.dayStart = 0;
+    fx.OpenFrame(640, 520);
+    fx.Render();
+    class CLefts : public CEventBoxesList::CEventsReceiver {
+    public:
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                     const CRect& box) override
+        {
+            lefts[instance.eventID] = box.left;
+            rights[instance.eventID] = box.right;
+        }
+        std::map<int32_t, int32_t> lefts;
+        std::map<int32_t, int32_t> rights;
+    } boxes;
+    fx.View().GetDayGrid()->GetColumn(0).EnumEventRects(boxes);
+    ASSERT_EQ(boxes.lefts.size(), 3u);
+    const int32_t second = fx.eventIDs[0];
+    const int32_t first = fx.eventIDs[1];
+    const int32_t later = fx.eventIDs[2];
+    EXPECT_LT(boxes.lefts[first], boxes.lefts[second]);
+    // The box after them has the column's width.
+    EXPECT_EQ(boxes.lefts[later], std::min(boxes.lefts[first], boxes.lefts[second]));
+    EXPECT_GE(boxes.rights[later], std::max(boxes.rights[first], boxes.rights[second]));
 }
 
 // A busy day view through the Azores' repeated hour: overlapping boxes in

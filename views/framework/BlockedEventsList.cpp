@@ -7,6 +7,8 @@
 
 #include "model/DateTime.h"
 #include "model/PartitionPoint.h"
+#include "model/ServiceLookup.h"
+#include "views/framework/TimeOrder.h"
 
 namespace {
 
@@ -436,8 +438,55 @@ void CBlockedEventsList::LayOutBlocks()
     });
 }
 
+void CBlockedEventsList::LayOutBlockInTimeOrder(BlockData& block, const Members& instances)
+{
+    // Each instance, in the order it starts in time, takes the first lane
+    // free over its range, then widens over the lanes after it while they
+    // are free over its range: the first copy of a repeated hour stands left
+    // of the second, whatever their clock times read.
+    const size_t count = instances.size();
+    std::vector<TimeRange> ranges;
+    ranges.reserve(count);
+    for (const Member& member : instances)
+        ranges.push_back(BlockRange(member.instance));
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    IScheduleServer* service = CurrentScheduleServer();
+    StableSortByKey(order, [&](size_t i) { return StartInstantOf(instances[i].instance, service); });
+    const auto meet = [&ranges](size_t a, size_t b) {
+        return ranges[a].start.value < ranges[b].end.value && ranges[b].start.value < ranges[a].end.value;
+    };
+    std::vector<std::vector<size_t>> lanes;
+    std::vector<size_t> laneOf(count, 0);
+    const auto freeFor = [&](size_t lane, size_t i) {
+        return std::none_of(lanes[lane].begin(), lanes[lane].end(), [&](size_t other) { return meet(i, other); });
+    };
+    for (const size_t i : order) {
+        size_t lane = 0;
+        while (lane < lanes.size() && !freeFor(lane, i))
+            ++lane;
+        if (lane == lanes.size())
+            lanes.emplace_back();
+        lanes[lane].push_back(i);
+        laneOf[i] = lane;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        size_t span = 1;
+        while (laneOf[i] + span < lanes.size() && freeFor(laneOf[i] + span, i))
+            ++span;
+        instances[i].data->SetLaneSpan(static_cast<int32_t>(laneOf[i]), static_cast<int32_t>(span));
+    }
+    block.SetLaneCount(static_cast<int32_t>(lanes.size()));
+    block.needsLayout = false;
+}
+
 void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
 {
+    if (ClockRepeatsAmong(instances, [](const Member& member) { return member.instance.start; })) {
+        LayOutBlockInTimeOrder(block, instances);
+        return;
+    }
     Scratch& w = m_scratch;
     const size_t count = instances.size();
     // The instances in the order of their ranges' starts (set order, but

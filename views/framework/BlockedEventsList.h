@@ -237,6 +237,8 @@ private:
     // the run of such blocks hands its instances out in set order.
     std::vector<Member> RunMembers(Pos first, Pos last);
     void LayOutBlock(BlockData& block, const Members& members);
+    // LayOutBlock where the clock shows some of the starts twice.
+    void LayOutBlockInTimeOrder(BlockData& block, const Members& members);
     void Tell(const TimeRange& range, const TimeRange* changed);
 
     // Buffers of LayOutBlock, kept between blocks.

@@ -251,13 +251,15 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
             format = CDateTime::GetTimeFormat();
         return *format;
     };
-    // A time in an hour the clock repeats says which copy it is.
-    std::optional<TimeMarks> marks;
-    const auto marksOf = [&]() -> const TimeMarks& {
-        if (!marks)
-            marks = RepeatedTimeMarks(info, occurrence.start, occurrence.end);
-        return *marks;
+    // A time in an hour the clock repeats says which copy it is; the end
+    // is written as its instant reads.
+    std::optional<ShownTimes> shown;
+    const auto shownOf = [&]() -> const ShownTimes& {
+        if (!shown)
+            shown = ShownTimesOf(info, occurrence.start, occurrence.end);
+        return *shown;
     };
+    const auto marksOf = [&]() -> const TimeMarks& { return shownOf().marks; };
 
     for (size_t i = 0; i < codes.size(); ++i) {
         if (!enabled(i))
@@ -276,7 +278,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                 if (IsLocale12HourClock() && !otherDay && shared && start.size() >= 2) {
                     static const std::string designator = "%p";
                     const std::string startHalf = TimeOfDayText(occurrence.start, designator);
-                    if (startHalf == TimeOfDayText(occurrence.end, designator))
+                    if (startHalf == TimeOfDayText(shownOf().end, designator))
                         start.resize(start.size() - 2);
                 }
                 if (!shared)
@@ -284,7 +286,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                 builder.AppendSpan(start, box.spans.start);
                 builder.Append("-");
                 builder.Append(endDate);
-                builder.AppendSpan(TimeOfDayText(occurrence.end, timeFormat()) + marksOf().end, box.spans.end);
+                builder.AppendSpan(TimeOfDayText(shownOf().end, timeFormat()) + marksOf().end, box.spans.end);
                 ++i;
                 separator = " ";
             } else {
@@ -294,7 +296,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
         }
         case 'E':
             builder.Append(endDate);
-            builder.AppendSpan(TimeOfDayText(occurrence.end, timeFormat()) + marksOf().end, box.spans.end);
+            builder.AppendSpan(TimeOfDayText(shownOf().end, timeFormat()) + marksOf().end, box.spans.end);
             break;
         case 'D':
             builder.Append(info.GetTitle());

@@ -963,7 +963,10 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         out.Int32(0).Int32(m_doubleBookingReply.conflicts ? 1 : 0);
         out.Int32(static_cast<int32_t>(m_doubleBookingReply.records.size()));
         for (const auto& record : m_doubleBookingReply.records) {
-            out.LongText(record.uniqueID).Time(record.start).Time(record.end);
+            // Instants where the reply names them (a copy of a repeated hour).
+            out.LongText(record.uniqueID);
+            (record.startUtc != 0 ? out.Int64(record.startUtc) : out.Time(record.start));
+            (record.endUtc != 0 ? out.Int64(record.endUtc) : out.Time(record.end));
             if (!record.title.empty() && record.names.size() == 1) {
                 out.Int32(0).ShortText(record.title).ShortText(record.names[0].userName).Code(record.names[0].kind);
                 continue;

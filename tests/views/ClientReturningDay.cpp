@@ -379,8 +379,6 @@ TEST_F(ClientReturningDayTest, EverySavedViewShowsTheReturningDaysEventsInEveryS
 // connection's own report, taken after they opened, asks nothing again.
 TEST_F(ClientReturningDayTest, AReopenedViewAsksTheServerForItsRangeOncePerStart)
 {
-    GTEST_SKIP() << "open fault: the log-in's connection report, taken after the saved views reopened and "
-                    "asked, makes each of them ask for its range again (two summaries per view at every start)";
     ASSERT_NO_FATAL_FAILURE(FirstLogIn());
     for (const std::vector<int>& reopened : std::vector<std::vector<int>>{{kSavedDay}, {kSavedDay, kSavedMonth}}) {
         ReturnPlan plan;

@@ -212,7 +212,7 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
     // With none open a new one asks for its names.
     if (m_app.GetDocManager().GetDocuments().empty()) {
         m_app.NewScheduleView(true);
-    } else {
+    } else if (!m_app.ReopenedViewsAskedOn(id, static_cast<uint32_t>(serial))) {
         // Requests are only queued here: the list stays as it is.
         for (IScheduleFrame* frame : GetScheduleFrames())
             frame->RequestShownEventsOn(serverName);

@@ -158,6 +158,7 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     // second application object in it finds it there.
     m_startupDone = false;
     SetLoginComplete(false);
+    m_reopenedViewsAsked.clear();
     m_socketsUnavailable = false;
     if (FindWindowClass(kGridControlClass) == nullptr)
         CGridControl::RegisterWindowClass();
@@ -296,6 +297,14 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         AfxMessageBox(LoadStringResource(38), MB_ICONSTOP);
         return false;
     }
+
+    // The reopened views asked as they opened wherever they could: the
+    // report of a connection they asked on, taken later, need not ask again.
+    if (AreAllServersLoggedIn())
+        for (const auto& entry : m_servers)
+            if (const CRemoteServer* server = entry->GetRemoteServer();
+                server != nullptr && server->IsConnected() && server->GetWorker() != nullptr)
+                m_reopenedViewsAsked[server->GetID()] = server->GetWorker()->GetSerial();
 
     // 21.
     m_startupDone = true;
@@ -851,6 +860,12 @@ void CQuendraApp::SetLoginComplete(bool complete)
 {
     std::lock_guard<std::recursive_mutex> lock(m_appLock);
     m_loginComplete = complete;
+}
+
+bool CQuendraApp::ReopenedViewsAskedOn(int32_t serverID, uint32_t serial) const
+{
+    const auto found = m_reopenedViewsAsked.find(serverID);
+    return found != m_reopenedViewsAsked.end() && found->second == serial;
 }
 
 bool CQuendraApp::AreAllServersLoggedIn() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,6 +162,9 @@ public:
     // ask for their events only while it is set.
     bool IsLoginComplete() const;
     void SetLoginComplete(bool complete);
+    // Whether the documents reopened at start-up asked for their events on
+    // this connection of the server (its worker's serial) already.
+    bool ReopenedViewsAskedOn(int32_t serverID, uint32_t serial) const;
     bool IsViewReloadAllowed();
 
     // ---- embedded mode ----
@@ -304,6 +308,7 @@ private:
     CPermissionSlip* m_guestSlip = nullptr;
     bool m_startupDone = false;
     bool m_loginComplete = false;
+    std::map<int32_t, uint32_t> m_reopenedViewsAsked;  // server id -> worker serial
     bool m_socketsUnavailable = true;
     bool m_embedded = false;
     bool m_firstRun = false;

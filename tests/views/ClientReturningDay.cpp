@@ -374,4 +374,26 @@ TEST_F(ClientReturningDayTest, EverySavedViewShowsTheReturningDaysEventsInEveryS
     }
 }
 
+
+// At a start the reopened views ask for their range once each: the
+// connection's own report, taken after they opened, asks nothing again.
+TEST_F(ClientReturningDayTest, AReopenedViewAsksTheServerForItsRangeOncePerStart)
+{
+    ASSERT_NO_FATAL_FAILURE(FirstLogIn());
+    for (const std::vector<int>& reopened : std::vector<std::vector<int>>{{kSavedDay}, {kSavedDay, kSavedMonth}}) {
+        ReturnPlan plan;
+        plan.reopened = reopened;
+        server.ClearRequests();
+        ASSERT_EQ(Return(plan), "") << plan.Describe();
+        // What the start still has queued reaches the server.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= settle; });
+        std::map<std::vector<uint8_t>, int> asked;
+        for (const testserver::LoggedRequest& request : server.RequestsFor(wire::kEventSummary.number))
+            ++asked[request.body];
+        for (const auto& [body, times] : asked)
+            EXPECT_EQ(times, 1) << plan.Describe() << ": one range asked " << times << " times";
+    }
+}
+
 }  // namespace

@@ -161,7 +161,10 @@ struct EventSync {
     {
         return worker.LoadEvent(event, connection, found, &refusal);
     }
-    static void Received(CCommThread&, Object&) {}
+    static void Received(CCommThread& worker, Object& event)
+    {
+        worker::KeepOurNames(event, worker.GetServer().GetName());
+    }
     // Not stored; fetched again by the next summary.
     static void Refused(CCommThread& worker, const Object& event, const std::string& why)
     {
@@ -1114,8 +1117,10 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
     if (!LoadOne(event, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID()),
                  connection, found, refusal))
         return false;
-    if (found)
+    if (found) {
         event.GetInfo().RoundTimesToMinutes();
+        worker::KeepOurNames(event, ContactedName());
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/ReminderRemoval.h"
+#include "cache/ScheduleNames.h"
 #include "cache/ScheduleServer.h"
 #include "comm/SentChanges.h"
 #include "model/Alarm.h"
@@ -207,6 +208,50 @@ bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
            a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
            a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
            a.GetMaxContacts() == b.GetMaxContacts();
+}
+
+void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(service.GetEventByUniqueID(fetched.GetInfo().GetUniqueID()));
+    if (!cached)
+        return;
+    std::vector<TAutoPtr<CScheduleName>> ours;
+    CIDList ourIDs = cached->GetAttendees();
+    for (CScheduleName* name : {cached->GetOwner(), cached->GetLastModifiedBy()})
+        if (name != nullptr)
+            ourIDs.Add(name->GetID());
+    for (int32_t id : ourIDs) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.FindName(id));
+        if (name && name->IsPerson())
+            ours.push_back(name);
+    }
+    // The cache's name for a person the server named as its own; none when
+    // the cache names that very person, or none of that login elsewhere.
+    const auto ourNameFor = [&](const CScheduleName* name) -> CScheduleName* {
+        if (name == nullptr || !name->IsPerson() || !SameNameText(name->GetUser().GetServer(), serverName))
+            return nullptr;
+        for (const auto& our : ours)
+            if (our->GetID() == name->GetID())
+                return nullptr;
+        for (const auto& our : ours)
+            if (SameNameText(our->GetUser().GetName(), name->GetUser().GetName()) &&
+                !SameNameText(our->GetUser().GetServer(), serverName))
+                return our.get();
+        return nullptr;
+    };
+    for (int32_t& id : fetched.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.FindName(id));
+        if (CScheduleName* our = ourNameFor(name.get()))
+            id = our->GetID();
+    }
+    if (CScheduleName* our = ourNameFor(fetched.GetOwner()))
+        fetched.SetOwner(our);
+    if (CScheduleName* our = ourNameFor(fetched.GetLastModifiedBy()))
+        fetched.SetLastModifiedBy(our);
 }
 
 }  // namespace worker

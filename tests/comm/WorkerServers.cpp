@@ -31,13 +31,6 @@ namespace {
 
 using testserver::Fault;
 
-size_t Questions(const CScriptedPrompt& prompt)
-{
-    return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(), [](const auto& q) {
-        return (q.style & 0xF) == MB_YESNO || (q.style & 0xF) == MB_YESNOCANCEL;
-    }));
-}
-
 class WorkerServersTest : public ServersTest {
 protected:
     // An event of both servers a worker read, under its row id, and what
@@ -116,17 +109,6 @@ protected:
         remote2->LoadFromDB(service.GetStore());
         if (TAutoPtr<CScheduleEvent> here = Cached(id))
             here->CollectServerNames();
-    }
-
-    // Both servers disconnected, the event gone from them and the cache.
-    void RemoveEverywhere(const std::string& id)
-    {
-        remote->Disconnect();
-        remote2->Disconnect();
-        server.RemoveEvent(id);
-        second.RemoveEvent(id);
-        if (TAutoPtr<CScheduleEvent> here = Cached(id))
-            service.RemoveEvent(here->GetID());
     }
 
     ScopedTimeZone zone{"America/New_York"};

@@ -384,6 +384,29 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
     Service().ReplaceChangesSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
 }
 
+// The revision's record carries the held form after the number and a blank.
+void NoteHeldOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision,
+                const std::string& form)
+{
+    if (!OnSeveralServers(event) || form == kNoForm)
+        return;
+    Service().ReplaceChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName,
+                                 std::to_string(revision) + " " + form);
+}
+
+bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::vector<std::string> kept =
+        Service().GetChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName);
+    if (kept.empty())
+        return false;
+    const size_t blank = kept.front().find(' ');
+    if (blank == std::string::npos)
+        return false;
+    const std::string form = SentForm(event, serverName);
+    return form != kNoForm && kept.front().compare(blank + 1, std::string::npos, form) == 0;
+}
+
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
 {
     if (!OnSeveralServers(event))

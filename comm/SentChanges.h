@@ -159,6 +159,15 @@ std::unordered_set<std::string> WithRevisionsPerServer();
 // Keeps the revision the server gave the event when its names are on
 // several servers (the cache's field is stored by the caller, first).
 void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision);
+// The same, with the form of what the server holds at that revision: our
+// change it answered, while another server may still wait for it. Kept with
+// the revision (a later revision kept without a form forgets it).
+void NoteHeldOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision,
+                const std::string& form);
+// Whether the server holds, at the revision the cache keeps for it, the
+// event as the cache holds it now: nothing of ours is pending there, and a
+// later copy of the server's is another's change over nothing of ours.
+bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName);
 // A create of the event that this server confirmed while others still wait
 // for theirs, with the form it holds of ours; that form, when it has;
 // forgotten once every server has it.

@@ -6,6 +6,7 @@
 // changed a server's copy asks nothing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,3 +130,32 @@ TEST_F(ServerNamesTest, AnothersEditOnTheSecondServerIsTakenOnceAndStays)
 }
 
 }  // namespace
+
+// The first server answered our edit, the second stored it and lost the
+// reply, then another user changed the first server's copy. Nothing of ours
+// is pending on the first: at the reconnect nobody is asked, and the other's
+// later change ends everywhere ("No" would have put our older edit over it).
+TEST_F(ServerNamesTest, AnothersChangeAfterTheFirstAnsweredOurEditIsTakenUnasked)
+{
+    for (const bool ownNames : {false, true}) {
+        SCOPED_TRACE(ownNames ? "the second names ann its own way" : "the second names ann as sent");
+        second.SetOwnNamesFor(ownNames ? std::set<std::string>{"ann", "dave"} : std::set<std::string>{});
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        const std::string id = CreateHere({ann, dave}, "Ours");
+        ASSERT_TRUE(WaitBothIdle());
+        EditWithSecondsReplyLost(id, "Ours again");
+        remote->Disconnect();
+        ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u) << Asked(answering);
+        ExpectEverywhere(id, "Theirs");
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}

@@ -131,6 +131,35 @@ TEST_F(ServerNamesTest, AnothersEditOnTheSecondServerIsTakenOnceAndStays)
 
 }  // namespace
 
+// Another user's new event of ann and dave on both servers comes with the
+// second server's poll first: the cache names ann as the user's own server
+// does, so the event is on both servers from the start, each with its own
+// revision, and our edit of it then asks nothing.
+TEST_F(ServerNamesTest, AnothersNewEventPolledFromTheSecondFirstKeepsTheCachesNames)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
+    const std::string id = theirs->GetInfo().GetUniqueID();
+    theirs->GetInfo().SetRevision(900);
+    server.PutEvent(*theirs, "ann");
+    second.PutEvent(*theirs, "dave");
+    // Taken through the second server's decoding, which names ann its own way.
+    ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent&) {}));
+    remote2->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{dave}, "ann", CIDList{}, true,
+                  false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_TRUE(Cached(id)) << "the second server's poll did not bring the event";
+    SendAndPollBoth();
+    EditEventHere(id, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u) << Asked(answering);
+    ExpectEverywhere(id, "Ours");
+}
+
 // The first server answered our edit, the second stored it and lost the
 // reply, then another user changed the first server's copy. Nothing of ours
 // is pending on the first: at the reconnect nobody is asked, and the other's

@@ -125,14 +125,17 @@ using testserver::Fault;
 const TimeRange kLawRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 // The servers of a walk: one, two (events of both servers' names among
-// them), or one whose event update replies carry no revision.
-enum class Servers { One, Two, OneOfVersionOne };
+// them), two of which the second names the users it knows (ann, bob, dave)
+// with its own server name whatever server name was sent, or one whose
+// event update replies carry no revision.
+enum class Servers { One, Two, TwoNamingTheirOwn, OneOfVersionOne };
 
 const char* Name(Servers servers)
 {
     switch (servers) {
     case Servers::One: return "one server";
     case Servers::Two: return "two servers";
+    case Servers::TwoNamingTheirOwn: return "two servers, the second naming its users its own way";
     case Servers::OneOfVersionOne: return "one server of protocol version 1";
     }
     return "";
@@ -677,6 +680,7 @@ private:
     std::mt19937 rng;
     uint32_t seed = 0;
     bool twoServers = false;
+    bool namingTheirOwn = false;  // the second server names its users its own way
     bool online = false;
     size_t lostBefore = 0;
     int titles = 0;
@@ -737,7 +741,11 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
         return Met::Answered;
     std::vector<testserver::CTestServer*> faulted{&server};
     if (on.size() > 1) {
-        const uint32_t which = Pick(3);
+        uint32_t which = Pick(3);
+        // Where the second names its users its own way, its copies are the
+        // ones our faults leave to be told apart.
+        if (namingTheirOwn && which == 0)
+            which = 1;
         if (which == 1)
             faulted = {&second};
         else if (which == 2)
@@ -787,7 +795,8 @@ void SyncLawTest::OurCreate()
 {
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
-    truth.onBoth = twoServers && Pick(2) == 0;
+    // Where the second names ann its own way, every event of ours meets it.
+    truth.onBoth = twoServers && (namingTheirOwn || Pick(2) == 0);
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
@@ -1060,6 +1069,11 @@ void SyncLawTest::CheckEnd()
             ++existing;
             EXPECT_EQ(here->GetInfo().GetTitle(), truth.last);
             EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+            // The cache keeps its names, however a server wrote them.
+            const auto ours = [&](int32_t name) { return name == ann || name == bob || name == dave; };
+            EXPECT_TRUE(std::all_of(here->GetAttendees().begin(), here->GetAttendees().end(), ours) &&
+                        ours(here->GetOwner()->GetID()))
+                << "the event names a name the cache took from a server's copy";
         }
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }
@@ -1074,13 +1088,32 @@ void SyncLawTest::CheckEnd()
     service.GetStore().GetEventIDsInRange(kLawRange, cached);  // false when there are none
     EXPECT_EQ(cached.size(), existing) << "an event twice in the cache, or one nobody made";
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    // In step with both: one more poll fetches none of the walk's events (a
+    // copy taken from one server is not the other's to fetch again).
+    const auto fetches = [&] {
+        size_t count = 0;
+        for (testserver::CTestServer* on : servers)
+            for (const int32_t command : {wire::kFetchEvents.number, wire::kFetchEvent.number})
+                for (const testserver::LoggedRequest& request : on->RequestsFor(command)) {
+                    const std::string body(request.body.begin(), request.body.end());
+                    count += std::any_of(truths.begin(), truths.end(), [&](const auto& each) {
+                        return each.second.exists && body.find(each.second.id) != std::string::npos;
+                    });
+                }
+        return count;
+    };
+    const size_t fetched = fetches();
+    Poll();
+    EXPECT_EQ(fetches(), fetched) << "a poll in step fetched an event again";
 }
 
 void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
 {
     seed = walkSeed;
-    twoServers = servers == Servers::Two;
+    twoServers = servers == Servers::Two || servers == Servers::TwoNamingTheirOwn;
     server.SetUpdateReplyVersion(servers == Servers::OneOfVersionOne ? 1 : 3);
+    namingTheirOwn = servers == Servers::TwoNamingTheirOwn;
+    second.SetOwnNamesFor(namingTheirOwn ? std::set<std::string>{"ann", "bob", "dave"} : std::set<std::string>{});
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
@@ -3475,8 +3508,9 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
     const bool longRun = std::getenv("QUENDRA_SYNC_LAW_SEEDS") != nullptr;
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s) {
-        for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
-            if (earlierBuilds && servers == Servers::Two)
+        for (const Servers servers :
+             {Servers::One, Servers::Two, Servers::TwoNamingTheirOwn, Servers::OneOfVersionOne}) {
+            if (earlierBuilds && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn))
                 continue;
             Walk(s, servers, 30);
             if (HasFailure())

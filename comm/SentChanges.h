@@ -21,6 +21,14 @@
 //   waits for its create; a change a server already holds at the revision
 //   the cache knows for it (answered there while another server waits) is
 //   not sent there again by a later run;
+// - a server's kept revision of such an event carries the form of our
+//   change it answered at that revision: found changed by another since
+//   while the cache is still that form, nothing of ours is pending there,
+//   and its copy is taken unasked (the others get it, as after a "Yes");
+// - a server may name a user it knows (a login of its own) with its own
+//   server name, whatever we sent: a copy read from it keeps the cache's
+//   name for such a person (WorkerHelpers.h, KeepOurNames), so its form is
+//   compared by the login name and the cache's names stay its own;
 // - a fetched copy stored in step, or a server copy taken in a check,
 //   settles the records of that server;
 // - a transfer's answer ends the records of our earlier transfers and keeps

@@ -171,6 +171,13 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
+    // Our last update was answered by the first server, not by the second.
+    // Another's change of both copies then meets nothing of ours pending on
+    // the first: the first server's worker takes it unasked, and the second's
+    // then finds that copy; the second's worker, should it come first, asks
+    // (ours may have landed after the other's there). Either ends with the
+    // other's change.
+    bool firstAnsweredOurs = false;
     // In step when the previous release's conversion set its revision to 0,
     // not fetched since. Changed here then, it is asked about at the
     // reconnect whoever changed the server's copy: the revision that would
@@ -318,6 +325,7 @@ private:
     void AwaitSend(Met met);
     int32_t faultCommand = 0;
     bool faultUnmet = false;
+    bool faultOnSecondOnly = false;  // the armed fault meets the second server's send alone
 
     std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
     {
@@ -733,6 +741,7 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    faultOnSecondOnly = false;
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
@@ -759,6 +768,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
                         : roll == 5 ? Fault::ResetAfter(0).Times(1)
                                     : Fault::ResetAfter(1 + Pick(10)).Times(1);
     faultCommand = command;
+    faultOnSecondOnly = faulted.size() == 1 && faulted.front() == &second;
     for (testserver::CTestServer* to : faulted)
         to->SetFault(command, fault);
     return met;
@@ -833,6 +843,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.last = title;
     truth.oursLast = true;
     EditEventHere(truth.id, title);
+    truth.firstAnsweredOurs = false;
     if (!Online()) {
         truth.editedUnsent = true;
         return;
@@ -851,6 +862,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     }
     truth.otherChanged = false;
     truth.updateUnanswered = !answered;
+    truth.firstAnsweredOurs = !answered && faultOnSecondOnly;
 }
 
 void SyncLawTest::OurDelete(Truth& truth)
@@ -995,9 +1007,14 @@ void SyncLawTest::Reconnect()
         Down();
     Log("reconnect");
     std::vector<std::string> expected;
-    for (const auto& [order, truth] : truths)
-        if (AsksAbout(truth))
+    for (const auto& [order, truth] : truths) {
+        if (!AsksAbout(truth))
+            continue;
+        if (truth.firstAnsweredOurs && !truth.editedUnsent)
+            mayAskAgain.insert(truth.ourTitle);
+        else
             expected.push_back(truth.ourTitle);
+    }
     ASSERT_TRUE(ConnectAndOpen());
     if (twoServers) {
         ASSERT_TRUE(ConnectSecond());
@@ -1012,7 +1029,7 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.revisionWiped = false;
+        truth.revisionWiped = truth.firstAnsweredOurs = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }

@@ -11,11 +11,6 @@
 #include "model/User.h"
 #include "settings/Settings.h"
 
-namespace {
-
-thread_local CNameLookupScope* t_innermostNameScope = nullptr;
-
-// The store's comparison of names: ASCII letters without case.
 bool SameNameText(const char* a, const std::string& b)
 {
     const size_t length = std::strlen(a);
@@ -28,6 +23,10 @@ bool SameNameText(const char* a, const std::string& b)
     }
     return true;
 }
+
+namespace {
+
+thread_local CNameLookupScope* t_innermostNameScope = nullptr;
 
 // Whether the cache would still find name for that user and server name:
 // the same user, bound to that server or to none.

@@ -8,6 +8,9 @@
 
 class IScheduleServer;
 
+// The store's comparison of user and server names: ASCII letters without case.
+bool SameNameText(const char* a, const std::string& b);
+
 // While one is open on a thread, FindOrCreateName of that service on that
 // thread recalls the names it found or made before, instead of asking the
 // store again: a fetch of a hundred events naming the same few people looks

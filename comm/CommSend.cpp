@@ -573,8 +573,14 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             worker::ForgetCreates(*event);
             answer.MarkInStepIfAsChecked(*event);
         }
-        if (reply->version >= 2)
+        if (reply->version >= 2) {
             StoreRevision(*event, reply->revision, serverName);
+            // What this server holds of ours, while another may still wait
+            // for the change: another's later change there meets nothing
+            // of ours pending.
+            if (asSent && several)
+                worker::NoteHeldOn(*event, serverName, reply->revision, form);
+        }
         service.ReplaceKeptParts(kKeptOfEvent, event->GetID(), kept);
         // A reply with no revision (protocol version 1) leaves the record:
         // the next check knows the server's copy for ours by it, as after a

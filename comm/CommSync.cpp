@@ -161,7 +161,10 @@ struct EventSync {
     {
         return worker.LoadEvent(event, connection, found, &refusal);
     }
-    static void Received(CCommThread&, Object&) {}
+    static void Received(CCommThread& worker, Object& event)
+    {
+        worker::KeepOurNames(event, worker.GetServer().GetName());
+    }
     // Not stored; fetched again by the next summary.
     static void Refused(CCommThread& worker, const Object& event, const std::string& why)
     {
@@ -1114,8 +1117,10 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
     if (!LoadOne(event, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID()),
                  connection, found, refusal))
         return false;
-    if (found)
+    if (found) {
         event.GetInfo().RoundTimesToMinutes();
+        worker::KeepOurNames(event, ContactedName());
+    }
     return true;
 }
 
@@ -1289,8 +1294,16 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                 }
             }
         }
-        const bool kept = worker::KeptHere(event, serverName);
-        int answer = kept ? IDNO : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        // This server answered the change the cache holds (at the revision
+        // kept for it), and another changed its copy since: nothing of ours
+        // is pending there, and its copy is the later change, taken as a
+        // "Yes" takes it.
+        const bool nothingPending = !createChanged && worker::OnSeveralServers(event) &&
+                                    worker::NothingPendingOn(event, serverName);
+        const bool kept = !nothingPending && worker::KeptHere(event, serverName);
+        int answer = kept             ? IDNO
+                     : nothingPending ? IDYES
+                                      : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO && !kept) {
             // The window's check asks on the thread that shows this question
             // and may have been answered while it was up: a server's copy

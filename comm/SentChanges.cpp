@@ -380,8 +380,11 @@ int32_t RevisionOn(const CScheduleEvent& event, const std::string& serverName)
 {
     const std::vector<std::string> kept =
         Service().GetChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName);
-    // A record that does not read whole is as none: the event's own field.
-    const std::optional<int32_t> revision = kept.empty() ? std::nullopt : RecordedNumber(kept.front());
+    // The record is the revision, or the revision, a blank and the form of
+    // ours the server holds at it. One whose revision does not read whole is
+    // as none: the event's own field.
+    const std::optional<int32_t> revision =
+        kept.empty() ? std::nullopt : RecordedNumber(std::string_view(kept.front()).substr(0, kept.front().find(' ')));
     return revision ? *revision : event.GetInfo().GetRevision();
 }
 
@@ -397,6 +400,29 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
         return;
     }
     Service().ReplaceChangesSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
+}
+
+// The revision's record carries the held form after the number and a blank.
+void NoteHeldOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision,
+                const std::string& form)
+{
+    if (!OnSeveralServers(event) || form == kNoForm)
+        return;
+    Service().ReplaceChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName,
+                                 std::to_string(revision) + " " + form);
+}
+
+bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::vector<std::string> kept =
+        Service().GetChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName);
+    if (kept.empty())
+        return false;
+    const size_t blank = kept.front().find(' ');
+    if (blank == std::string::npos)
+        return false;
+    const std::string form = SentForm(event, serverName);
+    return form != kNoForm && kept.front().compare(blank + 1, std::string::npos, form) == 0;
 }
 
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)

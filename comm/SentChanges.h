@@ -21,6 +21,14 @@
 //   waits for its create; a change a server already holds at the revision
 //   the cache knows for it (answered there while another server waits) is
 //   not sent there again by a later run;
+// - a server's kept revision of such an event carries the form of our
+//   change it answered at that revision: found changed by another since
+//   while the cache is still that form, nothing of ours is pending there,
+//   and its copy is taken unasked (the others get it, as after a "Yes");
+// - a server may name a user it knows (a login of its own) with its own
+//   server name, whatever we sent: a copy read from it keeps the cache's
+//   name for such a person (WorkerHelpers.h, KeepOurNames), so its form is
+//   compared by the login name and the cache's names stay its own;
 // - a fetched copy stored in step, or a server copy taken in a check,
 //   settles the records of that server;
 // - a transfer's answer ends the records of our earlier transfers and keeps
@@ -159,6 +167,15 @@ std::unordered_set<std::string> WithRevisionsPerServer();
 // Keeps the revision the server gave the event when its names are on
 // several servers (the cache's field is stored by the caller, first).
 void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision);
+// The same, with the form of what the server holds at that revision: our
+// change it answered, while another server may still wait for it. Kept with
+// the revision (a later revision kept without a form forgets it).
+void NoteHeldOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision,
+                const std::string& form);
+// Whether the server holds, at the revision the cache keeps for it, the
+// event as the cache holds it now: nothing of ours is pending there, and a
+// later copy of the server's is another's change over nothing of ours.
+bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName);
 // A create of the event that this server confirmed while others still wait
 // for theirs, with the form it holds of ours; that form, when it has;
 // forgotten once every server has it.

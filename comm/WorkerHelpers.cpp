@@ -4,6 +4,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/ReminderRemoval.h"
+#include "cache/ScheduleNames.h"
 #include "cache/ScheduleServer.h"
 #include "comm/SentChanges.h"
 #include "model/Alarm.h"
@@ -207,6 +208,65 @@ bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
            a.GetMinPeople() == b.GetMinPeople() && a.GetMaxPeople() == b.GetMaxPeople() &&
            a.HasContactLimits() == b.HasContactLimits() && a.GetMinContacts() == b.GetMinContacts() &&
            a.GetMaxContacts() == b.GetMaxContacts();
+}
+
+void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName)
+{
+    // The names of the server the user logs on to are the cache's own.
+    const std::string ownServer = TheQuendraApp().GetServerName();
+    if (SameNameText(ownServer.c_str(), serverName))
+        return;
+    IScheduleServer& service = Service();
+    // The cache's persons to match: the cached event's, then those of the
+    // user's own server (for an event the cache does not hold yet).
+    std::vector<TAutoPtr<CScheduleName>> ours;
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(service.GetEventByUniqueID(fetched.GetInfo().GetUniqueID()));
+    if (cached) {
+        CIDList ourIDs = cached->GetAttendees();
+        for (CScheduleName* name : {cached->GetOwner(), cached->GetLastModifiedBy()})
+            if (name != nullptr)
+                ourIDs.Add(name->GetID());
+        for (int32_t id : ourIDs) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.FindName(id));
+            if (name && name->IsPerson())
+                ours.push_back(name);
+        }
+    }
+    // The cache's name for a person the server named as its own; none when
+    // the cached event names that very person, or the cache has none of
+    // that login elsewhere.
+    const auto ourNameFor = [&](const CScheduleName* name) -> CScheduleName* {
+        if (name == nullptr || !name->IsPerson() || !SameNameText(name->GetUser().GetServer(), serverName))
+            return nullptr;
+        const std::string login = name->GetUser().GetName();
+        for (const auto& our : ours)
+            if (our->GetID() == name->GetID())
+                return nullptr;
+        for (const auto& our : ours)
+            if (SameNameText(our->GetUser().GetName(), login) && !SameNameText(our->GetUser().GetServer(), serverName))
+                return our.get();
+        int32_t id = 0;
+        if (!service.FindNameID(login, ownServer, id) || id == name->GetID())
+            return nullptr;
+        TAutoPtr<CScheduleName> own;
+        own.Reset(service.FindName(id));
+        if (!own || !own->IsPerson() || !SameNameText(own->GetUser().GetServer(), ownServer))
+            return nullptr;
+        ours.push_back(own);
+        return own.get();
+    };
+    for (int32_t& id : fetched.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.FindName(id));
+        if (CScheduleName* our = ourNameFor(name.get()))
+            id = our->GetID();
+    }
+    if (CScheduleName* our = ourNameFor(fetched.GetOwner()))
+        fetched.SetOwner(our);
+    if (CScheduleName* our = ourNameFor(fetched.GetLastModifiedBy()))
+        fetched.SetLastModifiedBy(our);
 }
 
 }  // namespace worker

@@ -85,4 +85,13 @@ void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& s
 // its state or its revision came between (see the definition).
 bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read);
 
+// A server may name a user it knows (a login of its own) with its own server
+// name, whatever server name we sent: the server holds the person by the
+// login. A person of an event's copy just read from that server, named so,
+// whom the cached event names with another server (for an event not cached
+// yet: who has a name on the user's own server), keeps the cache's name:
+// the copy then reads as what we sent, and storing it changes no name. The
+// names the user's own server writes are the cache's.
+void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName);
+
 }  // namespace worker

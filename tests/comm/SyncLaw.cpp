@@ -126,14 +126,17 @@ using testserver::Fault;
 const TimeRange kLawRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 // The servers of a walk: one, two (events of both servers' names among
-// them), or one whose event update replies carry no revision.
-enum class Servers { One, Two, OneOfVersionOne };
+// them), two of which the second names the users it knows (ann, bob, dave)
+// with its own server name whatever server name was sent, or one whose
+// event update replies carry no revision.
+enum class Servers { One, Two, TwoNamingTheirOwn, OneOfVersionOne };
 
 const char* Name(Servers servers)
 {
     switch (servers) {
     case Servers::One: return "one server";
     case Servers::Two: return "two servers";
+    case Servers::TwoNamingTheirOwn: return "two servers, the second naming its users its own way";
     case Servers::OneOfVersionOne: return "one server of protocol version 1";
     }
     return "";
@@ -169,6 +172,13 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
+    // Our last update was answered by the first server, not by the second.
+    // Another's change of both copies then meets nothing of ours pending on
+    // the first: the first server's worker takes it unasked, and the second's
+    // then finds that copy; the second's worker, should it come first, asks
+    // (ours may have landed after the other's there). Either ends with the
+    // other's change.
+    bool firstAnsweredOurs = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -307,6 +317,7 @@ private:
     void AwaitSend(Met met);
     int32_t faultCommand = 0;
     bool faultUnmet = false;
+    bool faultOnSecondOnly = false;  // the armed fault meets the second server's send alone
 
     std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
     {
@@ -669,6 +680,7 @@ private:
     std::mt19937 rng;
     uint32_t seed = 0;
     bool twoServers = false;
+    bool namingTheirOwn = false;  // the second server names its users its own way
     bool online = false;
     size_t lostBefore = 0;
     int titles = 0;
@@ -721,6 +733,7 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    faultOnSecondOnly = false;
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
@@ -729,7 +742,11 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
         return Met::Answered;
     std::vector<testserver::CTestServer*> faulted{&server};
     if (on.size() > 1) {
-        const uint32_t which = Pick(3);
+        uint32_t which = Pick(3);
+        // Where the second names its users its own way, its copies are the
+        // ones our faults leave to be told apart.
+        if (namingTheirOwn && which == 0)
+            which = 1;
         if (which == 1)
             faulted = {&second};
         else if (which == 2)
@@ -743,6 +760,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
                         : roll == 5 ? Fault::ResetAfter(0).Times(1)
                                     : Fault::ResetAfter(1 + Pick(10)).Times(1);
     faultCommand = command;
+    faultOnSecondOnly = faulted.size() == 1 && faulted.front() == &second;
     for (testserver::CTestServer* to : faulted)
         to->SetFault(command, fault);
     return met;
@@ -779,7 +797,8 @@ void SyncLawTest::OurCreate()
 {
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
-    truth.onBoth = twoServers && Pick(2) == 0;
+    // Where the second names ann its own way, every event of ours meets it.
+    truth.onBoth = twoServers && (namingTheirOwn || Pick(2) == 0);
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
@@ -816,6 +835,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.last = title;
     truth.oursLast = true;
     EditEventHere(truth.id, title);
+    truth.firstAnsweredOurs = false;
     if (!Online()) {
         truth.editedUnsent = true;
         return;
@@ -834,6 +854,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     }
     truth.otherChanged = false;
     truth.updateUnanswered = !answered;
+    truth.firstAnsweredOurs = !answered && faultOnSecondOnly;
 }
 
 void SyncLawTest::OurDelete(Truth& truth)
@@ -978,9 +999,14 @@ void SyncLawTest::Reconnect()
         Down();
     Log("reconnect");
     std::vector<std::string> expected;
-    for (const auto& [order, truth] : truths)
-        if (AsksAbout(truth))
+    for (const auto& [order, truth] : truths) {
+        if (!AsksAbout(truth))
+            continue;
+        if (truth.firstAnsweredOurs && !truth.editedUnsent)
+            mayAskAgain.insert(truth.ourTitle);
+        else
             expected.push_back(truth.ourTitle);
+    }
     ASSERT_TRUE(ConnectAndOpen());
     if (twoServers) {
         ASSERT_TRUE(ConnectSecond());
@@ -995,6 +1021,7 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
+        truth.firstAnsweredOurs = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -1051,6 +1078,11 @@ void SyncLawTest::CheckEnd()
             ++existing;
             EXPECT_EQ(here->GetInfo().GetTitle(), truth.last);
             EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+            // The cache keeps its names, however a server wrote them.
+            const auto ours = [&](int32_t name) { return name == ann || name == bob || name == dave; };
+            EXPECT_TRUE(std::all_of(here->GetAttendees().begin(), here->GetAttendees().end(), ours) &&
+                        ours(here->GetOwner()->GetID()))
+                << "the event names a name the cache took from a server's copy";
         }
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }
@@ -1065,13 +1097,32 @@ void SyncLawTest::CheckEnd()
     service.GetStore().GetEventIDsInRange(kLawRange, cached);  // false when there are none
     EXPECT_EQ(cached.size(), existing) << "an event twice in the cache, or one nobody made";
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    // In step with both: one more poll fetches none of the walk's events (a
+    // copy taken from one server is not the other's to fetch again).
+    const auto fetches = [&] {
+        size_t count = 0;
+        for (testserver::CTestServer* on : servers)
+            for (const int32_t command : {wire::kFetchEvents.number, wire::kFetchEvent.number})
+                for (const testserver::LoggedRequest& request : on->RequestsFor(command)) {
+                    const std::string body(request.body.begin(), request.body.end());
+                    count += std::any_of(truths.begin(), truths.end(), [&](const auto& each) {
+                        return each.second.exists && body.find(each.second.id) != std::string::npos;
+                    });
+                }
+        return count;
+    };
+    const size_t fetched = fetches();
+    Poll();
+    EXPECT_EQ(fetches(), fetched) << "a poll in step fetched an event again";
 }
 
 void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
 {
     seed = walkSeed;
-    twoServers = servers == Servers::Two;
+    twoServers = servers == Servers::Two || servers == Servers::TwoNamingTheirOwn;
     server.SetUpdateReplyVersion(servers == Servers::OneOfVersionOne ? 1 : 3);
+    namingTheirOwn = servers == Servers::TwoNamingTheirOwn;
+    second.SetOwnNamesFor(namingTheirOwn ? std::set<std::string>{"ann", "bob", "dave"} : std::set<std::string>{});
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
@@ -3459,8 +3510,9 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
     const bool longRun = std::getenv("QUENDRA_SYNC_LAW_SEEDS") != nullptr;
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s) {
-        for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
-            if (earlierBuilds && servers == Servers::Two)
+        for (const Servers servers :
+             {Servers::One, Servers::Two, Servers::TwoNamingTheirOwn, Servers::OneOfVersionOne}) {
+            if (earlierBuilds && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn))
                 continue;
             Walk(s, servers, 30);
             if (HasFailure())

@@ -31,13 +31,6 @@ namespace {
 
 using testserver::Fault;
 
-size_t Questions(const CScriptedPrompt& prompt)
-{
-    return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(), [](const auto& q) {
-        return (q.style & 0xF) == MB_YESNO || (q.style & 0xF) == MB_YESNOCANCEL;
-    }));
-}
-
 class WorkerServersTest : public ServersTest {
 protected:
     // An event of both servers a worker read, under its row id, and what
@@ -118,17 +111,6 @@ protected:
             here->CollectServerNames();
     }
 
-    // Both servers disconnected, the event gone from them and the cache.
-    void RemoveEverywhere(const std::string& id)
-    {
-        remote->Disconnect();
-        remote2->Disconnect();
-        server.RemoveEvent(id);
-        second.RemoveEvent(id);
-        if (TAutoPtr<CScheduleEvent> here = Cached(id))
-            service.RemoveEvent(here->GetID());
-    }
-
     ScopedTimeZone zone{"America/New_York"};
 };
 
@@ -169,8 +151,8 @@ TEST_F(WorkerServersTest, ARevisionRecordReadsWholeOrNotAtAll)
     event->GetInfo().SetRevision(7);
     service.AddEvent(*event);
     const std::string& id = event->GetInfo().GetUniqueID();
-    const std::pair<const char*, int32_t> rows[] = {{"5", 5},  {"5x", 7}, {" 5", 7},
-                                                    {"4294967301", 7}, {"", 7}, {"+5", 7}};
+    const std::pair<const char*, int32_t> rows[] = {{"5", 5},          {"5 4a2f", 5}, {"5x", 7}, {" 5", 7},
+                                                    {"4294967301", 7}, {"", 7},       {"+5", 7}, {"5x 4a2f", 7}};
     for (const auto& [record, revision] : rows) {
         service.ReplaceChangesSent(worker::kServerRevisionKind, id, "Second", record);
         EXPECT_EQ(worker::RevisionOn(*event, "Second"), revision) << '"' << record << '"';

@@ -1,5 +1,6 @@
 #include "tests/comm/support/ServersFixture.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "comm/CommThread.h"
@@ -75,6 +76,23 @@ bool ServersTest::AnythingOnRecord(const std::string& id)
 {
     return service.HasChangesSent(worker::kSentEvent, id) || service.HasChangesSent(worker::kCreatedOnServerKind, id) ||
            service.HasChangesSent(worker::kKeptHereKind, id);
+}
+
+void ServersTest::RemoveEverywhere(const std::string& id)
+{
+    remote->Disconnect();
+    remote2->Disconnect();
+    server.RemoveEvent(id);
+    second.RemoveEvent(id);
+    if (TAutoPtr<CScheduleEvent> here = Cached(id))
+        service.RemoveEvent(here->GetID());
+}
+
+size_t ServersTest::Questions(const CScriptedPrompt& prompt)
+{
+    return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(), [](const auto& q) {
+        return (q.style & 0xF) == MB_YESNO || (q.style & 0xF) == MB_YESNOCANCEL;
+    }));
 }
 
 void ServersTest::SendAndPollBoth()

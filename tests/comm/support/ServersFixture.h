@@ -27,6 +27,10 @@ protected:
     // Whether the cache keeps anything of the event's sends, per-server
     // revisions or per-server creates.
     bool AnythingOnRecord(const std::string& id);
+    // Both servers disconnected, the event gone from them and the cache.
+    void RemoveEverywhere(const std::string& id);
+    // The questions the prompt asked that answer Yes or No.
+    static size_t Questions(const CScriptedPrompt& prompt);
     // Sends what is pending (events, reminders) and polls both servers, as
     // a reconnect does.
     void SendAndPollBoth();

@@ -210,12 +210,20 @@ std::optional<std::vector<uint8_t>> EditedBytes(const std::vector<uint8_t>& stor
 
 std::vector<uint8_t> CTestServer::LongName(std::span<const uint8_t> user) const
 {
-    const auto known = m_namesByUser.find(FieldText(user.first(64)));
+    const std::string login = FieldText(user.first(64));
+    const auto known = m_namesByUser.find(login);
     if (known != m_namesByUser.end())
         return WithHeldPassword(known->second);
     std::vector<uint8_t> name;
     CWireWriter out(name);
-    out.Int32(4).Raw(user).Code(kKindPerson).Byte(0).Int32(0).Int32(0).Byte(0).Int32(0).Int64(0);
+    out.Int32(4);
+    if (m_ownNamesFor.count(login) > 0) {
+        const size_t length = std::min<size_t>(m_serverName.size(), 31);
+        out.Raw(user.first(64)).Raw(m_serverName.data(), length).Zeros(32 - length);
+    } else {
+        out.Raw(user);
+    }
+    out.Code(kKindPerson).Byte(0).Int32(0).Int32(0).Byte(0).Int32(0).Int64(0);
     return WithHeldPassword(name);
 }
 
@@ -1633,6 +1641,12 @@ void CTestServer::SetUpdateReplyVersion(int32_t version)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_updateReplyVersion = version;
+}
+
+void CTestServer::SetOwnNamesFor(std::set<std::string> users)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ownNamesFor = std::move(users);
 }
 
 void CTestServer::SetUpdateReplyAttendees(std::vector<std::string> users)

@@ -242,6 +242,10 @@ public:
     // The version of the event update reply: 1 carries no revision, 2 the
     // revision, 3 (the default) the attendees' flag too.
     void SetUpdateReplyVersion(int32_t version);
+    // Names the users it knows (their login names) with its own server name,
+    // whatever server name a client sent for them, as a server may that
+    // holds such a user's login too. Names AddName gave stay as given.
+    void SetOwnNamesFor(std::set<std::string> users);
     // The attendees' user names an update reply of version 3 carries (none:
     // the flag is 0).
     void SetUpdateReplyAttendees(std::vector<std::string> users);
@@ -299,6 +303,7 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_namesByUser;
     int32_t m_lastRevision = 1000;
     int32_t m_updateReplyVersion = 3;
+    std::set<std::string> m_ownNamesFor;
     std::vector<std::string> m_updateReplyAttendees;
     std::map<int32_t, std::pair<int64_t, std::vector<uint8_t>>> m_slips;
     std::map<uint32_t, std::map<int32_t, std::vector<uint8_t>>> m_catalogue;

@@ -1340,6 +1340,9 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             if (now.get() != &event)
                 event.CopyFrom(*now);
         } else {
+            // The reminder marks are the cache's own (the server's copy has
+            // none); now may be event itself.
+            worker::KeepLocalColumns(*fresh, *now);
             event.CopyFrom(*fresh);
             event.SetID(id);
             event.SetReconcileState(othersWait   ? int16_t{RS_Created}

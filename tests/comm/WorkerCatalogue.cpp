@@ -403,6 +403,50 @@ TEST_F(WorkerCatalogueTest, AReminderFromTheServerMarksItsEventForItsName)
     EXPECT_FALSE(marked()) << "the reminder deleted elsewhere";
 }
 
+// The mark is the cache's own: a server's copy taken over another user's
+// change keeps it, whether the user's check took it (opening or moving the
+// event) or the worker's update was answered "take the server's".
+TEST_F(WorkerCatalogueTest, AMarkedEventTakenByTheUsersCheckKeepsItsMark)
+{
+    for (const bool editedHere : {false, true}) {
+        SCOPED_TRACE(editedHere ? "the worker's update answered Yes" : "the user's check");
+        TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
+        const std::string eventID = event->GetInfo().GetUniqueID();
+        const std::string alarmID = editedHere ? "al-edit" : "al-check";
+        server.PutAlarm(alarmID, {AlarmReply(alarmID, 1, eventID, {{"ann", 1}}), 1, {}});
+        server.SetCounter(testserver::kEvents, editedHere ? 3 : 1);
+        server.SetCounter(testserver::kReminders, editedHere ? 2 : 1);
+        const TimeRange days(CDateTime(int64_t{0}), CDateTime(int64_t{10 * kDay}));
+        ASSERT_TRUE(ConnectAndOpen());
+        PollAll(days, CIDList{ann});
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Cached(eventID)->HasReminderMark(ann));
+
+        event->GetInfo().SetTitle("Launch moved");
+        event->GetInfo().SetRevision(2);
+        server.PutEvent(*event, "ann");
+        CScriptedPrompt answering({IDYES});
+        TAutoPtr<CScheduleEvent> cached = Cached(eventID);
+        if (editedHere) {
+            cached->GetInfo().SetTitle("Launch here");
+            cached->SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(*cached);
+            service.SetEventReconciled(*cached, RS_Changed);
+            server.SetCounter(testserver::kEvents, 4);
+            PollAll(days, CIDList{ann});
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(answering.Questions().size(), 1u);
+        } else {
+            EXPECT_EQ(remote->CheckEventForUpdates(*cached), 1);
+        }
+        cached = Cached(eventID);
+        ASSERT_EQ(cached->GetInfo().GetTitle(), "Launch moved");
+        EXPECT_EQ(cached->GetReconcileState(), RS_InStep);
+        EXPECT_TRUE(cached->HasReminderMark(ann));
+        remote->Disconnect();
+    }
+}
+
 TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)
 {
     server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});

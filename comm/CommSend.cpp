@@ -553,6 +553,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     const bool attendees = reply->version > 2 && reply->hasAttendees;
     // This server met our change: a "keep ours" noted for it is used up.
     service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
     // A create another server may still wait for: this one holds that form
     // (noted before the list is left, as for the create).
     if (heldAsCreate)

@@ -173,8 +173,10 @@ struct EventSync {
     // this server's revision of its own.
     static void Stored(CCommThread& worker, const Object& event, const std::unordered_set<std::string>& perServer)
     {
-        if (perServer.count(event.GetInfo().GetUniqueID()) || worker::OnSeveralServers(event))
+        if (perServer.count(event.GetInfo().GetUniqueID()) || worker::OnSeveralServers(event)) {
             worker::NoteRevisionOn(event, worker.GetServer().GetName(), event.GetInfo().GetRevision());
+            worker::NoteTakenFrom(event, worker.GetServer().GetName());
+        }
     }
     static std::unordered_set<std::string> KeptPerServer() { return worker::WithRevisionsPerServer(); }
     // Held while an event is read, changed and stored whole: a user's edit
@@ -1224,6 +1226,13 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             worker::Settle(worker::kSentEvent, uniqueID, serverName);
         return true;
     }
+    // The copy the cache took from another server of its names: what is
+    // changed here was made over it.
+    const int16_t stateRead = event.GetReconcileState();
+    if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(uniqueID, serverName, FormOfCopy(*fresh))) {
+        worker::StoreRevision(event, revision, serverName);
+        return true;
+    }
     // Not ours, and another revision than the one our change was made on:
     // someone changed it on the server. One revision past ours, exactly one
     // change that is not ours came in, so ours never arrived; further on, the
@@ -1355,6 +1364,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     if (changedMeanwhile)
         return checkAgain();
     worker::NoteRevisionOn(event, serverName, revision);
+    worker::NoteTakenFrom(event, serverName);
     if (othersWait)
         worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
     else
@@ -1404,6 +1414,11 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
                 event->SetReconcileState(RS_InStep);
                 event->SetStoreMode(CScheduleEvent::SM_FullSilent);
                 service.AddEvent(*event);
+                if (worker::OnSeveralServers(*event)) {
+                    const std::string serverName = ContactedName();
+                    worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
+                    worker::NoteTakenFrom(*event, serverName);
+                }
                 if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
                     return false;
             }

@@ -149,6 +149,19 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
 // Whether that change (its form for the server) was kept so; the note goes.
 bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
 
+// The cache took one server's copy of an event on several servers (a check,
+// a fetch, the event of a reminder) while another server's copy was not
+// met: another's change that reached every server, or another's new event.
+// Noted for each other server of its names, with the form of the copy for
+// that server: a copy of that form there is the one taken, not a change the
+// cache does not know, and a change made here since was made over it. It
+// goes once that server's copy is met (taken, or our change answered).
+inline constexpr int16_t kTakenElsewhereKind = 204;
+void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
+// Whether the server's copy, of that form, is the one the cache took from
+// another server; the note goes when it is.
+bool TakenElsewhere(const std::string& uniqueID, const std::string& serverName, const std::string& copyForm);
+
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);
 // The revision of the event on that server: its own when one is kept, the

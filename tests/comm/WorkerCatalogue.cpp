@@ -271,31 +271,6 @@ TEST_F(WorkerCatalogueTest, OnlyChangedNewAndDroppedSlipsTouchTheCache)
     EXPECT_TRUE(sawProgress);
 }
 
-// A reminder in the form the server sends.
-std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
-                                const std::vector<std::pair<std::string, int16_t>>& recipients)
-{
-    std::vector<uint8_t> bytes;
-    CWireWriter out(bytes);
-    out.Int32(2).Int32(2).Int32(revision).Int64(5 * kDay - 1800).Int64(5 * kDay);
-    out.Byte(0).Byte(1).Byte(0).LongText("").Int32(1800).LongText(uniqueID);
-    out.Int16(1).LongText(eventID).Int32(static_cast<int32_t>(recipients.size()));
-    for (const auto& [text, type] : recipients)
-        out.LongText(text).Int16(type);
-    out.Int64(kDay);
-    for (int i = 0; i < 2; ++i) {
-        CScheduleName name;
-        name.SetUser(CUser("ann", "TestServer"));
-        name.SetKind(CScheduleName::kKindPerson);
-        MemoryArchive archive;
-        CQDStream stream(&archive);
-        name.WriteEx(stream, 1);  // the long form
-        out.Raw(archive.Detach());
-    }
-    out.Int16(0);
-    return bytes;
-}
-
 TEST_F(WorkerCatalogueTest, RemindersBringTheirEventsAndContactsAndDroppedOnesLeave)
 {
     // The server's event for the new reminder names a contact the client

@@ -1305,4 +1305,63 @@ TEST_F(WorkerServersTest, TheSecondServerAsksOnceAboutTheCopyTheFirstTook)
     }
 }
 
+// The cache takes an event of both servers from one server alone: the
+// check before the user opens it (on the acting name's server) after
+// another's change reached both, or another's new event in one server's
+// poll while the other is away, or loaded for ann's reminder of it. An edit
+// made here over that copy is ours on the other server too, whose copy is
+// the one taken: nobody is asked, and the edit reaches both.
+TEST_F(WorkerServersTest, AnEditOverACopyTakenFromOneServerIsAskedAboutOnNeither)
+{
+    enum class Way { CheckBeforeOpen, PollWhileTheOtherIsAway, ReminderLoadsIt };
+    for (const Way way : {Way::CheckBeforeOpen, Way::PollWhileTheOtherIsAway, Way::ReminderLoadsIt}) {
+        SCOPED_TRACE(way == Way::CheckBeforeOpen           ? "the check before an open"
+                     : way == Way::PollWhileTheOtherIsAway ? "one server's poll"
+                                                           : "the event of a reminder");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit
+        std::string id;
+        if (way == Way::CheckBeforeOpen) {
+            id = CreateHere({ann, dave}, "Ours");
+            ASSERT_TRUE(WaitBothIdle());
+            for (testserver::CTestServer* on : {&server, &second})
+                ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+            TAutoPtr<CScheduleEvent> opened = Cached(id);
+            EXPECT_EQ(remote->CheckEventForUpdates(*opened), 1);
+        } else {
+            TAutoPtr<CScheduleEvent> theirs;
+            theirs.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
+            id = theirs->GetInfo().GetUniqueID();
+            for (testserver::CTestServer* on : {&server, &second}) {
+                on->SetLastRevision(on->LastRevision() + 1);
+                theirs->GetInfo().SetRevision(on->LastRevision());
+                on->PutEvent(*theirs, on == &server ? "ann" : "dave");
+            }
+            if (way == Way::PollWhileTheOtherIsAway) {
+                remote2->Disconnect();
+                PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, true);
+            } else {
+                // A poll of days the event is not in: the reminder brings it.
+                server.PutAlarm("al-" + id, {AlarmReply("al-" + id, 1, id, {{"ann", 1}}), 1, {}});
+                server.SetCounter(testserver::kReminders, server.LastRevision());
+                PollAll(TimeRange(CDateTime(20 * kDay), CDateTime(30 * kDay)), CIDList{ann}, true);
+            }
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        ASSERT_TRUE(Cached(id));
+        ASSERT_EQ(Cached(id)->GetInfo().GetTitle(), "Theirs");
+        EditEventHere(id, "Mine");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        ExpectEverywhere(id, "Mine");
+        RemoveEverywhere(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

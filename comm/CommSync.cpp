@@ -1198,7 +1198,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // copy a "Yes" took here: the list of servers still to be told lives
         // in memory, and the next start or connect sends to all of them. The
         // update compares the form with what it would send.
-        if (ownForm != nullptr && (IsOwnSend(*fresh) || worker::OnSeveralServers(event)))
+        if (ownForm != nullptr &&
+            (IsOwnSend(*fresh) || worker::OnSeveralServers(event) || event.GetReconcileState() == RS_Created))
             *ownForm = worker::ReadForm(*fresh);
         return true;
     }

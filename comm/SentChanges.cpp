@@ -447,6 +447,26 @@ std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::str
     return kept.front();
 }
 
+std::vector<std::string> CreateStillAwaited(const CScheduleEvent& event, const std::string& serverName)
+{
+    std::vector<std::string> awaited;
+    if (event.GetReconcileState() != RS_Created || event.IsDeleted())
+        return awaited;
+    IScheduleServer& service = Service();
+    for (int32_t id : event.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        if (name && !name->HasServerName()) {
+            awaited.emplace_back();
+            break;
+        }
+    }
+    for (const std::string& server : event.AttendeeServerNames())
+        if (server != serverName && !CreatedOn(event.GetInfo().GetUniqueID(), server))
+            awaited.push_back(server);
+    return awaited;
+}
+
 void ForgetCreates(const CScheduleEvent& event)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();

@@ -178,6 +178,14 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form);
 std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName);
 void ForgetCreates(const CScheduleEvent& event);
+// The servers of the names of a create made here that still wait for it,
+// beside serverName (answering it now) and those that confirmed it; an empty
+// name stands for a name bound to no server, whose server is away (the
+// start keeps the current server alone, and the others' names are bound to
+// no server until that server is added again). The event stays a create
+// while any waits, a server that has it getting updates, and goes to each
+// as a create once it is back. Empty for an event that is no create.
+std::vector<std::string> CreateStillAwaited(const CScheduleEvent& event, const std::string& serverName);
 // Our create that the server holds as another user changed it since (its
 // copy is none of our sends): whether the cache holds a change made here
 // too, which the user is asked about. Of several unanswered creates only

@@ -118,6 +118,23 @@ protected:
             here->CollectServerNames();
     }
 
+    // The start keeps the current server alone (the others and their names'
+    // bindings go), back: the user connects to the second again as the
+    // Connect to Server dialog does (the server and its standard names
+    // added, the entry listed).
+    void ReAddSecondAsTheDialogDoes(bool back)
+    {
+        if (!back) {
+            remote2->Disconnect();
+            app.contactedServers.erase("Second");
+            ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+            return;
+        }
+        service.AddServer(*remote2);
+        contacted2->CreateStandardNames();
+        app.contactedServers["Second"] = contacted2.get();
+    }
+
     // Both servers disconnected, the event gone from them and the cache.
     void RemoveEverywhere(const std::string& id)
     {
@@ -1362,6 +1379,36 @@ TEST_F(WorkerServersTest, AnEditOverACopyTakenFromOneServerIsAskedAboutOnNeither
         if (HasFatalFailure())
             return;
     }
+}
+
+// An event of both servers made while the second was away, which the first
+// took. The program ends and starts again: the start keeps only the current
+// server (the second's names are bound to no server until it is back) and
+// sends the first what is pending; the user then connects to the second
+// again as the Connect to Server dialog does. The second gets the create,
+// and its poll keeps the event.
+TEST_F(WorkerServersTest, ACreateTheSecondServerMissedReachesItAfterARestart)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "Made");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(server, id), "Made");
+    remote->Disconnect();
+    StartAgainOnTheFile(id);
+    ReAddSecondAsTheDialogDoes(false);
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    ASSERT_TRUE(Cached(id));
+    ReAddSecondAsTheDialogDoes(true);
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    ASSERT_TRUE(Cached(id)) << "the second server's poll dropped it";
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    ExpectEverywhere(id, "Made");
+    EXPECT_EQ(server.RequestsFor(wire::kCreateEvent.number).size(), 1u);
+    EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 0u) << "the first server's copy sent again";
 }
 
 }  // namespace

@@ -243,6 +243,13 @@ protected:
     SyncLawTest()
     {
         bob = AddName("bob");
+        // The second server lists its user, as a server does: a server
+        // added again binds its names once more by that list.
+        {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.GetName(dave));
+            second.AddName(*name);
+        }
         prompt.decide = [this](const std::string& text) { return Decide(text); };
         prompt.gone = [this] { return Killed(); };
         // No fault of the walk needs the time-out (each ends its connection
@@ -334,7 +341,44 @@ private:
     void Poll();
     void Down();
     void Reconnect();
-    void Restart();
+    // The program ends and starts again. As the start does, it keeps the
+    // current server alone (the second, and its names' binding, go) when
+    // asTheStartDoes: the reconnect then connects the first, sends it what
+    // is pending, and adds the second again as the Connect to Server dialog
+    // does.
+    void Restart(bool asTheStartDoes = false);
+    // The second server goes away alone, the first staying connected; it is
+    // back at the next reconnect.
+    void SecondAway();
+    // The user opens (moves, edits) an event in step here: the window's
+    // check on the acting name's server, the first, takes its copy where
+    // another changed it; now and then the user edits it then.
+    void OpenStep(Truth& truth);
+    // Each event with a reminder of ours carries its bell (the mark the
+    // views draw by, which the frame finds the reminder by).
+    void CheckBells()
+    {
+        for (const auto& [order, reminder] : reminderTruths) {
+            const Truth& truth = truths.at(reminder.event);
+            if (!reminder.exists || !truth.exists || !truth.inCache)
+                continue;
+            TAutoPtr<CAlarm> alarm;
+            alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
+            TAutoPtr<CScheduleEvent> event = Cached(truth.id);
+            if (alarm && event)
+                EXPECT_TRUE(event->HasReminderMark(ann)) << truth.label << " lost its bell";
+        }
+    }
+    // Whether a reminder of ours is on the event.
+    bool HasReminderOfOurs(const Truth& truth) const
+    {
+        for (const auto& [order, reminder] : reminderTruths)
+            if (reminder.exists && truths.at(reminder.event).id == truth.id)
+                return true;
+        return false;
+    }
+    // The second server added again, as the Connect to Server dialog does.
+    void ReAddSecond();
     void CheckEnd();
 
     // ---- contacts ----
@@ -678,6 +722,8 @@ private:
     uint32_t seed = 0;
     bool twoServers = false;
     bool online = false;
+    bool secondAway = false;     // the first connected, the second not
+    bool secondRemoved = false;  // by the start, until the dialog adds it again
     size_t lostBefore = 0;
     int titles = 0;
     int32_t bob = 0;
@@ -736,7 +782,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
     if (roll < 4)
         return Met::Answered;
     std::vector<testserver::CTestServer*> faulted{&server};
-    if (on.size() > 1) {
+    if (on.size() > 1 && !secondAway) {
         const uint32_t which = Pick(3);
         if (which == 1)
             faulted = {&second};
@@ -802,9 +848,11 @@ void SyncLawTest::OurCreate()
     service.AddEvent(*event);
     service.SetEventReconciled(*event, RS_Created);
     truth.id = event->GetInfo().GetUniqueID();
-    truth.create = met == Met::Answered   ? Truth::Create::Confirmed
-                   : met == Met::NeverArrived ? Truth::Create::NotReached
-                                              : Truth::Create::Reached;
+    truth.create = met == Met::Answered && !(truth.onBoth && secondAway) ? Truth::Create::Confirmed
+                   : met == Met::NeverArrived                              ? Truth::Create::NotReached
+                                                                           : Truth::Create::Reached;
+    if (truth.onBoth && secondAway && Online())
+        Log("  (the second server is away: it gets the create when it is back)");
     truth.onServer = met != Met::NeverArrived;
     truths[static_cast<int>(truths.size())] = truth;
     if (Online()) {
@@ -905,6 +953,8 @@ void SyncLawTest::OtherEdit(Truth& truth)
     // one), and hold the same one after.
     TAutoPtr<CScheduleEvent> sent;
     for (testserver::CTestServer* on : ServersOf(truth))
+        ASSERT_TRUE(on->GetEvent(truth.id)) << (on == &server ? "not on the first server" : "not on the second server");
+    for (testserver::CTestServer* on : ServersOf(truth))
         ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
             if (!sent) {
                 event.GetInfo().SetTitle(title);
@@ -960,6 +1010,7 @@ void SyncLawTest::Poll()
     ASSERT_TRUE(WaitBothIdle());
     ExpectAsked({});
     RemindersMet();
+    CheckBells();
     for (auto& [order, truth] : truths) {
         if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
             continue;
@@ -978,6 +1029,44 @@ void SyncLawTest::Down()
     if (twoServers)
         remote2->Disconnect();
     online = false;
+    secondAway = false;
+}
+
+void SyncLawTest::SecondAway()
+{
+    Log("the second server goes away alone");
+    remote2->Disconnect();
+    secondAway = true;
+}
+
+void SyncLawTest::ReAddSecond()
+{
+    Log("the user connects to the second server again (the Connect to Server dialog)");
+    service.AddServer(*remote2);
+    contacted2->CreateStandardNames();
+    app.contactedServers["Second"] = contacted2.get();
+    // A server object of its own: nothing of the server fetched yet.
+    for (int kind = 0; kind < CK_Count; ++kind)
+        remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+    secondRemoved = false;
+}
+
+void SyncLawTest::OpenStep(Truth& truth)
+{
+    Log("the user opens " + truth.label + ": the check on the first server" +
+        (truth.otherChanged ? " takes another's change" : ""));
+    TAutoPtr<CScheduleEvent> opened = Cached(truth.id);
+    ASSERT_TRUE(opened);
+    remote->CheckEventForUpdates(*opened);
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    CheckBells();
+    if (truth.otherChanged) {
+        truth.ourTitle = truth.last;
+        truth.otherChanged = false;
+    }
+    if (Pick(2) == 0)
+        OurEdit(truth);
 }
 
 void SyncLawTest::Reconnect()
@@ -990,15 +1079,22 @@ void SyncLawTest::Reconnect()
         if (AsksAbout(truth))
             expected.push_back(truth.ourTitle);
     ASSERT_TRUE(ConnectAndOpen());
+    if (secondRemoved) {
+        // The start's own pass: the first server alone.
+        SendAndPollBoth();
+        ReAddSecond();
+    }
     if (twoServers) {
         ASSERT_TRUE(ConnectSecond());
     }
     online = true;
+    secondAway = false;
     SendAndPollBoth();
     ContactsAtConnect(expected);
     ExpectAsked(expected);
     ContactsMet();
     RemindersMet();
+    CheckBells();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
@@ -1009,9 +1105,15 @@ void SyncLawTest::Reconnect()
     }
 }
 
-void SyncLawTest::Restart()
+void SyncLawTest::Restart(bool asTheStartDoes)
 {
-    Log("the program ends and starts again");
+    Log(std::string("the program ends and starts again") +
+        (asTheStartDoes ? " (the start keeps the first server alone)" : ""));
+    if (asTheStartDoes) {
+        app.contactedServers.erase("Second");
+        ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+        secondRemoved = true;
+    }
     service.ClearEventCache();
     service.ClearContactCache();
     // The lists of servers still to be told are the program's memory: a
@@ -1088,6 +1190,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     reminderTruths.clear();
     titles = 0;
     atTheEnd = false;
+    secondAway = secondRemoved = false;
     movedOnly.clear();
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
@@ -1107,6 +1210,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
+    if (secondRemoved)
+        ReAddSecond();
     if (children)
         StopChildren();
     Down();
@@ -1143,6 +1248,34 @@ void SyncLawTest::Steps(int count)
                 IdentityAway();
             continue;
         }
+        // One server away alone; a user's open of an event, its check taking
+        // another's change (then, now and then, an edit).
+        if (twoServers && !children && online && !secondAway && Pick(14) == 0) {
+            SecondAway();
+            continue;
+        }
+        if (!children && !earlierBuilds && online && Pick(10) == 0) {
+            std::vector<Truth*> settled;
+            for (Truth* truth : ours)
+                if (truth->exists && truth->onServer && truth->create == Truth::Create::Confirmed &&
+                    !truth->PendingHere() && !truth->revisionWiped)
+                    settled.push_back(truth);
+            // Those another changed since are where the check takes a copy:
+            // picked first most of the time, those with a reminder of ours
+            // (whose mark the copy must keep) before them.
+            std::vector<Truth*> changed, reminded;
+            for (Truth* truth : settled)
+                if (truth->otherChanged) {
+                    changed.push_back(truth);
+                    if (HasReminderOfOurs(*truth))
+                        reminded.push_back(truth);
+                }
+            if (!changed.empty() && Pick(4) != 0)
+                settled = reminded.empty() || Pick(2) == 0 ? changed : reminded;
+            if (!settled.empty())
+                OpenStep(*settled[Pick(static_cast<uint32_t>(settled.size()))]);
+            continue;
+        }
         if (Pick(3) == 0) {
             ContactStep();
             continue;
@@ -1165,7 +1298,10 @@ void SyncLawTest::Steps(int count)
             continue;
         }
         if (Pick(children ? 16 : 12) == 0) {
-            KillStep();
+            // (Not while the start has the second server removed: a kill's
+            // connect adds no server.)
+            if (!secondRemoved)
+                KillStep();
             continue;
         }
         if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
@@ -1190,7 +1326,7 @@ void SyncLawTest::Steps(int count)
         else if (roll < 18)
             online ? Down() : Reconnect();
         else if (roll < 19 && !online)
-            Restart();
+            Restart(twoServers && !children && Pick(2) == 0);
         else if (!online)
             Reconnect();
     }
@@ -3302,6 +3438,9 @@ void SyncLawTest::ReminderStep()
         alarm->NextOccurance = event->GetInfo().GetStart() - advance;
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
+        // The bell the views draw: the frame marks the event for the name.
+        event->SetReminderMark(ann, 1);
+        service.UpdateEvent(*event);
         alarm->SendPendingChange();
         // Now and then the user opens its editor as the create goes, and
         // saves a change there some steps later (drawn from the advance, so
@@ -3445,6 +3584,7 @@ void SyncLawTest::CheckReminders()
         EXPECT_EQ(here->Reconciled, RS_InStep);
         TAutoPtr<CScheduleEvent> event = Cached(truth.id);
         ASSERT_TRUE(event);
+        EXPECT_TRUE(event->HasReminderMark(ann)) << "its event lost its bell";
         const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
         EXPECT_EQ(here->EventOccuranceUtc(), start) << "the occurrence it reminds of";
         EXPECT_EQ(here->NextOccuranceUtc(), start - reminder.advance) << "when it fires";

@@ -133,6 +133,9 @@ protected:
         service.AddServer(*remote2);
         contacted2->CreateStandardNames();
         app.contactedServers["Second"] = contacted2.get();
+        // A server object of its own: nothing of the server fetched yet.
+        for (int kind = 0; kind < CK_Count; ++kind)
+            remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
     }
 
     // Both servers disconnected, the event gone from them and the cache.

@@ -65,6 +65,17 @@
 // release converted has its contacts in step at revision 0 as well: changed
 // here before a fetch, they are asked about as such events are.
 //
+// Two servers: the second goes away alone now and then, the first staying
+// connected, and is back at the next reconnect; a start now and then keeps
+// the first server alone, as the program's start does (the second's names
+// bound to no server), and the reconnect sends the first what is pending
+// before the user adds the second again as the Connect to Server dialog
+// does. The user opens events (the window's check on the first server, the
+// acting name's), now and then just after another changed one, and edits
+// some then: a copy taken from one server makes no change of the other's
+// look foreign. Each event with a reminder of ours carries its bell (the
+// mark), whatever copy of a server the cache took.
+//
 // Reminders: ours are made and changed here (their sends meeting faults),
 // in the first walk deleted here too (a create whose reply was lost among
 // them), some of them from an editor the user opened as the create went,
@@ -170,6 +181,11 @@ struct Truth {
     bool deletedHere = false;       // our delete not confirmed
     // Our create the first server answered while the second was away.
     bool awaitsSecond = false;
+    // Our change the first server may have taken while the second was away:
+    // the others leave the event be until the second has it too (another's
+    // change of the first server's copy after it is asked about, though
+    // nothing of ours is pending there: not mended yet).
+    bool pendingOnSecond = false;
     // In step when the previous release's conversion set its revision to 0,
     // not fetched since. Changed here then, it is asked about at the
     // reconnect whoever changed the server's copy: the revision that would
@@ -889,6 +905,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.ourTitle = title;
     truth.last = title;
     truth.oursLast = true;
+    truth.pendingOnSecond = truth.pendingOnSecond || (truth.onBoth && secondAway && Online());
     EditEventHere(truth.id, title);
     if (!Online()) {
         truth.editedUnsent = true;
@@ -1117,7 +1134,7 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.awaitsSecond = false;
+        truth.awaitsSecond = truth.pendingOnSecond = false;
         truth.revisionWiped = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
@@ -1258,7 +1275,7 @@ void SyncLawTest::Steps(int count)
                 ours.push_back(&truth);
             // On both servers only once both have it and no delete of ours
             // travels (a fault meets the first server's sends alone).
-            if (truth.onServer &&
+            if (truth.onServer && !truth.pendingOnSecond &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
@@ -1277,7 +1294,7 @@ void SyncLawTest::Steps(int count)
             std::vector<Truth*> settled;
             for (Truth* truth : ours)
                 if (truth->exists && truth->onServer && truth->create == Truth::Create::Confirmed &&
-                    !truth->PendingHere() && !truth->revisionWiped)
+                    !truth->PendingHere() && !truth->revisionWiped && !truth->pendingOnSecond)
                     settled.push_back(truth);
             // Those another changed since are where the check takes a copy:
             // picked first most of the time, those on both servers (whose

@@ -22,7 +22,15 @@
 //   the cache knows for it (answered there while another server waits) is
 //   not sent there again by a later run;
 // - a fetched copy stored in step, or a server copy taken in a check,
-//   settles the records of that server;
+//   settles the records of that server; for an event on several servers,
+//   the copy taken from one (a check, a fetch, the event of a reminder) is
+//   noted for each other server of its names: a copy of that form there is
+//   the one taken, and a change made here since was made over it (no
+//   question); the cache's reminder marks stay on every copy taken;
+// - a create stays a create while a server of its names still waits for it,
+//   also one whose names are bound to no server since the start kept the
+//   current server alone: the last answer sends it to the servers known
+//   again, and a later connect to those that are back;
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its

@@ -435,7 +435,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // the worker that empties it forgets every server's note. A program
         // ended after the note sends this server updates from then on.
         const std::string heldForm = asSent ? worker::SentForm(*event, server) : worker::kNoForm;
-        const std::vector<std::string> awaited = worker::CreateStillAwaited(*now, server);
+        const std::vector<std::string> awaited = worker::ChangeStillAwaited(*now, server);
         if (several || !awaited.empty())
             worker::NoteCreatedOn(uniqueID, server, heldForm);
         // Where the update or the delete below is to bring this server the
@@ -568,7 +568,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     std::optional<std::vector<uint8_t>> inStep;
     if (asSent && !event->IsDeleted())
         inStep = InStepIfAsSent(*event, bytes, field);
-    const std::vector<std::string> awaited = worker::CreateStillAwaited(*event, serverName);
+    const std::vector<std::string> awaited = worker::ChangeStillAwaited(*event, serverName);
     const bool heldAsCreate = event->GetReconcileState() == RS_Created && (several || !awaited.empty());
     const bool attendees = reply->version > 2 && reply->hasAttendees;
     // This server met our change: a "keep ours" noted for it is used up.

@@ -447,10 +447,10 @@ std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::str
     return kept.front();
 }
 
-std::vector<std::string> CreateStillAwaited(const CScheduleEvent& event, const std::string& serverName)
+std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const std::string& serverName)
 {
     std::vector<std::string> awaited;
-    if (event.GetReconcileState() != RS_Created || event.IsDeleted())
+    if (event.GetReconcileState() == RS_InStep || event.IsDeleted())
         return awaited;
     IScheduleServer& service = Service();
     for (int32_t id : event.GetAttendees()) {
@@ -461,6 +461,8 @@ std::vector<std::string> CreateStillAwaited(const CScheduleEvent& event, const s
             break;
         }
     }
+    if (event.GetReconcileState() != RS_Created)
+        return awaited;
     for (const std::string& server : event.AttendeeServerNames())
         if (server != serverName && !CreatedOn(event.GetInfo().GetUniqueID(), server))
             awaited.push_back(server);

@@ -28,9 +28,10 @@
 //   the one taken, and a change made here since was made over it (no
 //   question); the cache's reminder marks stay on every copy taken;
 // - a create stays a create while a server of its names still waits for it,
-//   also one whose names are bound to no server since the start kept the
-//   current server alone: the last answer sends it to the servers known
-//   again, and a later connect to those that are back;
+//   and any change stays pending while a name of the event is bound to no
+//   server since the start kept the current server alone: the last answer
+//   sends a create to the servers known again, and a later connect sends
+//   what is pending to those that are back;
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its
@@ -186,14 +187,15 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form);
 std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName);
 void ForgetCreates(const CScheduleEvent& event);
-// The servers of the names of a create made here that still wait for it,
-// beside serverName (answering it now) and those that confirmed it; an empty
-// name stands for a name bound to no server, whose server is away (the
-// start keeps the current server alone, and the others' names are bound to
-// no server until that server is added again). The event stays a create
-// while any waits, a server that has it getting updates, and goes to each
-// as a create once it is back. Empty for an event that is no create.
-std::vector<std::string> CreateStillAwaited(const CScheduleEvent& event, const std::string& serverName);
+// The servers of the event's names that still wait for the change made
+// here, beside serverName (answering it now): for a create, those that did
+// not confirm it; for any change, an empty name stands for a name bound to
+// no server, whose server is away (the start keeps the current server alone,
+// and the others' names are bound to no server until that server is added
+// again). The event stays pending while any waits (a create stays a create,
+// a server that has it getting updates) and goes to each once it is back.
+// Empty for an event with nothing pending or deleted here.
+std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const std::string& serverName);
 // Our create that the server holds as another user changed it since (its
 // copy is none of our sends): whether the cache holds a change made here
 // too, which the user is asked about. Of several unanswered creates only

@@ -130,6 +130,15 @@ protected:
             ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
             return;
         }
+        // The server lists its user, as a server does: its names are bound
+        // again by that list.
+        if (!daveListed) {
+            CScheduleName name;
+            name.SetUser(CUser("dave", "Second"));
+            name.SetKind(CScheduleName::kKindPerson);
+            second.AddName(name);
+            daveListed = true;
+        }
         service.AddServer(*remote2);
         contacted2->CreateStandardNames();
         app.contactedServers["Second"] = contacted2.get();
@@ -150,6 +159,7 @@ protected:
     }
 
     ScopedTimeZone zone{"America/New_York"};
+    bool daveListed = false;
 };
 
 // Each server numbers its own revisions: an edit confirmed by both, then
@@ -1412,6 +1422,30 @@ TEST_F(WorkerServersTest, ACreateTheSecondServerMissedReachesItAfterARestart)
     ExpectEverywhere(id, "Made");
     EXPECT_EQ(server.RequestsFor(wire::kCreateEvent.number).size(), 1u);
     EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 0u) << "the first server's copy sent again";
+}
+
+// The same start with an edit of an event of both servers made offline: the
+// first server takes it at the start, the second once it is added again.
+TEST_F(WorkerServersTest, AnEditMadeOfflineReachesTheSecondServerAddedAgainAfterARestart)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "Made");
+    ASSERT_TRUE(WaitBothIdle());
+    remote->Disconnect();
+    remote2->Disconnect();
+    EditEventHere(id, "Edited");
+    StartAgainOnTheFile(id);
+    ReAddSecondAsTheDialogDoes(false);
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    ReAddSecondAsTheDialogDoes(true);
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    ExpectEverywhere(id, "Edited");
 }
 
 }  // namespace

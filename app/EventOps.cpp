@@ -324,12 +324,11 @@ CScheduleEvent* ReturnSplit(TAutoPtr<CScheduleEvent>& split)
 CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int32_t owner, CScheduleEvent& event,
                                                  const CEventOccurance& given, bool copy, bool future)
 {
+    // By the reminder itself, not the event's mark, which may have been lost.
     TAutoPtr<CAlarm> alarm;
-    if (event.HasReminderMark(owner)) {
-        int32_t alarmID = 0;
-        if (m_service->GetAlarmIDByItemAndName(event.GetID(), owner, alarmID))
-            alarm.Reset(m_service->GetAlarm(alarmID));
-    }
+    int32_t alarmID = 0;
+    if (m_service->GetAlarmIDByItemAndName(event.GetID(), owner, alarmID))
+        alarm.Reset(m_service->GetAlarm(alarmID));
     TAutoPtr<CScheduleName> ownerName;
     ownerName.Reset(m_service->GetName(owner));
     if (ownerName)
@@ -404,7 +403,7 @@ bool CQuendraApp::RemoveNameFromEvent(const std::string& server, int32_t nameID,
         return false;
     UpdateEvent(server, nameID, event, true);
     int32_t alarmID = 0;
-    if (event.HasReminderMark(nameID) && m_service->GetAlarmIDByItemAndName(event.GetID(), nameID, alarmID)) {
+    if (m_service->GetAlarmIDByItemAndName(event.GetID(), nameID, alarmID)) {
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(m_service->GetAlarm(alarmID));
         if (alarm) {

@@ -961,9 +961,12 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
     }
     checker.Apply(event);
     StampEdit(event, acting);
+    // The reminder is looked up whether or not the event is marked for it: a
+    // mark lost on the way (a server's copy taken without it) must not leave
+    // the reminder at the old time; rebuilt from it, the mark is back.
     int32_t alarmID = 0;
     TAutoPtr<CAlarm> alarm;
-    if (event.HasReminderMark(actingID) && service.GetAlarmIDByItemAndName(event.GetID(), actingID, alarmID))
+    if (service.GetAlarmIDByItemAndName(event.GetID(), actingID, alarmID))
         alarm.Reset(service.GetAlarm(alarmID));
     if (alarm) {
         alarm->RebuildRecipients(event, true);

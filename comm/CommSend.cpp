@@ -210,6 +210,21 @@ bool CCommThread::IsOwnSend(CContact& fetched)
 
 namespace {
 
+// A create answered by the last server of its list while servers of its
+// names still wait for it (the list was made while their names were bound
+// to no server): it goes to each of them known now as a create. One whose
+// server is still away gets it from a later connect's pass, which makes the
+// list afresh. Called with no lock held (the application's comes first).
+void SendCreateToAwaited(CScheduleEvent& event, const std::vector<std::string>& awaited)
+{
+    if (std::all_of(awaited.begin(), awaited.end(), [](const std::string& server) { return server.empty(); }))
+        return;
+    for (const std::string& server : event.CollectServerNames())
+        if (std::find(awaited.begin(), awaited.end(), server) == awaited.end())
+            event.RemoveServerName(server);
+    event.SendPendingChange(false);
+}
+
 std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->GetUser().GetName() : std::string(); }
 
 // Whether the server's copy under the unique id of a create of ours that the
@@ -420,7 +435,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // the worker that empties it forgets every server's note. A program
         // ended after the note sends this server updates from then on.
         const std::string heldForm = asSent ? worker::SentForm(*event, server) : worker::kNoForm;
-        if (several)
+        const std::vector<std::string> awaited = worker::ChangeStillAwaited(*now, server);
+        if (several || !awaited.empty())
             worker::NoteCreatedOn(uniqueID, server, heldForm);
         // Where the update or the delete below is to bring this server the
         // event as it is now, the server stays on the list until that is
@@ -430,7 +446,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // nothing would send it again (the event stays pending here
         // meanwhile).
         const bool sendFollows = several && !asSent && !takeServers;
-        const bool lastServer = !sendFollows && now->RemoveServerName(server);
+        const bool listEmptied = !sendFollows && now->RemoveServerName(server);
+        const bool lastServer = listEmptied && awaited.empty();
         bool changedMeanwhile = false;
         {
             CEventAnswer answer(uniqueID, *now);
@@ -453,6 +470,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         }
         if (changedMeanwhile)
             asSent = false;
+        if (asSent && listEmptied && !awaited.empty())
+            SendCreateToAwaited(*now, awaited);
         if (!asSent) {
             // As the cache holds it now: the user may have deleted it meanwhile.
             now.Reset(Service().GetEventByUniqueID(uniqueID));
@@ -549,10 +568,12 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     std::optional<std::vector<uint8_t>> inStep;
     if (asSent && !event->IsDeleted())
         inStep = InStepIfAsSent(*event, bytes, field);
-    const bool heldAsCreate = event->GetReconcileState() == RS_Created && several;
+    const std::vector<std::string> awaited = worker::ChangeStillAwaited(*event, serverName);
+    const bool heldAsCreate = event->GetReconcileState() == RS_Created && (several || !awaited.empty());
     const bool attendees = reply->version > 2 && reply->hasAttendees;
     // This server met our change: a "keep ours" noted for it is used up.
     service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
     // A create another server may still wait for: this one holds that form
     // (noted before the list is left, as for the create).
     if (heldAsCreate)
@@ -564,7 +585,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     // takes it off once confirmed. Taken off here, another server's answer
     // to the later change could find the list empty and mark the event in
     // step (let it go) while this server still holds the earlier one.
-    const bool sentEverywhere = asSent && event->RemoveServerName(serverName);
+    const bool listEmptied = asSent && event->RemoveServerName(serverName);
+    const bool sentEverywhere = listEmptied && awaited.empty();
     {
         CEventAnswer answer(uniqueID, *event);
         // As the check above found it (the bytes it kept carry the revision
@@ -590,6 +612,11 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         if (sentEverywhere && event->IsDeleted())
             service.SetEventReconciled(*event, RS_Deleted);
         answer.Commit();
+    }
+    if (listEmptied && !awaited.empty()) {
+        if (turn.owns_lock())
+            turn.unlock();
+        SendCreateToAwaited(*event, awaited);
     }
     if (attendees) {
         // The server's attendees, stored in full on the event as the cache

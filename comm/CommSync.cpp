@@ -176,8 +176,10 @@ struct EventSync {
     // this server's revision of its own.
     static void Stored(CCommThread& worker, const Object& event, const std::unordered_set<std::string>& perServer)
     {
-        if (perServer.count(event.GetInfo().GetUniqueID()) || worker::OnSeveralServers(event))
+        if (perServer.count(event.GetInfo().GetUniqueID()) || worker::OnSeveralServers(event)) {
             worker::NoteRevisionOn(event, worker.GetServer().GetName(), event.GetInfo().GetRevision());
+            worker::NoteTakenFrom(event, worker.GetServer().GetName());
+        }
     }
     static std::unordered_set<std::string> KeptPerServer() { return worker::WithRevisionsPerServer(); }
     // Held while an event is read, changed and stored whole: a user's edit
@@ -1201,7 +1203,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // copy a "Yes" took here: the list of servers still to be told lives
         // in memory, and the next start or connect sends to all of them. The
         // update compares the form with what it would send.
-        if (ownForm != nullptr && (IsOwnSend(*fresh) || worker::OnSeveralServers(event)))
+        if (ownForm != nullptr &&
+            (IsOwnSend(*fresh) || worker::OnSeveralServers(event) || event.GetReconcileState() == RS_Created))
             *ownForm = worker::ReadForm(*fresh);
         return true;
     }
@@ -1227,6 +1230,13 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // program ended before that finds the copy ours again by the record.
         if (connection == RequestConnection && ownForm == nullptr)
             worker::Settle(worker::kSentEvent, uniqueID, serverName);
+        return true;
+    }
+    // The copy the cache took from another server of its names: what is
+    // changed here was made over it.
+    const int16_t stateRead = event.GetReconcileState();
+    if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(uniqueID, serverName, FormOfCopy(*fresh))) {
+        worker::StoreRevision(event, revision, serverName);
         return true;
     }
     // Not ours, and another revision than the one our change was made on:
@@ -1353,6 +1363,9 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             if (now.get() != &event)
                 event.CopyFrom(*now);
         } else {
+            // The reminder marks are the cache's own (the server's copy has
+            // none); now may be event itself.
+            worker::KeepLocalColumns(*fresh, *now);
             event.CopyFrom(*fresh);
             event.SetID(id);
             event.SetReconcileState(othersWait   ? int16_t{RS_Created}
@@ -1365,6 +1378,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     if (changedMeanwhile)
         return checkAgain();
     worker::NoteRevisionOn(event, serverName, revision);
+    worker::NoteTakenFrom(event, serverName);
     if (othersWait)
         worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
     else
@@ -1414,6 +1428,11 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
                 event->SetReconcileState(RS_InStep);
                 event->SetStoreMode(CScheduleEvent::SM_FullSilent);
                 service.AddEvent(*event);
+                if (worker::OnSeveralServers(*event)) {
+                    const std::string serverName = ContactedName();
+                    worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
+                    worker::NoteTakenFrom(*event, serverName);
+                }
                 if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
                     return false;
             }

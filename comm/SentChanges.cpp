@@ -450,6 +450,31 @@ bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
     return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
 }
 
+void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!OnSeveralServers(event)) {
+        if (Service().HasChangesSent(kTakenElsewhereKind, uniqueID))
+            Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
+        return;
+    }
+    for (const std::string& server : event.AttendeeServerNames()) {
+        if (server == serverName)
+            Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, server);
+        else
+            Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, SentForm(event, server));
+    }
+}
+
+bool TakenElsewhere(const std::string& uniqueID, const std::string& serverName, const std::string& copyForm)
+{
+    const std::vector<std::string> taken = Service().GetChangesSent(kTakenElsewhereKind, uniqueID, serverName);
+    if (copyForm == kNoForm || std::find(taken.begin(), taken.end(), copyForm) == taken.end())
+        return false;
+    Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
+    return true;
+}
+
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form)
 {
     Service().ReplaceChangesSent(kCreatedOnServerKind, uniqueID, serverName, form);
@@ -461,6 +486,28 @@ std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::str
     if (kept.empty())
         return std::nullopt;
     return kept.front();
+}
+
+std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const std::string& serverName)
+{
+    std::vector<std::string> awaited;
+    if (event.GetReconcileState() == RS_InStep || event.IsDeleted())
+        return awaited;
+    IScheduleServer& service = Service();
+    for (int32_t id : event.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        if (name && !name->HasServerName()) {
+            awaited.emplace_back();
+            break;
+        }
+    }
+    if (event.GetReconcileState() != RS_Created)
+        return awaited;
+    for (const std::string& server : event.AttendeeServerNames())
+        if (server != serverName && !CreatedOn(event.GetInfo().GetUniqueID(), server))
+            awaited.push_back(server);
+    return awaited;
 }
 
 void ForgetCreates(const CScheduleEvent& event)
@@ -614,6 +661,7 @@ void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
     Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
     Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
     Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
+    Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
 }
 
 namespace {

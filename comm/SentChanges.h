@@ -30,7 +30,16 @@
 //   name for such a person (WorkerHelpers.h, KeepOurNames), so its form is
 //   compared by the login name and the cache's names stay its own;
 // - a fetched copy stored in step, or a server copy taken in a check,
-//   settles the records of that server;
+//   settles the records of that server; for an event on several servers,
+//   the copy taken from one (a check, a fetch, the event of a reminder) is
+//   noted for each other server of its names: a copy of that form there is
+//   the one taken, and a change made here since was made over it (no
+//   question); the cache's reminder marks stay on every copy taken;
+// - a create stays a create while a server of its names still waits for it,
+//   and any change stays pending while a name of the event is bound to no
+//   server since the start kept the current server alone: the last answer
+//   sends a create to the servers known again, and a later connect sends
+//   what is pending to those that are back;
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its
@@ -157,6 +166,19 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
 // Whether that change (its form for the server) was kept so; the note goes.
 bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
 
+// The cache took one server's copy of an event on several servers (a check,
+// a fetch, the event of a reminder) while another server's copy was not
+// met: another's change that reached every server, or another's new event.
+// Noted for each other server of its names, with the form of the copy for
+// that server: a copy of that form there is the one taken, not a change the
+// cache does not know, and a change made here since was made over it. It
+// goes once that server's copy is met (taken, or our change answered).
+inline constexpr int16_t kTakenElsewhereKind = 204;
+void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
+// Whether the server's copy, of that form, is the one the cache took from
+// another server; the note goes when it is.
+bool TakenElsewhere(const std::string& uniqueID, const std::string& serverName, const std::string& copyForm);
+
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);
 // The revision of the event on that server: its own when one is kept, the
@@ -182,6 +204,15 @@ bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form);
 std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName);
 void ForgetCreates(const CScheduleEvent& event);
+// The servers of the event's names that still wait for the change made
+// here, beside serverName (answering it now): for a create, those that did
+// not confirm it; for any change, an empty name stands for a name bound to
+// no server, whose server is away (the start keeps the current server alone,
+// and the others' names are bound to no server until that server is added
+// again). The event stays pending while any waits (a create stays a create,
+// a server that has it getting updates) and goes to each once it is back.
+// Empty for an event with nothing pending or deleted here.
+std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const std::string& serverName);
 // Our create that the server holds as another user changed it since (its
 // copy is none of our sends): whether the cache holds a change made here
 // too, which the user is asked about. Of several unanswered creates only

@@ -67,6 +67,22 @@ protected:
         record = *shared;
         return result;
     }
+    // ann's new reminder of event, shown on the screen notice seconds
+    // ahead, set through the frame's reminder dialog; its id (0: not kept).
+    int32_t RemindThroughTheFrame(CScheduleEvent& event, int32_t notice)
+    {
+        TAutoPtr<CAlarm> reminder;
+        reminder.Reset(new CAlarm());
+        reminder->AssociatedItemType = 1;
+        reminder->AssociatedItemID = event.GetID();
+        editors->reminderDialogs.push_back([notice](CAlarm& values) {
+            values.DisplayAlarm = 1;
+            values.AdvanceNotice = notice;
+            return IDOK;
+        });
+        frame->EditEventReminder(*ann, *reminder, event, {});
+        return reminder->GetID();
+    }
     std::vector<std::string> Questions() const
     {
         std::vector<std::string> texts;
@@ -648,19 +664,10 @@ TEST_F(FrameEventTest, ARemindersFiringTimeIsTheOccurrencesStartInstantLessTheNo
                 event = StoredDailySeries(shape.first, shape.first + shape.length, shape.ruleZone,
                                           shape.start + 2 * 86400);
             }
-            TAutoPtr<CAlarm> reminder;
-            reminder.Reset(new CAlarm());
-            reminder->AssociatedItemType = 1;
-            reminder->AssociatedItemID = event->GetID();
-            editors->reminderDialogs.push_back([](CAlarm& values) {
-                values.DisplayAlarm = 1;
-                values.AdvanceNotice = 900;
-                return IDOK;
-            });
-            frame->EditEventReminder(*ann, *reminder, *event, {});
-            ASSERT_NE(reminder->GetID(), 0);
+            const int32_t reminderID = RemindThroughTheFrame(*event, 900);
+            ASSERT_NE(reminderID, 0);
             TAutoPtr<CAlarm> stored;
-            stored.Reset(service->GetAlarm(reminder->GetID()));
+            stored.Reset(service->GetAlarm(reminderID));
             ASSERT_TRUE(stored);
             EXPECT_EQ(stored->EventOccuranceUtc(), shape.first);
             EXPECT_EQ(stored->NextOccuranceUtc(), shape.first - 900);
@@ -675,6 +682,31 @@ TEST_F(FrameEventTest, ARemindersFiringTimeIsTheOccurrencesStartInstantLessTheNo
             EXPECT_EQ(stored->LastOccuranceUtc(), shape.start + shape.length);
         }
     }
+}
+
+// A moved event's reminder is found by the reminder itself: an event whose
+// mark was lost (a server's copy taken without it) still has its reminder
+// moved with it, and gets its bell back.
+TEST_F(FrameEventTest, AMovedEventsReminderFollowsItThoughItsMarkWasLost)
+{
+    const int64_t ahead = kMonday9 + 50 * 52 * 7 * kDay;
+    TAutoPtr<CScheduleEvent> event = Stored("Review", ahead, ahead + 3600);
+    const int32_t reminderID = RemindThroughTheFrame(*event, 1800);
+    ASSERT_NE(reminderID, 0);
+    event = Cached(event->GetID());
+    event->SetReminderMark(ann->GetID(), 0);
+    service->UpdateEvent(*event);
+    ASSERT_FALSE(Cached(event->GetID())->HasReminderMark(ann->GetID()));
+
+    north->connected = false;
+    const int64_t moved = ahead + 2 * kDay + 5400;
+    frame->MoveEvent(*ann, *event, {}, moved, moved + 3600, 0, 0);
+    ASSERT_EQ(Cached(event->GetID())->GetInfo().GetStart(), moved);
+    TAutoPtr<CAlarm> stored;
+    stored.Reset(service->GetAlarm(reminderID));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->NextOccuranceUtc(), LocalToUtcSeconds(moved) - 1800);
+    EXPECT_TRUE(Cached(event->GetID())->HasReminderMark(ann->GetID()));
 }
 
 TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)

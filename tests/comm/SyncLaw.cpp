@@ -66,6 +66,17 @@
 // here before a fetch, they go over the copy that release fetched unasked,
 // as such events do, and are asked about only over another's change.
 //
+// Two servers: the second goes away alone now and then, the first staying
+// connected, and is back at the next reconnect; a start now and then keeps
+// the first server alone, as the program's start does (the second's names
+// bound to no server), and the reconnect sends the first what is pending
+// before the user adds the second again as the Connect to Server dialog
+// does. The user opens events (the window's check on the first server, the
+// acting name's), now and then just after another changed one, and edits
+// some then: a copy taken from one server makes no change of the other's
+// look foreign. Each event with a reminder of ours carries its bell (the
+// mark), whatever copy of a server the cache took.
+//
 // Reminders: ours are made and changed here (their sends meeting faults),
 // in the first walk deleted here too (a create whose reply was lost among
 // them), some of them from an editor the user opened as the create went,
@@ -179,6 +190,13 @@ struct Truth {
     // (ours may have landed after the other's there). Either ends with the
     // other's change.
     bool firstAnsweredOurs = false;
+    // Our create the first server answered while the second was away.
+    bool awaitsSecond = false;
+    // Our change the first server may have taken while the second was away:
+    // the others leave the event be until the second has it too (another's
+    // change of the first server's copy after it is asked about, though
+    // nothing of ours is pending there: not mended yet).
+    bool pendingOnSecond = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -245,6 +263,13 @@ protected:
     SyncLawTest()
     {
         bob = AddName("bob");
+        // The second server lists its user, as a server does: a server
+        // added again binds its names once more by that list.
+        {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.GetName(dave));
+            second.AddName(*name);
+        }
         prompt.decide = [this](const std::string& text) { return Decide(text); };
         prompt.gone = [this] { return Killed(); };
         // No fault of the walk needs the time-out (each ends its connection
@@ -337,7 +362,58 @@ private:
     void Poll();
     void Down();
     void Reconnect();
-    void Restart();
+    // The program ends and starts again. As the start does, it keeps the
+    // current server alone (the second, and its names' binding, go) when
+    // asTheStartDoes: the reconnect then connects the first, sends it what
+    // is pending, and adds the second again as the Connect to Server dialog
+    // does.
+    void Restart(bool asTheStartDoes = false);
+    // The second server goes away alone, the first staying connected; it is
+    // back at the next reconnect.
+    void SecondAway();
+    // The user opens (moves, edits) an event in step here: the window's
+    // check on the acting name's server, the first, takes its copy where
+    // another changed it; now and then the user edits it then.
+    void OpenStep(Truth& truth);
+    // Each event with a reminder of ours carries its bell (the mark the
+    // views draw by, which the frame finds the reminder by).
+    void CheckBells()
+    {
+        for (const auto& [order, reminder] : reminderTruths) {
+            const Truth& truth = truths.at(reminder.event);
+            if (!reminder.exists || !truth.exists || !truth.inCache)
+                continue;
+            TAutoPtr<CAlarm> alarm;
+            alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
+            TAutoPtr<CScheduleEvent> event = Cached(truth.id);
+            if (alarm && event)
+                EXPECT_TRUE(event->HasReminderMark(ann)) << truth.label << " lost its bell";
+        }
+    }
+    // Whether a send of ours of an event on both servers is unanswered. The
+    // start that keeps the first server alone leaves the second's names bound
+    // to no server, which changes the event's form: a send whose reply was
+    // lost is then taken for a change made here (not mended yet), so the
+    // walk's starts of that kind come where none is.
+    bool SendOfBothUnanswered() const
+    {
+        for (const auto& [order, truth] : truths)
+            if (truth.onBoth && truth.inCache &&
+                (truth.updateUnanswered || truth.deletedHere ||
+                 (truth.create == Truth::Create::Reached && !truth.awaitsSecond)))
+                return true;
+        return false;
+    }
+    // Whether a reminder of ours is on the event.
+    bool HasReminderOfOurs(const Truth& truth) const
+    {
+        for (const auto& [order, reminder] : reminderTruths)
+            if (reminder.exists && truths.at(reminder.event).id == truth.id)
+                return true;
+        return false;
+    }
+    // The second server added again, as the Connect to Server dialog does.
+    void ReAddSecond();
     void CheckEnd();
 
     // ---- contacts ----
@@ -682,6 +758,8 @@ private:
     bool twoServers = false;
     bool namingTheirOwn = false;  // the second server names its users its own way
     bool online = false;
+    bool secondAway = false;     // the first connected, the second not
+    bool secondRemoved = false;  // by the start, until the dialog adds it again
     size_t lostBefore = 0;
     int titles = 0;
     int32_t bob = 0;
@@ -741,7 +819,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
     if (roll < 4)
         return Met::Answered;
     std::vector<testserver::CTestServer*> faulted{&server};
-    if (on.size() > 1) {
+    if (on.size() > 1 && !secondAway) {
         uint32_t which = Pick(3);
         // Where the second names its users its own way, its copies are the
         // ones our faults leave to be told apart.
@@ -813,9 +891,13 @@ void SyncLawTest::OurCreate()
     service.AddEvent(*event);
     service.SetEventReconciled(*event, RS_Created);
     truth.id = event->GetInfo().GetUniqueID();
-    truth.create = met == Met::Answered   ? Truth::Create::Confirmed
-                   : met == Met::NeverArrived ? Truth::Create::NotReached
-                                              : Truth::Create::Reached;
+    truth.create = met == Met::Answered && !(truth.onBoth && secondAway) ? Truth::Create::Confirmed
+                   : met == Met::NeverArrived                              ? Truth::Create::NotReached
+                                                                           : Truth::Create::Reached;
+    if (truth.onBoth && secondAway && Online()) {
+        Log("  (the second server is away: it gets the create when it is back)");
+        truth.awaitsSecond = met == Met::Answered;
+    }
     truth.onServer = met != Met::NeverArrived;
     truths[static_cast<int>(truths.size())] = truth;
     if (Online()) {
@@ -834,6 +916,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.ourTitle = title;
     truth.last = title;
     truth.oursLast = true;
+    truth.pendingOnSecond = truth.pendingOnSecond || (truth.onBoth && secondAway && Online());
     EditEventHere(truth.id, title);
     truth.firstAnsweredOurs = false;
     if (!Online()) {
@@ -918,6 +1001,8 @@ void SyncLawTest::OtherEdit(Truth& truth)
     // one), and hold the same one after.
     TAutoPtr<CScheduleEvent> sent;
     for (testserver::CTestServer* on : ServersOf(truth))
+        ASSERT_TRUE(on->GetEvent(truth.id)) << (on == &server ? "not on the first server" : "not on the second server");
+    for (testserver::CTestServer* on : ServersOf(truth))
         ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
             if (!sent) {
                 event.GetInfo().SetTitle(title);
@@ -973,6 +1058,7 @@ void SyncLawTest::Poll()
     ASSERT_TRUE(WaitBothIdle());
     ExpectAsked({});
     RemindersMet();
+    CheckBells();
     for (auto& [order, truth] : truths) {
         if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
             continue;
@@ -991,6 +1077,44 @@ void SyncLawTest::Down()
     if (twoServers)
         remote2->Disconnect();
     online = false;
+    secondAway = false;
+}
+
+void SyncLawTest::SecondAway()
+{
+    Log("the second server goes away alone");
+    remote2->Disconnect();
+    secondAway = true;
+}
+
+void SyncLawTest::ReAddSecond()
+{
+    Log("the user connects to the second server again (the Connect to Server dialog)");
+    service.AddServer(*remote2);
+    contacted2->CreateStandardNames();
+    app.contactedServers["Second"] = contacted2.get();
+    // A server object of its own: nothing of the server fetched yet.
+    for (int kind = 0; kind < CK_Count; ++kind)
+        remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+    secondRemoved = false;
+}
+
+void SyncLawTest::OpenStep(Truth& truth)
+{
+    Log("the user opens " + truth.label + ": the check on the first server" +
+        (truth.otherChanged ? " takes another's change" : ""));
+    TAutoPtr<CScheduleEvent> opened = Cached(truth.id);
+    ASSERT_TRUE(opened);
+    remote->CheckEventForUpdates(*opened);
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    CheckBells();
+    if (truth.otherChanged) {
+        truth.ourTitle = truth.last;
+        truth.otherChanged = false;
+    }
+    if (Pick(2) == 0)
+        OurEdit(truth);
 }
 
 void SyncLawTest::Reconnect()
@@ -1008,28 +1132,41 @@ void SyncLawTest::Reconnect()
             expected.push_back(truth.ourTitle);
     }
     ASSERT_TRUE(ConnectAndOpen());
+    if (secondRemoved) {
+        // The start's own pass: the first server alone.
+        SendAndPollBoth();
+        ReAddSecond();
+    }
     if (twoServers) {
         ASSERT_TRUE(ConnectSecond());
     }
     online = true;
+    secondAway = false;
     SendAndPollBoth();
     ContactsAtConnect(expected);
     ExpectAsked(expected);
     ContactsMet();
     RemindersMet();
+    CheckBells();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.firstAnsweredOurs = false;
+        truth.firstAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
 }
 
-void SyncLawTest::Restart()
+void SyncLawTest::Restart(bool asTheStartDoes)
 {
-    Log("the program ends and starts again");
+    Log(std::string("the program ends and starts again") +
+        (asTheStartDoes ? " (the start keeps the first server alone)" : ""));
+    if (asTheStartDoes) {
+        app.contactedServers.erase("Second");
+        ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+        secondRemoved = true;
+    }
     service.ClearEventCache();
     service.ClearContactCache();
     // The lists of servers still to be told are the program's memory: a
@@ -1130,6 +1267,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     reminderTruths.clear();
     titles = 0;
     atTheEnd = false;
+    secondAway = secondRemoved = false;
     movedOnly.clear();
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
@@ -1149,6 +1287,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
+    if (secondRemoved)
+        ReAddSecond();
     if (children)
         StopChildren();
     Down();
@@ -1176,13 +1316,49 @@ void SyncLawTest::Steps(int count)
                 ours.push_back(&truth);
             // On both servers only once both have it and no delete of ours
             // travels (a fault meets the first server's sends alone).
-            if (truth.onServer &&
+            if (truth.onServer && !truth.pendingOnSecond &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
         if (twoServers && !children && Pick(16) == 0) {
             if (online && remote2->IsConnected())
                 IdentityAway();
+            continue;
+        }
+        // One server away alone; a user's open of an event, its check taking
+        // another's change (then, now and then, an edit).
+        if (twoServers && !children && online && !secondAway && Pick(14) == 0) {
+            SecondAway();
+            continue;
+        }
+        if (!children && !earlierBuilds && online && Pick(6) == 0) {
+            std::vector<Truth*> settled;
+            for (Truth* truth : ours)
+                if (truth->exists && truth->onServer && truth->create == Truth::Create::Confirmed &&
+                    !truth->PendingHere() && !truth->pendingOnSecond)
+                    settled.push_back(truth);
+            // Those another changed since are where the check takes a copy:
+            // picked first most of the time, those on both servers (whose
+            // other server's copy is then the one taken) or with a reminder
+            // of ours (whose mark the copy must keep) before them.
+            std::vector<Truth*> changed, telling;
+            for (Truth* truth : settled)
+                if (truth->otherChanged) {
+                    changed.push_back(truth);
+                    if (truth->onBoth || HasReminderOfOurs(*truth))
+                        telling.push_back(truth);
+                }
+            if (!changed.empty() && Pick(4) != 0)
+                settled = telling.empty() || Pick(4) == 0 ? changed : telling;
+            if (settled.empty())
+                continue;
+            Truth& opened = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+            // The common way in: another changed it since the last poll.
+            if (!opened.otherChanged && std::find(there.begin(), there.end(), &opened) != there.end() &&
+                Pick(2) == 0)
+                OtherEdit(opened);
+            if (!HasFailure())
+                OpenStep(opened);
             continue;
         }
         if (Pick(3) == 0) {
@@ -1207,7 +1383,10 @@ void SyncLawTest::Steps(int count)
             continue;
         }
         if (Pick(children ? 16 : 12) == 0) {
-            KillStep();
+            // (Not while the start has the second server removed: a kill's
+            // connect adds no server.)
+            if (!secondRemoved)
+                KillStep();
             continue;
         }
         if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
@@ -1231,8 +1410,10 @@ void SyncLawTest::Steps(int count)
             Poll();
         else if (roll < 18)
             online ? Down() : Reconnect();
-        else if (roll < 19 && !online)
-            Restart();
+        else if (roll < 19 && !online) {
+            const bool asTheStartDoes = twoServers && !children && Pick(2) == 0;
+            Restart(asTheStartDoes && !SendOfBothUnanswered());
+        }
         else if (!online)
             Reconnect();
     }
@@ -3337,6 +3518,9 @@ void SyncLawTest::ReminderStep()
         alarm->NextOccurance = event->GetInfo().GetStart() - advance;
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
+        // The bell the views draw: the frame marks the event for the name.
+        event->SetReminderMark(ann, 1);
+        service.UpdateEvent(*event);
         alarm->SendPendingChange();
         // Now and then the user opens its editor as the create goes, and
         // saves a change there some steps later (drawn from the advance, so
@@ -3480,6 +3664,7 @@ void SyncLawTest::CheckReminders()
         EXPECT_EQ(here->Reconciled, RS_InStep);
         TAutoPtr<CScheduleEvent> event = Cached(truth.id);
         ASSERT_TRUE(event);
+        EXPECT_TRUE(event->HasReminderMark(ann)) << "its event lost its bell";
         const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
         EXPECT_EQ(here->EventOccuranceUtc(), start) << "the occurrence it reminds of";
         EXPECT_EQ(here->NextOccuranceUtc(), start - reminder.advance) << "when it fires";

@@ -271,31 +271,6 @@ TEST_F(WorkerCatalogueTest, OnlyChangedNewAndDroppedSlipsTouchTheCache)
     EXPECT_TRUE(sawProgress);
 }
 
-// A reminder in the form the server sends.
-std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
-                                const std::vector<std::pair<std::string, int16_t>>& recipients)
-{
-    std::vector<uint8_t> bytes;
-    CWireWriter out(bytes);
-    out.Int32(2).Int32(2).Int32(revision).Int64(5 * kDay - 1800).Int64(5 * kDay);
-    out.Byte(0).Byte(1).Byte(0).LongText("").Int32(1800).LongText(uniqueID);
-    out.Int16(1).LongText(eventID).Int32(static_cast<int32_t>(recipients.size()));
-    for (const auto& [text, type] : recipients)
-        out.LongText(text).Int16(type);
-    out.Int64(kDay);
-    for (int i = 0; i < 2; ++i) {
-        CScheduleName name;
-        name.SetUser(CUser("ann", "TestServer"));
-        name.SetKind(CScheduleName::kKindPerson);
-        MemoryArchive archive;
-        CQDStream stream(&archive);
-        name.WriteEx(stream, 1);  // the long form
-        out.Raw(archive.Detach());
-    }
-    out.Int16(0);
-    return bytes;
-}
-
 TEST_F(WorkerCatalogueTest, RemindersBringTheirEventsAndContactsAndDroppedOnesLeave)
 {
     // The server's event for the new reminder names a contact the client
@@ -401,6 +376,50 @@ TEST_F(WorkerCatalogueTest, AReminderFromTheServerMarksItsEventForItsName)
     taken.Reset(service.GetAlarmByUniqueID("al-1"));
     ASSERT_FALSE(taken);
     EXPECT_FALSE(marked()) << "the reminder deleted elsewhere";
+}
+
+// The mark is the cache's own: a server's copy taken over another user's
+// change keeps it, whether the user's check took it (opening or moving the
+// event) or the worker's update was answered "take the server's".
+TEST_F(WorkerCatalogueTest, AMarkedEventTakenByTheUsersCheckKeepsItsMark)
+{
+    for (const bool editedHere : {false, true}) {
+        SCOPED_TRACE(editedHere ? "the worker's update answered Yes" : "the user's check");
+        TAutoPtr<CScheduleEvent> event = PutLaunchOnServer();
+        const std::string eventID = event->GetInfo().GetUniqueID();
+        const std::string alarmID = editedHere ? "al-edit" : "al-check";
+        server.PutAlarm(alarmID, {AlarmReply(alarmID, 1, eventID, {{"ann", 1}}), 1, {}});
+        server.SetCounter(testserver::kEvents, editedHere ? 3 : 1);
+        server.SetCounter(testserver::kReminders, editedHere ? 2 : 1);
+        const TimeRange days(CDateTime(int64_t{0}), CDateTime(int64_t{10 * kDay}));
+        ASSERT_TRUE(ConnectAndOpen());
+        PollAll(days, CIDList{ann});
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Cached(eventID)->HasReminderMark(ann));
+
+        event->GetInfo().SetTitle("Launch moved");
+        event->GetInfo().SetRevision(2);
+        server.PutEvent(*event, "ann");
+        CScriptedPrompt answering({IDYES});
+        TAutoPtr<CScheduleEvent> cached = Cached(eventID);
+        if (editedHere) {
+            cached->GetInfo().SetTitle("Launch here");
+            cached->SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(*cached);
+            service.SetEventReconciled(*cached, RS_Changed);
+            server.SetCounter(testserver::kEvents, 4);
+            PollAll(days, CIDList{ann});
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(answering.Questions().size(), 1u);
+        } else {
+            EXPECT_EQ(remote->CheckEventForUpdates(*cached), 1);
+        }
+        cached = Cached(eventID);
+        ASSERT_EQ(cached->GetInfo().GetTitle(), "Launch moved");
+        EXPECT_EQ(cached->GetReconcileState(), RS_InStep);
+        EXPECT_TRUE(cached->HasReminderMark(ann));
+        remote->Disconnect();
+    }
 }
 
 TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)

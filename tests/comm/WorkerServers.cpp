@@ -111,7 +111,37 @@ protected:
             here->CollectServerNames();
     }
 
+    // The start keeps the current server alone (the others and their names'
+    // bindings go), back: the user connects to the second again as the
+    // Connect to Server dialog does (the server and its standard names
+    // added, the entry listed).
+    void ReAddSecondAsTheDialogDoes(bool back)
+    {
+        if (!back) {
+            remote2->Disconnect();
+            app.contactedServers.erase("Second");
+            ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+            return;
+        }
+        // The server lists its user, as a server does: its names are bound
+        // again by that list.
+        if (!daveListed) {
+            CScheduleName name;
+            name.SetUser(CUser("dave", "Second"));
+            name.SetKind(CScheduleName::kKindPerson);
+            second.AddName(name);
+            daveListed = true;
+        }
+        service.AddServer(*remote2);
+        contacted2->CreateStandardNames();
+        app.contactedServers["Second"] = contacted2.get();
+        // A server object of its own: nothing of the server fetched yet.
+        for (int kind = 0; kind < CK_Count; ++kind)
+            remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+    }
+
     ScopedTimeZone zone{"America/New_York"};
+    bool daveListed = false;
 };
 
 // Each server numbers its own revisions: an edit confirmed by both, then
@@ -1302,6 +1332,119 @@ TEST_F(WorkerServersTest, TheSecondServerAsksOnceAboutTheCopyTheFirstTook)
         if (HasFatalFailure())
             return;
     }
+}
+
+// The cache takes an event of both servers from one server alone: the
+// check before the user opens it (on the acting name's server) after
+// another's change reached both, or another's new event in one server's
+// poll while the other is away, or loaded for ann's reminder of it. An edit
+// made here over that copy is ours on the other server too, whose copy is
+// the one taken: nobody is asked, and the edit reaches both.
+TEST_F(WorkerServersTest, AnEditOverACopyTakenFromOneServerIsAskedAboutOnNeither)
+{
+    enum class Way { CheckBeforeOpen, PollWhileTheOtherIsAway, ReminderLoadsIt };
+    for (const Way way : {Way::CheckBeforeOpen, Way::PollWhileTheOtherIsAway, Way::ReminderLoadsIt}) {
+        SCOPED_TRACE(way == Way::CheckBeforeOpen           ? "the check before an open"
+                     : way == Way::PollWhileTheOtherIsAway ? "one server's poll"
+                                                           : "the event of a reminder");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit
+        std::string id;
+        if (way == Way::CheckBeforeOpen) {
+            id = CreateHere({ann, dave}, "Ours");
+            ASSERT_TRUE(WaitBothIdle());
+            for (testserver::CTestServer* on : {&server, &second})
+                ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+            TAutoPtr<CScheduleEvent> opened = Cached(id);
+            EXPECT_EQ(remote->CheckEventForUpdates(*opened), 1);
+        } else {
+            TAutoPtr<CScheduleEvent> theirs;
+            theirs.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
+            id = theirs->GetInfo().GetUniqueID();
+            for (testserver::CTestServer* on : {&server, &second}) {
+                on->SetLastRevision(on->LastRevision() + 1);
+                theirs->GetInfo().SetRevision(on->LastRevision());
+                on->PutEvent(*theirs, on == &server ? "ann" : "dave");
+            }
+            if (way == Way::PollWhileTheOtherIsAway) {
+                remote2->Disconnect();
+                PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, true);
+            } else {
+                // A poll of days the event is not in: the reminder brings it.
+                server.PutAlarm("al-" + id, {AlarmReply("al-" + id, 1, id, {{"ann", 1}}), 1, {}});
+                server.SetCounter(testserver::kReminders, server.LastRevision());
+                PollAll(TimeRange(CDateTime(20 * kDay), CDateTime(30 * kDay)), CIDList{ann}, true);
+            }
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        ASSERT_TRUE(Cached(id));
+        ASSERT_EQ(Cached(id)->GetInfo().GetTitle(), "Theirs");
+        EditEventHere(id, "Mine");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        ExpectEverywhere(id, "Mine");
+        RemoveEverywhere(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// An event of both servers made while the second was away, which the first
+// took. The program ends and starts again: the start keeps only the current
+// server (the second's names are bound to no server until it is back) and
+// sends the first what is pending; the user then connects to the second
+// again as the Connect to Server dialog does. The second gets the create,
+// and its poll keeps the event.
+TEST_F(WorkerServersTest, ACreateTheSecondServerMissedReachesItAfterARestart)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "Made");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(server, id), "Made");
+    remote->Disconnect();
+    StartAgainOnTheFile(id);
+    ReAddSecondAsTheDialogDoes(false);
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    ASSERT_TRUE(Cached(id));
+    ReAddSecondAsTheDialogDoes(true);
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    ASSERT_TRUE(Cached(id)) << "the second server's poll dropped it";
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    ExpectEverywhere(id, "Made");
+    EXPECT_EQ(server.RequestsFor(wire::kCreateEvent.number).size(), 1u);
+    EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 0u) << "the first server's copy sent again";
+}
+
+// The same start with an edit of an event of both servers made offline: the
+// first server takes it at the start, the second once it is added again.
+TEST_F(WorkerServersTest, AnEditMadeOfflineReachesTheSecondServerAddedAgainAfterARestart)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "Made");
+    ASSERT_TRUE(WaitBothIdle());
+    remote->Disconnect();
+    remote2->Disconnect();
+    EditEventHere(id, "Edited");
+    StartAgainOnTheFile(id);
+    ReAddSecondAsTheDialogDoes(false);
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    ReAddSecondAsTheDialogDoes(true);
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    ExpectEverywhere(id, "Edited");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/QDStream.h"
@@ -19,6 +20,7 @@
 #include "tests/support/Sanitized.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TestWait.h"
+#include "tests/support/TimeUnits.h"
 #include "platform/db/DataSource.h"
 
 LRESULT CMessageRecorder::WindowProc(WindowMessage& message)
@@ -560,4 +562,28 @@ std::string WorkerTest::EventTitleOn(const testserver::CTestServer& on, const st
 void WorkerTest::PollAll(const TimeRange& range, const CIDList& names, bool force)
 {
     remote->Poll(range, names, "ann", CIDList{}, force, false, false, false, window.GetSafeHwnd());
+}
+
+std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
+                                const std::vector<std::pair<std::string, int16_t>>& recipients)
+{
+    std::vector<uint8_t> bytes;
+    wire::CWireWriter out(bytes);
+    out.Int32(2).Int32(2).Int32(revision).Int64(5 * kDay - 1800).Int64(5 * kDay);
+    out.Byte(0).Byte(1).Byte(0).LongText("").Int32(1800).LongText(uniqueID);
+    out.Int16(1).LongText(eventID).Int32(static_cast<int32_t>(recipients.size()));
+    for (const auto& [text, type] : recipients)
+        out.LongText(text).Int16(type);
+    out.Int64(kDay);
+    for (int i = 0; i < 2; ++i) {
+        CScheduleName name;
+        name.SetUser(CUser("ann", "TestServer"));
+        name.SetKind(CScheduleName::kKindPerson);
+        MemoryArchive archive;
+        CQDStream stream(&archive);
+        name.WriteEx(stream, 1);  // the long form
+        out.Raw(archive.Detach());
+    }
+    out.Int16(0);
+    return bytes;
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cache/ScheduleServerCache.h"
@@ -174,6 +175,11 @@ private:
 
 // Opens the service's store on a cache file.
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
+
+// A reminder of ann's (on TestServer) in the form the server sends it, on
+// the event of that unique id, for those recipients (their texts and kinds).
+std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
+                                const std::vector<std::pair<std::string, int16_t>>& recipients);
 
 // How long the waits of these tests allow unless told (TestWait).
 std::chrono::milliseconds DefaultWait();

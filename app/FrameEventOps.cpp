@@ -255,13 +255,7 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
     // used and goes back as it came.
     const bool bounded = info.IsRecurring() && rule.GetUntil() != 0;
     const int64_t startBefore = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    int64_t lastBefore = 0;
-    if (bounded) {
-        // The last instance: the last to start before until plus the length.
-        RecurInstance last;
-        info.GetPreviousInstance(CDateTime(rule.GetUntil() + std::max(info.GetDuration(), 0) + 1), last);
-        lastBefore = last.startUtc;
-    }
+    const int64_t lastBefore = bounded ? info.LastInstanceStart() : 0;
     if (m_atInstants)
         info.SetTimesAt(m_start, m_end);
     else
@@ -276,11 +270,8 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
             date = UtcToLocalSeconds(
                 MovedInstance(rule, startBefore, startAfter, info.Convert(date, CScheduleEventInfo::kUtcTimes)));
     }
-    // An instance starts before until plus the length: one of no length
-    // needs the minute past its start.
     if (bounded)
-        rule.SetUntil(UtcToLocalSeconds(MovedInstance(rule, startBefore, startAfter, lastBefore)) +
-                      (info.GetDuration() > 0 ? 0 : 60));
+        info.KeepLastInstance(startBefore, lastBefore);
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);
         event.GetAttendees().Add(m_added);

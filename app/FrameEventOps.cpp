@@ -350,11 +350,16 @@ void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEven
     CScheduleEventInfo& info = copy.GetInfo();
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const bool earlier = info.IsRecurring() && begun != dialog.loadedStartUtc;
+    // The days it left out from there to the occurrence shown.
+    const std::vector<int64_t> leftOut = info.GetRecurrence().GetExceptionDates();
     dialog.SaveToEvent(copy);
     if (earlier && info.IsRecurring() && dialog.start == dialog.loadedStart) {
         const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
         info.SetTimesAt(begun, begun + length);
-        info.GetRecurrence().AddExceptionDate(info.ExceptionDateFor(CDateTime(info.GetStart())));
+        std::vector<int64_t>& dates = info.GetRecurrence().GetExceptionDates();
+        for (int64_t date : leftOut)
+            if (date < dialog.loadedStart && std::find(dates.begin(), dates.end(), date) == dates.end())
+                dates.push_back(date);
     }
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);

@@ -878,12 +878,22 @@ int64_t MovedInstance(const CRecurringInfo& rule, int64_t startBeforeUtc, int64_
     return walk.At(day, walk.TimeOfDay(startAfterUtc));
 }
 
-bool AtSeriesTimeOfDay(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc)
+bool AtSeriesPlace(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc)
 {
     if (!IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(instanceUtc))
         return true;
     const Walk walk(rule, true, nullptr);
-    return walk.Failed() || walk.TimeOfDay(instanceUtc) == walk.TimeOfDay(eventStartUtc);
+    if (walk.Failed())
+        return true;
+    if (walk.TimeOfDay(instanceUtc) != walk.TimeOfDay(eventStartUtc))
+        return false;
+    // A yearly rule takes its date from the start: a series begun on the
+    // 28 February that stands for a 29th would keep the 28th in leap years.
+    if (rule.GetType() != CRecurringInfo::yearly)
+        return true;
+    const std::chrono::year_month_day own = DateOf(walk.DayAt(eventStartUtc));
+    const std::chrono::year_month_day date = DateOf(walk.DayAt(instanceUtc));
+    return own.month() == date.month() && own.day() == date.day();
 }
 
 int64_t MovedSeriesStart(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc, int64_t movedUtc)

@@ -10,9 +10,12 @@
 class CRecurringInfo;
 
 // Whether the instance at instanceUtc of a series beginning at eventStartUtc
-// starts at the series' time of day on the rule's clock: false where a clock
-// change skipped that time on its day and the instance was moved later.
-bool AtSeriesTimeOfDay(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc);
+// stands where the series' own place in the rule is, so that a series begun
+// there goes on as this one: at the series' time of day on the rule's clock
+// (not where a clock change skipped that time on its day and the instance was
+// moved later) and, for a yearly rule, on the series' own date (not the 28
+// February of a 29th, nor the day after a date the clock skipped).
+bool AtSeriesPlace(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc);
 
 // The new start of a series beginning at eventStartUtc whose instance at
 // instanceUtc is moved to movedUtc: the series' start moves by the same

@@ -483,10 +483,11 @@ bool CScheduleEventInfo::RoundTimesToMinutes()
         return false;
     RecurInstance second;
     const bool more = GetInstances(CDateTime(first.end + 1), CDateTime(CRecurringInfo::kNoLimit), second);
-    // A first instance that a skipped hour moved off the series' time of day
-    // would carry that later time to every instance after it: the start
-    // stays where it is (its own day left out by an exception date).
-    if (more && m_timeBasis == kLocalTimes && !AtSeriesTimeOfDay(m_recurrence, StartIn(kUtcTimes), first.startUtc))
+    // A first instance off the series' place (a skipped hour moved it off the
+    // series' time of day) would carry that place to every instance after
+    // it: the start stays where it is (its own day left out by an exception
+    // date).
+    if (more && m_timeBasis == kLocalTimes && !AtSeriesPlace(m_recurrence, StartIn(kUtcTimes), first.startUtc))
         return true;
     if (m_timeBasis == kLocalTimes)
         SetTimesAt(first.startUtc, first.endUtc);

@@ -533,7 +533,15 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     // Santiago 0:30 over 5 September 2027, read in New York.
     const SeriesShape santiagoNight{CRecurringInfo::daily, 1819773000, 1800, 1820374200, -1,
                               "America/Santiago"};
+    // New York 9:00 yearly on 29 February 2028 to 2032: the 28th in common years.
+    const SeriesShape leapDay{CRecurringInfo::yearly, 1835445600, 3600, 1961676000, -1, "America/New_York"};
     const Case cases[] = {
+        {"America/New_York", leapDay, 0, kDeleteThis, "the first leap day deleted"},
+        {"America/New_York", leapDay, 0, kChangeThis, "the first leap day changed alone"},
+        {"America/New_York", leapDay, 0, kDragThis, "the first leap day dragged alone"},
+        {"Asia/Kolkata", leapDay, 0, kDialogEndThis, "the first leap day in the dialog, read in Kolkata"},
+        {"America/New_York", leapDay, 1, kChangeLater, "later ones from a 28 February"},
+        {"America/New_York", leapDay, 2, kDialogLater, "later ones from a 28 February in the dialog"},
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
         {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
         {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},

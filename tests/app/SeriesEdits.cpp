@@ -535,7 +535,15 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
                               "America/Santiago"};
     // New York 9:00 yearly on 29 February 2028 to 2032: the 28th in common years.
     const SeriesShape leapDay{CRecurringInfo::yearly, 1835445600, 3600, 1961676000, -1, "America/New_York"};
+    // Apia 9:00 yearly on 30 December 2010 to 2013; Apia skipped 30 December 2011.
+    const SeriesShape skippedDay{CRecurringInfo::yearly, 1293735600, 1800, 1388343600, -1, "Pacific/Apia"};
     const Case cases[] = {
+        {"Pacific/Apia", skippedDay, 0, kDeleteThis, "the first before a skipped day deleted"},
+        {"Pacific/Apia", skippedDay, 0, kChangeThis, "the first before a skipped day changed alone"},
+        {"Pacific/Apia", skippedDay, 0, kDragThis, "the first before a skipped day dragged alone"},
+        {"America/New_York", skippedDay, 0, kDialogEndThis, "the first before a skipped day in the dialog"},
+        {"Pacific/Apia", skippedDay, 1, kChangeLater, "later ones from the day after the skipped one"},
+        {"America/New_York", skippedDay, 1, kDialogLater, "later ones from the day after the skipped one, dialog"},
         {"America/New_York", leapDay, 0, kDeleteThis, "the first leap day deleted"},
         {"America/New_York", leapDay, 0, kChangeThis, "the first leap day changed alone"},
         {"America/New_York", leapDay, 0, kDragThis, "the first leap day dragged alone"},

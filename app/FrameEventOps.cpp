@@ -266,6 +266,14 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
         info.IsRecurring() ? CreateTimeZoneByID(rule.GetTimeZoneID()) : nullptr;
     const auto dayThere = [&](int64_t utc) { return FloorDiv(UtcToLocalSeconds(utc, there.get()), 86400); };
     if (there && dayThere(startAfter) != dayThere(startBefore)) {
+        // A weekly series moved over its clock's midnight (a drag that
+        // stays on the reader's day) moves to the next weekdays with it.
+        if (rule.GetType() == CRecurringInfo::weekly) {
+            const int64_t days = dayThere(startAfter) - dayThere(startBefore);
+            const auto by = static_cast<uint32_t>(days - FloorDiv(days, 7) * 7);
+            const uint32_t week = rule.GetWeekdayMask() & 127u;
+            rule.SetWeekdayMask((rule.GetWeekdayMask() & ~127u) | (((week << by) | (week >> (7 - by))) & 127u));
+        }
         for (int64_t& date : rule.GetExceptionDates())
             date = UtcToLocalSeconds(
                 MovedInstance(rule, startBefore, startAfter, info.Convert(date, CScheduleEventInfo::kUtcTimes)));

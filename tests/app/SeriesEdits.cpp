@@ -11,6 +11,7 @@
 #include <unicode/tztrans.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -131,6 +132,35 @@ struct SeriesShape {
     int exceptionAt = -1;           // the occurrence an exception date leaves out
     std::string ruleZone;
 };
+
+// Day numbers (days since 1970-01-01) of calendar dates.
+int64_t DayNumber(int32_t year, int32_t month, int32_t day)
+{
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                                          std::chrono::day{unsigned(day)}};
+    return std::chrono::sys_days{date}.time_since_epoch().count();
+}
+
+int32_t DaysIn(int32_t year, int32_t month)
+{
+    const std::chrono::year_month_day_last last{std::chrono::year{year},
+                                                std::chrono::month_day_last{std::chrono::month{unsigned(month)}}};
+    return static_cast<int32_t>(unsigned(last.day()));
+}
+
+// The day of an occurrence's place in the rule on its clock: a yearly
+// series' own date in the occurrence's year (not the 31 December that
+// Apia's skipped 30 December 2011 moved one to); else the occurrence's day.
+int64_t PlaceDay(const SeriesShape& shape, const ZoneClock& there, int64_t utc)
+{
+    if (shape.type != CRecurringInfo::yearly)
+        return there.Day(utc);
+    const std::chrono::year_month_day own{std::chrono::sys_days{std::chrono::days{there.Day(shape.start)}}};
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{there.Day(utc)}}};
+    const int32_t year = static_cast<int32_t>(date.year());
+    const int32_t month = static_cast<int32_t>(unsigned(own.month()));
+    return DayNumber(year, month, std::min(static_cast<int32_t>(unsigned(own.day())), DaysIn(year, month)));
+}
 
 class SeriesEditTest : public EventFixture {
 protected:
@@ -326,7 +356,7 @@ protected:
                                                                    : there.Utc(startThere);
             const int64_t timeOfDay = there.TimeOfDay(start);
             for (size_t j = 0; j < expected.size(); ++j) {
-                const int64_t day = FloorDiv(there.Day(before[j].first) * kDay + reference + delta, kDay);
+                const int64_t day = FloorDiv(PlaceDay(shape, there, before[j].first) * kDay + reference + delta, kDay);
                 const int64_t moved = j == 0 ? start : there.Utc(day * kDay + timeOfDay);
                 expected[j] = {moved, moved + shape.length};
             }

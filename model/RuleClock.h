@@ -28,6 +28,8 @@ int64_t MovedSeriesStart(const CRecurringInfo& rule, int64_t eventStartUtc, int6
 
 // The instance at instanceUtc of a series whose start moved from
 // startBeforeUtc to startAfterUtc, moved with it: as many days on as the
-// start's day moved, at its new time of day, both on the rule's clock. A time
+// start's day moved from the day of its place in the rule (a yearly series'
+// own date, where a skipped day moved it to the next), at its new time of
+// day, both on the rule's clock. A time
 // the day skips comes out later, a repeated one as its second instant.
 int64_t MovedInstance(const CRecurringInfo& rule, int64_t startBeforeUtc, int64_t startAfterUtc, int64_t instanceUtc);

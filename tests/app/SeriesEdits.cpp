@@ -567,12 +567,15 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     const SeriesShape leapDay{CRecurringInfo::yearly, 1835445600, 3600, 1961676000, -1, "America/New_York"};
     // Apia 9:00 yearly on 30 December 2010 to 2013; Apia skipped 30 December 2011.
     const SeriesShape skippedDay{CRecurringInfo::yearly, 1293735600, 1800, 1388343600, -1, "Pacific/Apia"};
+    // The same without 2011's occurrence (on the 31st).
+    const SeriesShape skippedDayLeftOut{CRecurringInfo::yearly, 1293735600, 1800, 1388343600, 1, "Pacific/Apia"};
     // Lord Howe 23:45 on Sundays from 28 March 2027, read in Sydney: dragged a
     // quarter hour from 23:15 Sydney on 4 April it starts on Mondays there.
     const SeriesShape lordHoweSundays{CRecurringInfo::weekly, 1806237900, 1800, 1808658900, -1,
                                       "Australia/Lord_Howe"};
     const Case cases[] = {
         {"Australia/Sydney", lordHoweSundays, 1, kDragAll, "a weekly series dragged over its clock's midnight"},
+        {"America/Santiago", skippedDayLeftOut, 0, kDragAllToNextDay, "a skipped day's date left out, moved on"},
         {"Pacific/Apia", skippedDay, 0, kDeleteThis, "the first before a skipped day deleted"},
         {"Pacific/Apia", skippedDay, 0, kChangeThis, "the first before a skipped day changed alone"},
         {"Pacific/Apia", skippedDay, 0, kDragThis, "the first before a skipped day dragged alone"},

@@ -435,15 +435,37 @@ std::vector<ZoneChange> ChangesOf(const std::string& zone, int firstYear, int la
     return changes;
 }
 
+// The kinds of series the sweep generates. CI's sample takes some of each
+// kind read in the rule's own zone and some read in another.
+enum ShapeClass {
+    kAroundChange,
+    kLeapDay,
+    kEndOfMarch,
+    kLateInMonth,
+    kSkippedDay,
+    kAcrossMidnight,
+    kShapeClassCount
+};
+const char* const kShapeNames[] = {
+    "around a clock change",
+    "yearly on 29 February",
+    "yearly on 31 March",
+    "monthly on the 29th to the 31st",
+    "over the day Apia skipped",
+    "across the reader's midnight at a change of either zone",
+};
+
 struct SweepCase {
     SeriesShape shape;
     std::string reader;
+    ShapeClass shapeClass = kAroundChange;
+    bool ReadInItsZone() const { return reader == shape.ruleZone; }
     std::string Describe() const
     {
         std::ostringstream text;
-        text << "rule zone " << shape.ruleZone << ", read in " << reader << ", type " << shape.type << ", start "
-             << shape.start << ", length " << shape.length << ", until " << shape.until << ", exception at "
-             << shape.exceptionAt;
+        text << kShapeNames[shapeClass] << ": rule zone " << shape.ruleZone << ", read in " << reader << ", type "
+             << shape.type << ", start " << shape.start << ", length " << shape.length << ", until " << shape.until
+             << ", exception at " << shape.exceptionAt;
         return text.str();
     }
 };
@@ -535,6 +557,178 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
     return cases;
 }
 
+// The day steps on from day on a rule of that type: a monthly or yearly date
+// the month lacks is taken back to its last day.
+int64_t StepDay(int16_t type, int64_t day, int steps)
+{
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    const int32_t y = static_cast<int32_t>(date.year());
+    const int32_t m = static_cast<int32_t>(unsigned(date.month()));
+    const int32_t d = static_cast<int32_t>(unsigned(date.day()));
+    const auto on = [d](int32_t year, int32_t month) {
+        return DayNumber(year, month, std::min(d, DaysIn(year, month)));
+    };
+    switch (type) {
+    case CRecurringInfo::daily: return day + steps;
+    case CRecurringInfo::weekly: return day + 7 * int64_t{steps};
+    case CRecurringInfo::monthly: {
+        const int32_t months = y * 12 + (m - 1) + steps;
+        return on(months / 12, months % 12 + 1);
+    }
+    default: return on(y + steps, m);
+    }
+}
+
+// The 02:00 rule (model/RecurringInfo.h) sets another day: a series at 2:00
+// or dragged onto it is left out.
+bool ClearOfTwoAM(int64_t timeOfDay)
+{
+    return timeOfDay != 7200 && timeOfDay + 900 != 7200;
+}
+
+// A series of count occurrences of the type in zone, from firstDay at the
+// time of day on its clock, of a random length, some with an exception.
+SeriesShape ShapeFrom(std::mt19937& random, int16_t type, const std::string& zone, int64_t firstDay,
+                      int64_t timeOfDay, int count)
+{
+    const ZoneClock there(zone);
+    SeriesShape shape;
+    shape.type = type;
+    shape.ruleZone = zone;
+    shape.start = there.Utc(firstDay * kDay + timeOfDay);
+    shape.until = there.Utc(StepDay(type, firstDay, count - 1) * kDay + timeOfDay);
+    const int64_t lengths[] = {0, 1800, 3600};
+    shape.length = lengths[random() % 3];
+    shape.exceptionAt = random() % 3 == 0 ? 1 + static_cast<int>(random() % static_cast<uint32_t>(count - 2)) : -1;
+    return shape;
+}
+
+const char* const kReaders[] = {
+    "America/New_York", "Asia/Kolkata",  "America/Santiago", "Australia/Lord_Howe", "America/Havana",
+    "Atlantic/Azores",  "Australia/Sydney", "Pacific/Apia",  "Asia/Kathmandu",     "Africa/Casablanca",
+};
+
+// The shape read in its rule's zone and in another one.
+void AddReadTwice(std::vector<SweepCase>& cases, std::mt19937& random, ShapeClass shapeClass, const SeriesShape& shape)
+{
+    cases.push_back({shape, shape.ruleZone, shapeClass});
+    std::string other = shape.ruleZone;
+    while (other == shape.ruleZone)
+        other = kReaders[random() % std::size(kReaders)];
+    cases.push_back({shape, other, shapeClass});
+}
+
+// Dates that not every year or month has, and a day the clock skipped:
+// yearly on 29 February and on 31 March (Azores skips 0:00 to 1:00 on 31
+// March 2030), monthly on the 29th to the 31st over short months and clock
+// changes, and series over 30 December 2011, which Apia skipped.
+std::vector<SweepCase> DateCases(std::mt19937& random)
+{
+    std::vector<SweepCase> cases;
+    const int64_t times[] = {9 * 3600, 23 * 3600 + 1800, 1800};
+    for (const char* zone : {"America/New_York", "Australia/Sydney", "Asia/Kolkata", "Pacific/Apia"}) {
+        for (int64_t time : times)
+            AddReadTwice(cases, random, kLeapDay,
+                         ShapeFrom(random, CRecurringInfo::yearly, zone, DayNumber(2028, 2, 29), time, 5));
+    }
+    for (const char* zone : {"Atlantic/Azores", "Africa/Casablanca", "Australia/Sydney", "America/Santiago"}) {
+        for (int64_t time : times)
+            AddReadTwice(cases, random, kEndOfMarch,
+                         ShapeFrom(random, CRecurringInfo::yearly, zone, DayNumber(2027, 3, 31), time, 4));
+    }
+    for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "Atlantic/Azores"}) {
+        for (int32_t day : {29, 30, 31}) {
+            for (int32_t month : {1, 8}) {  // over February; over the changes of the autumns
+                const int64_t time = times[random() % std::size(times)];
+                AddReadTwice(cases, random, kLateInMonth,
+                             ShapeFrom(random, CRecurringInfo::monthly, zone, DayNumber(2027, month, day), time, 5));
+            }
+        }
+    }
+    const int64_t skipped = DayNumber(2011, 12, 30);
+    for (int64_t time : times) {
+        const std::pair<int16_t, int64_t> firstDays[] = {
+            {CRecurringInfo::daily, skipped - 3},
+            {CRecurringInfo::weekly, skipped - 14},
+            {CRecurringInfo::monthly, DayNumber(2011, 10, 30)},
+            {CRecurringInfo::yearly, DayNumber(2010, 12, 30)},
+        };
+        for (const auto& [type, first] : firstDays) {
+            const int count = type == CRecurringInfo::daily ? 7 : type == CRecurringInfo::weekly ? 5 : 4;
+            AddReadTwice(cases, random, kSkippedDay, ShapeFrom(random, type, "Pacific/Apia", first, time, count));
+        }
+    }
+    return cases;
+}
+
+// Series whose time lies next to the reader's midnight so that a change of
+// either zone's clock moves it over: before the change on one side of it,
+// after the change on the other; daily and weekly, the change on a random
+// occurrence's day.
+std::vector<SweepCase> AcrossMidnightCases(std::mt19937& random)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Asia/Kolkata", "America/New_York"},        {"America/Santiago", "America/New_York"},
+        {"Australia/Sydney", "Australia/Lord_Howe"}, {"Australia/Lord_Howe", "Australia/Sydney"},
+        {"America/New_York", "Asia/Kolkata"},        {"America/Havana", "America/New_York"},
+    };
+    std::vector<SweepCase> cases;
+    for (const auto& [ruleZone, reader] : pairs) {
+        const ZoneClock there(ruleZone);
+        const ZoneClock here(reader);
+        std::vector<ZoneChange> changes = ChangesOf(ruleZone, 2027, 2027);
+        const std::vector<ZoneChange> readers = ChangesOf(reader, 2027, 2027);
+        changes.insert(changes.end(), readers.begin(), readers.end());
+        for (const ZoneChange& change : changes) {
+            // The reader's clock less the rule's, just before and after.
+            const auto apart = [&](int64_t utc) { return (here.Local(utc) - utc) - (there.Local(utc) - utc); };
+            const int64_t before = apart(change.utc - 1);
+            const int64_t shift = apart(change.utc + 1) - before;
+            if (shift == 0)
+                continue;
+            // Half the shift from the reader's midnight, on the side it moves from.
+            const int64_t readerTime = shift < 0 ? -shift / 2 : kDay - shift / 2;
+            const int64_t time = readerTime - before - FloorDiv(readerTime - before, kDay) * kDay;
+            if (!ClearOfTwoAM(time))
+                continue;
+            const int64_t changeDay = there.Day(change.utc);
+            for (int16_t type : {CRecurringInfo::daily, CRecurringInfo::weekly}) {
+                const int count = type == CRecurringInfo::daily ? 7 : 5;
+                const int at = 1 + static_cast<int>(random() % static_cast<uint32_t>(count - 2));
+                SeriesShape shape = ShapeFrom(random, type, ruleZone, StepDay(type, changeDay, -at), time, count);
+                cases.push_back({shape, reader, kAcrossMidnight});
+            }
+        }
+    }
+    return cases;
+}
+
+// Every generated series.
+std::vector<SweepCase> AllSweepCases(std::mt19937& random)
+{
+    std::vector<SweepCase> cases = SweepCases(random);
+    for (auto more : {DateCases(random), AcrossMidnightCases(random)})
+        cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
+// CI's sample: perClass series of each shape class and rule type read in
+// the rule's zone, and as many read in another, picked by the seed.
+std::vector<SweepCase> StratifiedSample(std::vector<SweepCase> cases, std::mt19937& random, size_t perClass)
+{
+    std::shuffle(cases.begin(), cases.end(), random);
+    std::vector<SweepCase> sample;
+    size_t taken[kShapeClassCount][CRecurringInfo::yearly + 1][2] = {};
+    for (const SweepCase& c : cases) {
+        size_t& count = taken[c.shapeClass][c.shape.type][c.ReadInItsZone() ? 0 : 1];
+        if (count < perClass) {
+            ++count;
+            sample.push_back(c);
+        }
+    }
+    return sample;
+}
+
 // Days the edits went wrong: a skipped hour, a repeated one, a series of no
 // length, the rule's clock against the reader's.
 TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
@@ -621,11 +815,9 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
     const char* seedText = std::getenv("QUENDRA_SWEEP_SEED");
     const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20270314u;
     std::mt19937 random(seed);
-    std::vector<SweepCase> cases = SweepCases(random);
-    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
-    std::shuffle(cases.begin(), cases.end(), random);
-    if (!full && cases.size() > 16)
-        cases.resize(16);
+    std::vector<SweepCase> cases = AllSweepCases(random);
+    if (std::getenv("QUENDRA_FULL_SWEEP") == nullptr)
+        cases = StratifiedSample(std::move(cases), random, 2);
     size_t checked = 0, failed = 0;
     for (const SweepCase& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + c.Describe());

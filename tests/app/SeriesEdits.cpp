@@ -459,6 +459,11 @@ struct SweepCase {
     SeriesShape shape;
     std::string reader;
     ShapeClass shapeClass = kAroundChange;
+    // A variant CI's sample takes apart from the others of its class: a
+    // series at most a quarter hour before its own clock's midnight (a
+    // quarter-hour drag takes it to the next day there), one whose
+    // occurrence on the skipped day is left out.
+    bool variant = false;
     bool ReadInItsZone() const { return reader == shape.ruleZone; }
     std::string Describe() const
     {
@@ -609,13 +614,14 @@ const char* const kReaders[] = {
 };
 
 // The shape read in its rule's zone and in another one.
-void AddReadTwice(std::vector<SweepCase>& cases, std::mt19937& random, ShapeClass shapeClass, const SeriesShape& shape)
+void AddReadTwice(std::vector<SweepCase>& cases, std::mt19937& random, ShapeClass shapeClass, const SeriesShape& shape,
+                  bool variant = false)
 {
-    cases.push_back({shape, shape.ruleZone, shapeClass});
+    cases.push_back({shape, shape.ruleZone, shapeClass, variant});
     std::string other = shape.ruleZone;
     while (other == shape.ruleZone)
         other = kReaders[random() % std::size(kReaders)];
-    cases.push_back({shape, other, shapeClass});
+    cases.push_back({shape, other, shapeClass, variant});
 }
 
 // Dates that not every year or month has, and a day the clock skipped:
@@ -655,7 +661,12 @@ std::vector<SweepCase> DateCases(std::mt19937& random)
         };
         for (const auto& [type, first] : firstDays) {
             const int count = type == CRecurringInfo::daily ? 7 : type == CRecurringInfo::weekly ? 5 : 4;
-            AddReadTwice(cases, random, kSkippedDay, ShapeFrom(random, type, "Pacific/Apia", first, time, count));
+            SeriesShape shape = ShapeFrom(random, type, "Pacific/Apia", first, time, count);
+            AddReadTwice(cases, random, kSkippedDay, shape);
+            if (type == CRecurringInfo::yearly) {
+                shape.exceptionAt = 1;  // 2011's, on the 31st
+                AddReadTwice(cases, random, kSkippedDay, shape, true);
+            }
         }
     }
     return cases;
@@ -696,7 +707,7 @@ std::vector<SweepCase> AcrossMidnightCases(std::mt19937& random)
                 const int count = type == CRecurringInfo::daily ? 7 : 5;
                 const int at = 1 + static_cast<int>(random() % static_cast<uint32_t>(count - 2));
                 SeriesShape shape = ShapeFrom(random, type, ruleZone, StepDay(type, changeDay, -at), time, count);
-                cases.push_back({shape, reader, kAcrossMidnight});
+                cases.push_back({shape, reader, kAcrossMidnight, time + 900 >= kDay});
             }
         }
     }
@@ -713,14 +724,15 @@ std::vector<SweepCase> AllSweepCases(std::mt19937& random)
 }
 
 // CI's sample: perClass series of each shape class and rule type read in
-// the rule's zone, and as many read in another, picked by the seed.
+// the rule's zone, and as many read in another, for each variant, picked
+// by the seed.
 std::vector<SweepCase> StratifiedSample(std::vector<SweepCase> cases, std::mt19937& random, size_t perClass)
 {
     std::shuffle(cases.begin(), cases.end(), random);
     std::vector<SweepCase> sample;
-    size_t taken[kShapeClassCount][CRecurringInfo::yearly + 1][2] = {};
+    size_t taken[kShapeClassCount][CRecurringInfo::yearly + 1][2][2] = {};
     for (const SweepCase& c : cases) {
-        size_t& count = taken[c.shapeClass][c.shape.type][c.ReadInItsZone() ? 0 : 1];
+        size_t& count = taken[c.shapeClass][c.shape.type][c.ReadInItsZone() ? 0 : 1][c.variant ? 1 : 0];
         if (count < perClass) {
             ++count;
             sample.push_back(c);

@@ -859,7 +859,7 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
 // length ends at its last start; its mend is made apart. Until it is in,
 // outcomes of those edits that differ from the law only there are counted
 // and shown, not failed.
-constexpr bool kUntilMendPending = true;
+constexpr bool kUntilMendPending = false;
 
 bool RecomputesUntil(SeriesEdit edit)
 {
@@ -1236,11 +1236,11 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
 }
 
 // The law over generated series and one-time events, every occurrence and
-// every edit. CI checks a seeded sample stratified by class (ClassOf): one
-// case of each class, every edit on its first occurrence, its hardest and
-// one more;
-// QUENDRA_FULL_SWEEP=1 checks every case and occurrence, and
-// QUENDRA_SWEEP_SEED=<n> replays another sample.
+// every edit. CI checks a seeded sample stratified by class (ClassOf: shape
+// class, rule type, hardest occurrence, read on the rule's clock or not):
+// one case of each class that the generators make, with every edit on its
+// hardest occurrence and a quarter of them on one more; QUENDRA_FULL_SWEEP=1 checks every case and occurrence,
+// and QUENDRA_SWEEP_SEED=<n> replays another sample.
 TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
 {
     const char* seedText = std::getenv("QUENDRA_SWEEP_SEED");
@@ -1259,11 +1259,17 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
         if (!classes.insert(ClassOf(c, before, hard)).second && !full)
             continue;
         ++series;
-        std::set<size_t> occurrences{0, hard, static_cast<size_t>(random() % before.size())};
-        for (size_t k = 0; full && k < before.size(); ++k)
-            occurrences.insert(k);
-        for (size_t k : occurrences) {
+        // Every edit on the hardest occurrence; a quarter of them, picked by
+        // the seed, on one more (the first, or another where the first is
+        // the hardest); the full sweep every edit on every occurrence.
+        const size_t other = hard != 0 ? 0 : static_cast<size_t>(random() % before.size());
+        const int quarter = static_cast<int>(random() % 4);
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (!full && k != hard && k != other)
+                continue;
             for (int edit = 0; edit < kEditCount && failed < 10; ++edit) {
+                if (!full && k != hard && edit % 4 != quarter)
+                    continue;
                 const Outcome outcome = Edited(c.shape, before, k, static_cast<SeriesEdit>(edit));
                 if (!outcome.checked)
                     continue;

@@ -1208,6 +1208,8 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
         {"Asia/Kolkata", leapDay, 0, kEndTypedThis, "the first leap day, its end typed, read in Kolkata"},
         {"America/New_York", leapDay, 1, kChangeLater, "later ones from a 28 February"},
         {"America/New_York", leapDay, 2, kDialogLater, "later ones from a 28 February in the dialog"},
+        {"America/New_York", leapDay, 1, kStartTypedLater, "later ones from a 28 February, start typed"},
+        {"Pacific/Apia", skippedDay, 1, kBothTypedLater, "later ones from the day after the skipped one, both typed"},
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
         {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
         {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},

@@ -597,12 +597,6 @@ protected:
             DragAll(series, shape, before, k, edit == kDragAll ? 900 : kDay, expected);
             break;
         case kRuleLater:
-            // The sheet takes a weekly or monthly series' days from the
-            // start's date on the reader's clock: where the rule's clock has
-            // another date it moves them (a fault of its own), left out.
-            if ((shape.type == CRecurringInfo::weekly || shape.type == CRecurringInfo::monthly) &&
-                here.Day(shape.start) != there.Day(shape.start))
-                return std::nullopt;
             // The sheet's number typed again as it was: OK with the rule as
             // it was.
             editors->scopes = {kScopeFuture};
@@ -1187,7 +1181,12 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     // quarter hour from 23:15 Sydney on 4 April it starts on Mondays there.
     const SeriesShape lordHoweSundays{CRecurringInfo::weekly, 1806237900, 1800, 1808658900, -1,
                                       "Australia/Lord_Howe"};
+    // Lord Howe 1:50 monthly on the 4th from 4 April 2027 to 4 July, read in
+    // Kolkata, where it is the 3rd.
+    const SeriesShape lordHoweFourths{CRecurringInfo::monthly, 1806763800, 1800, 1814628000, -1,
+                                      "Australia/Lord_Howe"};
     const Case cases[] = {
+        {"Asia/Kolkata", lordHoweFourths, 1, kRuleLater, "a monthly rule OK'd unchanged on another date here"},
         {"America/New_York", mornings, 3, kStartTypedLater, "later ones with the start typed"},
         {"America/New_York", mornings, 3, kBothTypedAll, "all with both times typed"},
         {"America/New_York", firstQuarterPastOne, 0, kDragThis, "a one-time event dragged in the repeated hour"},

@@ -847,28 +847,6 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
     return cases;
 }
 
-// The until that the dialog's OK and the recurrence sheet compute for a
-// series loses its last occurrence, or adds one after it, where the reader's
-// midnight and a clock change of either zone meet and where a series of no
-// length ends at its last start; its mend is made apart. Until it is in,
-// outcomes of those edits that differ from the law only there are counted
-// and shown, not failed.
-constexpr bool kUntilMendPending = false;
-
-bool RecomputesUntil(SeriesEdit edit)
-{
-    return IsTyped(edit) || edit == kDialogLater || edit == kRuleLater;
-}
-
-bool DiffersOnlyAtTheEnd(const Spans& expected, const Spans& after)
-{
-    if (after.size() + 1 == expected.size())
-        return std::equal(after.begin(), after.end(), expected.begin());
-    if (expected.size() + 1 == after.size())
-        return std::equal(expected.begin(), expected.end(), after.begin());
-    return false;
-}
-
 // One-time events around each change of some zones: at an ordinary time,
 // across midnight, at a skipped time, in the first and the second copy of a
 // repeated one; of no length and half an hour.
@@ -1251,7 +1229,7 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
     const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
     std::shuffle(cases.begin(), cases.end(), random);
     std::set<std::string> classes;
-    size_t checked = 0, failed = 0, series = 0, atTheEnd = 0;
+    size_t checked = 0, failed = 0, series = 0;
     for (const SweepCase& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + c.Describe());
         const ScopedTimeZone pinned(c.reader);
@@ -1275,11 +1253,6 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
                 if (!outcome.checked)
                     continue;
                 ++checked;
-                if (kUntilMendPending && c.shape.type != CRecurringInfo::none &&
-                    RecomputesUntil(static_cast<SeriesEdit>(edit)) && DiffersOnlyAtTheEnd(outcome.expected, outcome.after)) {
-                    ++atTheEnd;
-                    continue;
-                }
                 if (outcome.after != outcome.expected) {
                     ++failed;
                     ADD_FAILURE() << "seed " << seed << ": " << c.Describe() << "; occurrence " << k << ", "
@@ -1289,8 +1262,7 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
             }
         }
     }
-    std::printf("seed %u: %zu events of %zu classes, %zu edits checked, %zu of them off only at the until\n", seed,
-                series, classes.size(), checked, atTheEnd);
+    std::printf("seed %u: %zu events of %zu classes, %zu edits checked\n", seed, series, classes.size(), checked);
 }
 
 }  // namespace

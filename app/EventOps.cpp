@@ -277,38 +277,41 @@ CEventOccurance OccurrenceIn(const CScheduleEvent& event, const CEventOccurance&
 
 namespace {
 // later, the series of series' occurrence and the ones after it, keeps the
-// series' time of day where a skipped hour moved that occurrence later: it
-// starts at an earlier occurrence at that time, on the rule's steps, whose
-// day an exception date leaves out.
-void KeepSeriesTimeOfDay(const CScheduleEventInfo& series, const CEventOccurance& occurrence,
-                         CScheduleEventInfo& later)
+// series' own place in the rule where the occurrence stands elsewhere (a
+// skipped hour moved it later, a yearly 29 February fell on the 28th, a
+// skipped day moved it to the next): it starts at an earlier occurrence at
+// that place, on the rule's steps, and exception dates leave out that one's
+// day and the days of the occurrences passed over.
+void KeepSeriesPlace(const CScheduleEventInfo& series, const CEventOccurance& occurrence, CScheduleEventInfo& later)
 {
     const CRecurringInfo& rule = series.GetRecurrence();
     const int64_t seriesStart = series.StartIn(CScheduleEventInfo::kUtcTimes);
-    if (!later.IsRecurring() || AtSeriesTimeOfDay(rule, seriesStart, occurrence.startUtc))
+    if (!later.IsRecurring() || AtSeriesPlace(rule, seriesStart, occurrence.startUtc))
         return;
-    // An earlier occurrence at the series' time of day, on the rule's steps.
+    // An earlier occurrence at the series' place, on the rule's steps.
     RecurInstance anchor{occurrence.start, occurrence.end, occurrence.startUtc, occurrence.endUtc};
+    std::vector<int64_t> passed;
     for (int tries = 0; tries < 8; ++tries) {
         RecurInstance previous;
         series.GetPreviousInstance(CDateTime(anchor.start), previous);
         if (previous.startUtc >= anchor.startUtc)
             return;
         anchor = previous;
-        if (AtSeriesTimeOfDay(rule, seriesStart, anchor.startUtc))
+        passed.push_back(anchor.start);
+        if (AtSeriesPlace(rule, seriesStart, anchor.startUtc))
             break;
     }
-    if (!AtSeriesTimeOfDay(rule, seriesStart, anchor.startUtc))
+    if (!AtSeriesPlace(rule, seriesStart, anchor.startUtc))
         return;
     const int64_t length = later.EndIn(CScheduleEventInfo::kUtcTimes) - later.StartIn(CScheduleEventInfo::kUtcTimes);
     later.SetTimesAt(anchor.startUtc, anchor.startUtc + length);
-    // The anchor's day and the days left out between it and the occurrence.
     std::vector<int64_t>& dates = later.GetRecurrence().GetExceptionDates();
     for (int64_t date : rule.GetExceptionDates()) {
         if (date >= anchor.start && date < occurrence.start)
             dates.push_back(date);
     }
-    dates.push_back(later.ExceptionDateFor(CDateTime(anchor.start)));
+    for (int64_t start : passed)
+        dates.push_back(later.ExceptionDateFor(CDateTime(start)));
 }
 
 CScheduleEvent* ReturnSplit(TAutoPtr<CScheduleEvent>& split)
@@ -347,7 +350,7 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
             dates.erase(std::remove_if(dates.begin(), dates.end(),
                                        [&](int64_t date) { return date < occurrence.start; }),
                         dates.end());
-            KeepSeriesTimeOfDay(event.GetInfo(), occurrence, split->GetInfo());
+            KeepSeriesPlace(event.GetInfo(), occurrence, split->GetInfo());
         } else {
             rule.SetType(CRecurringInfo::none);
             rule.SetUntil(0);
@@ -362,10 +365,10 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
                        next.start > occurrence.start;
     const int64_t seriesStart = info.StartIn(CScheduleEventInfo::kUtcTimes);
     if (later && !future) {
-        // The series moves to its next occurrence, unless a skipped hour moved
-        // that one off the series' time of day: then the start stays, left
-        // out by an exception date, and the later ones keep their time.
-        if (occurrence.startUtc == seriesStart && AtSeriesTimeOfDay(rule, seriesStart, next.startUtc)) {
+        // The series moves to its next occurrence, unless that one stands off
+        // the series' place (AtSeriesPlace): then the start stays, left out
+        // by an exception date, and the later ones keep their time and date.
+        if (occurrence.startUtc == seriesStart && AtSeriesPlace(rule, seriesStart, next.startUtc)) {
             info.SetTimesAt(next.startUtc, next.endUtc);
             event.SetReconcileState(RS_OccurrenceChanged);
         } else {

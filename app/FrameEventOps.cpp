@@ -320,13 +320,7 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
     // used and goes back as it came.
     const bool bounded = info.IsRecurring() && rule.GetUntil() != 0;
     const int64_t startBefore = info.StartIn(CScheduleEventInfo::kUtcTimes);
-    int64_t lastBefore = 0;
-    if (bounded) {
-        // The last instance: the last to start before until plus the length.
-        RecurInstance last;
-        info.GetPreviousInstance(CDateTime(rule.GetUntil() + std::max(info.GetDuration(), 0) + 1), last);
-        lastBefore = last.startUtc;
-    }
+    const int64_t lastBefore = bounded ? info.LastInstanceStart() : 0;
     if (m_atInstants)
         info.SetTimesAt(m_start, m_end);
     else
@@ -337,15 +331,20 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
         info.IsRecurring() ? CreateTimeZoneByID(rule.GetTimeZoneID()) : nullptr;
     const auto dayThere = [&](int64_t utc) { return FloorDiv(UtcToLocalSeconds(utc, there.get()), 86400); };
     if (there && dayThere(startAfter) != dayThere(startBefore)) {
+        // A weekly series moved over its clock's midnight (a drag that
+        // stays on the reader's day) moves to the next weekdays with it.
+        if (rule.GetType() == CRecurringInfo::weekly) {
+            const int64_t days = dayThere(startAfter) - dayThere(startBefore);
+            const auto by = static_cast<uint32_t>(days - FloorDiv(days, 7) * 7);
+            const uint32_t week = rule.GetWeekdayMask() & 127u;
+            rule.SetWeekdayMask((rule.GetWeekdayMask() & ~127u) | (((week << by) | (week >> (7 - by))) & 127u));
+        }
         for (int64_t& date : rule.GetExceptionDates())
             date = UtcToLocalSeconds(
                 MovedInstance(rule, startBefore, startAfter, info.Convert(date, CScheduleEventInfo::kUtcTimes)));
     }
-    // An instance starts before until plus the length: one of no length
-    // needs the minute past its start.
     if (bounded)
-        rule.SetUntil(UtcToLocalSeconds(MovedInstance(rule, startBefore, startAfter, lastBefore)) +
-                      (info.GetDuration() > 0 ? 0 : 60));
+        info.KeepLastInstance(startBefore, lastBefore);
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);
         event.GetAttendees().Add(m_added);
@@ -432,18 +431,29 @@ int CMainFrame::RunEventDialog(CEventDialog& dialog)
 
 void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEventDialog& dialog)
 {
-    // The split may have begun the later ones before the occurrence shown
-    // (a skipped hour moved it off the series' time of day): while its start
-    // is where the dialog opened they keep that beginning.
+    // The split may have begun the later ones before the occurrence shown,
+    // at the series' place in the rule (a skipped hour moved the occurrence
+    // off the series' time of day, or it stands on the 28 February of a
+    // yearly 29th or the day after a skipped date): they keep that
+    // beginning, moved as the start moved, and their last occurrence where
+    // the until was left as it came.
     CScheduleEventInfo& info = copy.GetInfo();
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const bool earlier = info.IsRecurring() && begun != dialog.openedStartUtc;
     const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, UtcToLocalSeconds(dialog.openedStartUtc));
+    const int64_t untilBefore = info.GetRecurrence().GetUntil();
+    const int64_t lastBefore = earlier && untilBefore != 0 ? info.LastInstanceStart() : 0;
+    const CRecurringInfo ruleBefore = info.GetRecurrence();
     dialog.SaveToEvent(copy);
-    if (earlier && info.IsRecurring() && !dialog.StartMoved()) {
-        const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
-        info.SetTimesAt(begun, begun + length);
+    if (earlier && info.IsRecurring()) {
+        const int64_t startAfter = info.StartIn(CScheduleEventInfo::kUtcTimes);
+        const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - startAfter;
+        const int64_t start =
+            dialog.StartMoved() ? MovedSeriesStart(ruleBefore, begun, dialog.openedStartUtc, startAfter) : begun;
+        info.SetTimesAt(start, start + length);
         LeaveOut(info.GetRecurrence(), leftOut);
+        if (lastBefore != 0 && dialog.recurrence.GetUntil() == untilBefore)
+            info.KeepLastInstance(begun, lastBefore);
     }
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);

@@ -100,6 +100,12 @@ void CDlgEvent::LoadFromEvent(const CScheduleEvent& source)
 void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
 {
     CScheduleEventInfo& info = target.GetInfo();
+    // The series as it was, for an until the user left as it came, and the
+    // start shown (an occurrence, for a split) that the start moved from.
+    const int64_t untilBefore = info.GetRecurrence().GetUntil();
+    const bool keepsLast = info.IsRecurring() && untilBefore != 0 && recurrence.GetUntil() == untilBefore;
+    const int64_t lastBefore = keepsLast ? info.LastInstanceStart() : 0;
+    const int64_t startBefore = (event ? event->GetInfo() : info).StartIn(CScheduleEventInfo::kUtcTimes);
     info.SetTitle(title);
     SaveTimesTo(info);
     info.SetPrivate(privateEvent);
@@ -122,16 +128,21 @@ void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
     info.SetCustom2(custom2);
     info.SetCustom1Name(custom1Name);
 
-    // The rule ends at its last day's instance (the start's time of day on
-    // the rule's clock); exceptions outside the series are dropped. A
-    // one-time event that stays one keeps the rule bytes it has (another
-    // client's unused until, zone and dates) as they came.
+    // The rule ends by instants, not at the until day's start time on this
+    // clock, which names another occurrence where the series crosses this
+    // clock's midnight at a change of either zone: an until left as it came
+    // ends the series at its last occurrence, moved as the start moved; a
+    // picked one at the last occurrence that starts on the picked day here.
+    // Exceptions outside the series are dropped. A one-time event that stays
+    // one keeps the rule bytes it has (another client's unused until, zone
+    // and dates) as they came.
     CRecurringInfo& rule = info.GetRecurrence();
     if (recurrence.GetType() != CRecurringInfo::none || rule.GetType() != CRecurringInfo::none) {
         rule = recurrence;
-        if (rule.GetUntil() != 0)
-            rule.SetUntil(
-                rule.InstanceStartNear(CDateTime(start), CDateTime(DayOf(rule.GetUntil()) + TimeOfDayOf(start))));
+        if (rule.GetType() != CRecurringInfo::none && keepsLast)
+            info.KeepLastInstance(startBefore, lastBefore);
+        else if (rule.GetUntil() != 0)
+            info.EndSeriesOnDay(DayOf(rule.GetUntil()));
         std::vector<int64_t>& exceptions = rule.GetExceptionDates();
         if (rule.GetType() == CRecurringInfo::none) {
             exceptions.clear();

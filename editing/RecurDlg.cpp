@@ -137,6 +137,14 @@ bool CRecurPage::StartsOnWeekend() const
     return weekday == 0 || weekday == 6;
 }
 
+int64_t CRecurPage::StartOnRuleClock() const
+{
+    if (rule.GetTimeZoneID().empty())
+        return start;
+    const std::unique_ptr<icu::TimeZone> there = CreateTimeZoneByID(rule.GetTimeZoneID());
+    return UtcToLocalSeconds(LocalToUtcSeconds(start), there.get());
+}
+
 void CRecurPage::AddCommonControls(QVBoxLayout* column)
 {
     column->addStretch(1);
@@ -472,11 +480,12 @@ void CRecurMonthlyPage::DoDataExchange(CDataExchange* pDX)
         rule.SetWeekdayMask(0);
         rule.SetWeekOfMonthMask(0);
         if (choice == 1) {
-            rule.SetDayOfMonthMask(DayBit(start));
+            const int64_t there = StartOnRuleClock();
+            rule.SetDayOfMonthMask(DayBit(there));
             rule.SetInterval(number);
             if (dateOrDay->currentText().toStdString() == LoadStringResource(124)) {
-                rule.SetWeekdayMask(WeekdayBit(start));
-                rule.SetWeekOfMonthMask(WeekBit(start));
+                rule.SetWeekdayMask(WeekdayBit(there));
+                rule.SetWeekOfMonthMask(WeekBit(there));
             } else {
                 rule.SetWeekdayMask(exclude != 0 ? kWeekdays : 0);
             }
@@ -501,8 +510,8 @@ void CRecurMonthlyPage::OnDateOrDay()
 {
     auto* dateOrDay = GetDlgItemAs<QComboBox>(IDC_RC_DATE_OR_DAY);
     if (dateOrDay->currentIndex() == 1) {
-        rule.SetWeekdayMask(WeekdayBit(start));
-        rule.SetWeekOfMonthMask(WeekBit(start));
+        rule.SetWeekdayMask(WeekdayBit(StartOnRuleClock()));
+        rule.SetWeekOfMonthMask(WeekBit(StartOnRuleClock()));
     } else {
         rule.SetWeekdayMask(0);
         rule.SetWeekOfMonthMask(0);

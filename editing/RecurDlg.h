@@ -71,6 +71,9 @@ protected:
     // The summary edit and the stop-date picker, laid out at the bottom.
     void AddCommonControls(class QVBoxLayout* column);
     bool StartsOnWeekend() const;
+    // The start on the rule's clock, where the days a rule names are taken
+    // (another date than this clock's across either zone's midnight).
+    int64_t StartOnRuleClock() const;
 
     bool m_exchanging = false;
 

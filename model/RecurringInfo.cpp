@@ -868,22 +868,51 @@ int64_t CRecurringInfo::InstanceStartNear(const CDateTime& eventStart, const CDa
     return UtcToLocalSeconds(best, here.get());
 }
 
+// The day of the rule's clock whose place in the rule an instance of a
+// series begun at startUtc stands for: a yearly series' own date in the
+// instance's year (its 28 February for a 29th; the day a clock skipped,
+// whose instance falls on the next), else the instance's own day.
+static int64_t SeriesPlaceDay(const Walk& walk, const CRecurringInfo& rule, int64_t startUtc, int64_t instanceUtc)
+{
+    const int64_t day = walk.DayAt(instanceUtc);
+    if (rule.GetType() != CRecurringInfo::yearly || rule.GetWeekdayMask() == kWeekdaysOnly)
+        return day;
+    const std::chrono::year_month_day own = DateOf(walk.DayAt(startUtc));
+    const auto year = static_cast<int32_t>(DateOf(day).year());
+    const auto month = static_cast<int32_t>(unsigned(own.month()));
+    const int64_t place =
+        DayOf(year, month, std::min(static_cast<int32_t>(unsigned(own.day())), DaysInMonth(year, month)));
+    // Only a day or so off: an instance a year's step away keeps its day.
+    return std::abs(place - day) <= 2 ? place : day;
+}
+
 int64_t MovedInstance(const CRecurringInfo& rule, int64_t startBeforeUtc, int64_t startAfterUtc, int64_t instanceUtc)
 {
     const Walk walk(rule, true, nullptr);
     if (walk.Failed() || !IsInCalendarYears(startBeforeUtc) || !IsInCalendarYears(startAfterUtc) ||
         !IsInCalendarYears(instanceUtc))
         return instanceUtc + (startAfterUtc - startBeforeUtc);
-    const int64_t day = walk.DayAt(instanceUtc) + (walk.DayAt(startAfterUtc) - walk.DayAt(startBeforeUtc));
+    const int64_t day = SeriesPlaceDay(walk, rule, startBeforeUtc, instanceUtc) +
+                        (walk.DayAt(startAfterUtc) - walk.DayAt(startBeforeUtc));
     return walk.At(day, walk.TimeOfDay(startAfterUtc));
 }
 
-bool AtSeriesTimeOfDay(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc)
+bool AtSeriesPlace(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc)
 {
     if (!IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(instanceUtc))
         return true;
     const Walk walk(rule, true, nullptr);
-    return walk.Failed() || walk.TimeOfDay(instanceUtc) == walk.TimeOfDay(eventStartUtc);
+    if (walk.Failed())
+        return true;
+    if (walk.TimeOfDay(instanceUtc) != walk.TimeOfDay(eventStartUtc))
+        return false;
+    // A yearly rule takes its date from the start: a series begun on the
+    // 28 February that stands for a 29th would keep the 28th in leap years.
+    if (rule.GetType() != CRecurringInfo::yearly)
+        return true;
+    const std::chrono::year_month_day own = DateOf(walk.DayAt(eventStartUtc));
+    const std::chrono::year_month_day date = DateOf(walk.DayAt(instanceUtc));
+    return own.month() == date.month() && own.day() == date.day();
 }
 
 int64_t MovedSeriesStart(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc, int64_t movedUtc)

@@ -97,6 +97,48 @@ void CScheduleEventInfo::GetPreviousInstance(const CDateTime& instanceStart, Rec
         m_recurrence.GetPreviousInstance(CDateTime(m_start), CDateTime(m_end), instanceStart, instance);
 }
 
+int64_t CScheduleEventInfo::LastInstanceStart() const
+{
+    RecurInstance last;
+    GetPreviousInstance(CDateTime(m_recurrence.GetUntil() + std::max(m_duration, 0) + 1), last);
+    return last.startUtc;
+}
+
+void CScheduleEventInfo::KeepLastInstance(int64_t startBeforeUtc, int64_t lastBeforeUtc)
+{
+    const int64_t last = MovedInstance(m_recurrence, startBeforeUtc, StartIn(kUtcTimes), lastBeforeUtc);
+    m_recurrence.SetUntil(UtcToLocalSeconds(last) + (m_duration > 0 ? 0 : 60));
+}
+
+void CScheduleEventInfo::EndSeriesOnDay(int64_t day)
+{
+    const int64_t nextDay = day + 86400;
+    CRecurringInfo open(m_recurrence);
+    open.SetUntil(kEndCalendarSecond - 2 * 86400);
+    const int64_t startUtc = StartIn(kUtcTimes);
+    const int64_t endUtc = EndIn(kUtcTimes);
+    RecurInstance last;
+    open.GetPreviousInstanceAt(startUtc, endUtc, CDateTime(nextDay), last);
+    if (last.start >= day && last.start < nextDay) {
+        m_recurrence.SetUntil(last.start + (m_duration > 0 ? 0 : 60));
+        return;
+    }
+    // No instance that day: the next one, which starts after it, must not
+    // start before until plus the length.
+    int64_t until = LocalToUtcSeconds(day + (m_start - FloorDiv(m_start, 86400) * 86400));
+    RecurInstance next;
+    CDateTime from(nextDay);
+    for (int i = 0; i < 4 && open.GetInstancesAt(startUtc, endUtc, from, CDateTime(CRecurringInfo::kNoLimit), next);
+         ++i) {
+        if (next.start >= nextDay) {
+            until = std::min(until, next.startUtc - std::max<int64_t>(m_duration, 0));
+            break;
+        }
+        from = CDateTime(next.end + 1);
+    }
+    m_recurrence.SetUntil(UtcToLocalSeconds(until));
+}
+
 bool CScheduleEventInfo::FindOccurrence(int64_t start, const int64_t* end, RecurInstance& found) const
 {
     if (start == m_start && (end == nullptr || *end == m_end)) {
@@ -441,10 +483,11 @@ bool CScheduleEventInfo::RoundTimesToMinutes()
         return false;
     RecurInstance second;
     const bool more = GetInstances(CDateTime(first.end + 1), CDateTime(CRecurringInfo::kNoLimit), second);
-    // A first instance that a skipped hour moved off the series' time of day
-    // would carry that later time to every instance after it: the start
-    // stays where it is (its own day left out by an exception date).
-    if (more && m_timeBasis == kLocalTimes && !AtSeriesTimeOfDay(m_recurrence, StartIn(kUtcTimes), first.startUtc))
+    // A first instance off the series' place (a skipped hour moved it off the
+    // series' time of day) would carry that place to every instance after
+    // it: the start stays where it is (its own day left out by an exception
+    // date).
+    if (more && m_timeBasis == kLocalTimes && !AtSeriesPlace(m_recurrence, StartIn(kUtcTimes), first.startUtc))
         return true;
     if (m_timeBasis == kLocalTimes)
         SetTimesAt(first.startUtc, first.endUtc);

@@ -199,6 +199,19 @@ public:
     bool GetInstances(const CDateTime& from, const CDateTime& limit, RecurInstance& instance,
                       bool skipExceptions = false) const;
     void GetPreviousInstance(const CDateTime& instanceStart, RecurInstance& instance) const;
+    // The start instant of a bounded series' last instance: the last to start
+    // before until plus the length.
+    int64_t LastInstanceStart() const;
+    // Ends a series whose start moved from startBeforeUtc to where it is now
+    // at its last instance then (lastBeforeUtc, LastInstanceStart before the
+    // move) moved as the start moved (MovedInstance, model/RuleClock.h), so
+    // that neither clock moves an occurrence out or in. An instance starts
+    // before until plus the length: one of no length needs the minute past it.
+    void KeepLastInstance(int64_t startBeforeUtc, int64_t lastBeforeUtc);
+    // Ends the series with the instances that start on or before day (local
+    // midnight) on this clock: at the last of them where it starts on that
+    // day, else on that day at the start's time of day, short of the next.
+    void EndSeriesOnDay(int64_t day);
     // The occurrence that shows as start to end (local seconds), with its
     // instants: the event's own for a one-time event or an occurrence no
     // longer in the series; the instants the local times name when neither

@@ -11,6 +11,7 @@
 #include <unicode/tztrans.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -227,6 +228,35 @@ struct SeriesShape {
     std::string ruleZone;
 };
 
+// Day numbers (days since 1970-01-01) of calendar dates.
+int64_t DayNumber(int32_t year, int32_t month, int32_t day)
+{
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                                          std::chrono::day{unsigned(day)}};
+    return std::chrono::sys_days{date}.time_since_epoch().count();
+}
+
+int32_t DaysIn(int32_t year, int32_t month)
+{
+    const std::chrono::year_month_day_last last{std::chrono::year{year},
+                                                std::chrono::month_day_last{std::chrono::month{unsigned(month)}}};
+    return static_cast<int32_t>(unsigned(last.day()));
+}
+
+// The day of an occurrence's place in the rule on its clock: a yearly
+// series' own date in the occurrence's year (not the 31 December that
+// Apia's skipped 30 December 2011 moved one to); else the occurrence's day.
+int64_t PlaceDay(const SeriesShape& shape, const ZoneClock& there, int64_t utc)
+{
+    if (shape.type != CRecurringInfo::yearly)
+        return there.Day(utc);
+    const std::chrono::year_month_day own{std::chrono::sys_days{std::chrono::days{there.Day(shape.start)}}};
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{there.Day(utc)}}};
+    const int32_t year = static_cast<int32_t>(date.year());
+    const int32_t month = static_cast<int32_t>(unsigned(own.month()));
+    return DayNumber(year, month, std::min(static_cast<int32_t>(unsigned(own.day())), DaysIn(year, month)));
+}
+
 class SeriesEditTest : public EventFixture {
 protected:
     // The cases store thousands of edits, each committed with a sync; what
@@ -377,7 +407,7 @@ protected:
             before[0].first == shape.start ? there.KeepingCopy(shape.start, startThere) : there.Utc(startThere);
         const int64_t timeOfDay = there.TimeOfDay(start);
         for (size_t j = 0; j < expected.size(); ++j) {
-            const int64_t day = FloorDiv(there.Day(before[j].first) * kDay + reference + delta, kDay);
+            const int64_t day = FloorDiv(PlaceDay(shape, there, before[j].first) * kDay + reference + delta, kDay);
             const int64_t moved = j == 0 ? start : there.Utc(day * kDay + timeOfDay);
             expected[j] = {moved, moved + shape.length};
         }
@@ -567,12 +597,6 @@ protected:
             DragAll(series, shape, before, k, edit == kDragAll ? 900 : kDay, expected);
             break;
         case kRuleLater:
-            // The sheet takes a weekly or monthly series' days from the
-            // start's date on the reader's clock: where the rule's clock has
-            // another date it moves them (a fault of its own), left out.
-            if ((shape.type == CRecurringInfo::weekly || shape.type == CRecurringInfo::monthly) &&
-                here.Day(shape.start) != there.Day(shape.start))
-                return std::nullopt;
             // The sheet's number typed again as it was: OK with the rule as
             // it was.
             editors->scopes = {kScopeFuture};
@@ -598,17 +622,20 @@ protected:
             if (editors->shown.size() != shown)
                 break;  // refused (another day): the dialog opens, and is cancelled
             // Each from its place in the rule (the series' time of day on its
-            // day) a quarter hour later on the rule's clock; the dropped one
-            // where it was dropped, in the copy it was in, where it was at
-            // its place.
+            // day) as the dropped one moved from its place, on the rule's
+            // clock; the dropped one where it was dropped, in the copy it was
+            // in, where it was at its place, else a quarter hour after its place.
             const int64_t reference = there.TimeOfDay(shape.start);
-            const bool atPlace = there.TimeOfDay(startUtc) == reference;
-            const int64_t dropped = atPlace ? here.KeepingCopy(startUtc, here.Local(startUtc) + 900)
-                                            : there.Utc(there.Day(startUtc) * kDay + reference + 900);
-            const int64_t timeOfDay = atPlace ? there.TimeOfDay(dropped) : reference + 900;
+            const int64_t place = PlaceDay(shape, there, startUtc) * kDay + reference;
+            const bool atPlace = there.Local(startUtc) == place;
+            const int64_t dropped =
+                atPlace ? here.KeepingCopy(startUtc, here.Local(startUtc) + 900) : there.Utc(place + 900);
+            const int64_t delta = atPlace ? there.Local(dropped) - place : 900;
+            const int64_t timeOfDay = atPlace ? there.TimeOfDay(dropped) : reference + 900 - FloorDiv(reference + 900, kDay) * kDay;
             expected[k] = {dropped, dropped + (endUtc - startUtc)};
             for (size_t j = k + 1; j < expected.size(); ++j) {
-                const int64_t moved = there.Utc(there.Day(before[j].first) * kDay + timeOfDay);
+                const int64_t day = FloorDiv(PlaceDay(shape, there, before[j].first) * kDay + reference + delta, kDay);
+                const int64_t moved = there.Utc(day * kDay + timeOfDay);
                 expected[j] = {moved, moved + shape.length};
             }
             break;
@@ -690,15 +717,45 @@ std::vector<ZoneChange> ChangesOf(const std::string& zone, int firstYear, int la
     return changes;
 }
 
+// The kinds of series the sweep generates. CI's sample takes some of each
+// kind read in the rule's own zone and some read in another.
+enum ShapeClass {
+    kAroundChange,
+    kLeapDay,
+    kEndOfMarch,
+    kLateInMonth,
+    kSkippedDay,
+    kAcrossMidnight,
+    kOneTime,
+    kShapeClassCount
+};
+const char* const kShapeNames[] = {
+    "around a clock change",
+    "yearly on 29 February",
+    "yearly on 31 March",
+    "monthly on the 29th to the 31st",
+    "over the day Apia skipped",
+    "across the reader's midnight at a change of either zone",
+    "one-time",
+};
+static_assert(std::size(kShapeNames) == kShapeClassCount);
+
 struct SweepCase {
     SeriesShape shape;
     std::string reader;
+    ShapeClass shapeClass = kAroundChange;
+    // A variant CI's sample takes apart from the others of its class: a
+    // series at most a quarter hour before its own clock's midnight (a
+    // quarter-hour drag takes it to the next day there), one whose
+    // occurrence on the skipped day is left out.
+    bool variant = false;
+    bool ReadInItsZone() const { return reader == shape.ruleZone; }
     std::string Describe() const
     {
         std::ostringstream text;
-        text << "rule zone " << shape.ruleZone << ", read in " << reader << ", type " << shape.type << ", start "
-             << shape.start << ", length " << shape.length << ", until " << shape.until << ", exception at "
-             << shape.exceptionAt;
+        text << kShapeNames[shapeClass] << ": rule zone " << shape.ruleZone << ", read in " << reader << ", type "
+             << shape.type << ", start " << shape.start << ", length " << shape.length << ", until " << shape.until
+             << ", exception at " << shape.exceptionAt;
         return text.str();
     }
 };
@@ -790,28 +847,6 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
     return cases;
 }
 
-// The until that the dialog's OK and the recurrence sheet compute for a
-// series loses its last occurrence, or adds one after it, where the reader's
-// midnight and a clock change of either zone meet and where a series of no
-// length ends at its last start; its mend is made apart. Until it is in,
-// outcomes of those edits that differ from the law only there are counted
-// and shown, not failed.
-constexpr bool kUntilMendPending = true;
-
-bool RecomputesUntil(SeriesEdit edit)
-{
-    return IsTyped(edit) || edit == kDialogLater || edit == kRuleLater;
-}
-
-bool DiffersOnlyAtTheEnd(const Spans& expected, const Spans& after)
-{
-    if (after.size() + 1 == expected.size())
-        return std::equal(after.begin(), after.end(), expected.begin());
-    if (expected.size() + 1 == after.size())
-        return std::equal(expected.begin(), expected.end(), after.begin());
-    return false;
-}
-
 // One-time events around each change of some zones: at an ordinary time,
 // across midnight, at a skipped time, in the first and the second copy of a
 // repeated one; of no length and half an hour.
@@ -852,17 +887,146 @@ std::vector<SweepCase> OneTimeCases(std::mt19937& random)
                 shape.ruleZone = z.zone;
                 shape.start = start;
                 shape.length = length;
-                cases.push_back({shape, random() % 2 == 0 ? z.zone : readers[random() % std::size(readers)]});
+                cases.push_back({shape, random() % 2 == 0 ? z.zone : readers[random() % std::size(readers)], kOneTime});
             }
         }
     }
     return cases;
 }
 
-// The class of a case in CI's sample: its kind of rule, its hardest
-// occurrence (one a skipped hour moved, one in the first copy of a repeated
-// hour, one in the second, one across the reader's midnight, or none), and
-// whether it is read on its own rule's clock. hard: that occurrence.
+// The day steps on from day on a rule of that type: a monthly or yearly date
+// the month lacks is taken back to its last day.
+int64_t StepDay(int16_t type, int64_t day, int steps)
+{
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    const int32_t y = static_cast<int32_t>(date.year());
+    const int32_t m = static_cast<int32_t>(unsigned(date.month()));
+    const int32_t d = static_cast<int32_t>(unsigned(date.day()));
+    const auto on = [d](int32_t year, int32_t month) {
+        return DayNumber(year, month, std::min(d, DaysIn(year, month)));
+    };
+    switch (type) {
+    case CRecurringInfo::daily: return day + steps;
+    case CRecurringInfo::weekly: return day + 7 * int64_t{steps};
+    case CRecurringInfo::monthly: {
+        const int32_t months = y * 12 + (m - 1) + steps;
+        return on(months / 12, months % 12 + 1);
+    }
+    default: return on(y + steps, m);
+    }
+}
+
+// The 02:00 rule (model/RecurringInfo.h) sets another day: a series at 2:00
+// or dragged onto it is left out.
+bool ClearOfTwoAM(int64_t timeOfDay)
+{
+    return timeOfDay != 7200 && timeOfDay + 900 != 7200;
+}
+
+// A series of count occurrences of the type in zone, from firstDay at the
+// time of day on its clock, of a random length, some with an exception.
+SeriesShape ShapeFrom(std::mt19937& random, int16_t type, const std::string& zone, int64_t firstDay,
+                      int64_t timeOfDay, int count)
+{
+    const ZoneClock there(zone);
+    SeriesShape shape;
+    shape.type = type;
+    shape.ruleZone = zone;
+    shape.start = there.Utc(firstDay * kDay + timeOfDay);
+    shape.until = there.Utc(StepDay(type, firstDay, count - 1) * kDay + timeOfDay);
+    const int64_t lengths[] = {0, 1800, 3600};
+    shape.length = lengths[random() % 3];
+    shape.exceptionAt = random() % 3 == 0 ? 1 + static_cast<int>(random() % static_cast<uint32_t>(count - 2)) : -1;
+    return shape;
+}
+
+const char* const kReaders[] = {
+    "America/New_York", "Asia/Kolkata",  "America/Santiago", "Australia/Lord_Howe", "America/Havana",
+    "Atlantic/Azores",  "Australia/Sydney", "Pacific/Apia",  "Asia/Kathmandu",     "Africa/Casablanca",
+};
+
+// The shape read in its rule's zone and in another one.
+void AddReadTwice(std::vector<SweepCase>& cases, std::mt19937& random, ShapeClass shapeClass, const SeriesShape& shape,
+                  bool variant = false)
+{
+    cases.push_back({shape, shape.ruleZone, shapeClass, variant});
+    std::string other = shape.ruleZone;
+    while (other == shape.ruleZone)
+        other = kReaders[random() % std::size(kReaders)];
+    cases.push_back({shape, other, shapeClass, variant});
+}
+
+// Dates that not every year or month has, and a day the clock skipped:
+// yearly on 29 February and on 31 March (Azores skips 0:00 to 1:00 on 31
+// March 2030), monthly on the 29th to the 31st over short months and clock
+// changes, and series over 30 December 2011, which Apia skipped.
+std::vector<SweepCase> DateCases(std::mt19937& random)
+{
+    std::vector<SweepCase> cases;
+    const int64_t times[] = {9 * 3600, 23 * 3600 + 1800, 1800};
+    for (const char* zone : {"America/New_York", "Australia/Sydney", "Asia/Kolkata", "Pacific/Apia"}) {
+        for (int64_t time : times)
+            AddReadTwice(cases, random, kLeapDay,
+                         ShapeFrom(random, CRecurringInfo::yearly, zone, DayNumber(2028, 2, 29), time, 5));
+    }
+    for (const char* zone : {"Atlantic/Azores", "Africa/Casablanca", "Australia/Sydney", "America/Santiago"}) {
+        for (int64_t time : times)
+            AddReadTwice(cases, random, kEndOfMarch,
+                         ShapeFrom(random, CRecurringInfo::yearly, zone, DayNumber(2027, 3, 31), time, 4));
+    }
+    for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "Atlantic/Azores"}) {
+        for (int32_t day : {29, 30, 31}) {
+            for (int32_t month : {1, 8}) {  // over February; over the changes of the autumns
+                const int64_t time = times[random() % std::size(times)];
+                AddReadTwice(cases, random, kLateInMonth,
+                             ShapeFrom(random, CRecurringInfo::monthly, zone, DayNumber(2027, month, day), time, 5));
+            }
+        }
+    }
+    const int64_t skipped = DayNumber(2011, 12, 30);
+    for (int64_t time : times) {
+        const std::pair<int16_t, int64_t> firstDays[] = {
+            {CRecurringInfo::daily, skipped - 3},
+            {CRecurringInfo::weekly, skipped - 14},
+            {CRecurringInfo::monthly, DayNumber(2011, 10, 30)},
+            {CRecurringInfo::yearly, DayNumber(2010, 12, 30)},
+        };
+        for (const auto& [type, first] : firstDays) {
+            const int count = type == CRecurringInfo::daily ? 7 : type == CRecurringInfo::weekly ? 5 : 4;
+            SeriesShape shape = ShapeFrom(random, type, "Pacific/Apia", first, time, count);
+            AddReadTwice(cases, random, kSkippedDay, shape);
+            if (type == CRecurringInfo::yearly) {
+                shape.exceptionAt = 1;  // 2011's, on the 31st
+                AddReadTwice(cases, random, kSkippedDay, shape, true);
+            }
+        }
+    }
+    return cases;
+}
+
+// Whether an occurrence lies on another date than the rule names: a weekly
+// one on another weekday, a monthly or yearly one on another day of the
+// month (a date the month lacks, a day the clock skipped).
+bool OffItsDate(const SeriesShape& shape, const ZoneClock& there, int64_t utc)
+{
+    const auto dayOfMonth = [](int64_t local) {
+        int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        SplitLocalSeconds(local, y, mo, d, h, mi, s);
+        return d;
+    };
+    switch (shape.type) {
+    case CRecurringInfo::weekly: return FloorMod7(there.Day(utc)) != FloorMod7(there.Day(shape.start));
+    case CRecurringInfo::monthly:
+    case CRecurringInfo::yearly: return dayOfMonth(there.Local(utc)) != dayOfMonth(there.Local(shape.start));
+    default: return false;
+    }
+}
+
+// The stratum of a case in CI's sample: its shape class (and variant), its
+// kind of rule, its hardest occurrence (one a skipped hour moved, one in the
+// first copy of a repeated hour, one in the second, one off the rule's date,
+// one across the reader's midnight, or none), and whether it is read on its
+// own rule's clock. hard: that occurrence.
 std::string ClassOf(const SweepCase& c, const Spans& before, size_t& hard)
 {
     const ZoneClock here(c.reader);
@@ -880,6 +1044,7 @@ std::string ClassOf(const SweepCase& c, const Spans& before, size_t& hard)
          }},
         {"first copy", [&](const OccurrenceSpan& o) { return here.FirstCopy(o.first) || there.FirstCopy(o.first); }},
         {"second copy", [&](const OccurrenceSpan& o) { return isRepeated(here, o.first) || isRepeated(there, o.first); }},
+        {"off its date", [&](const OccurrenceSpan& o) { return OffItsDate(c.shape, there, o.first); }},
         {"midnight", [&](const OccurrenceSpan& o) { return here.Day(o.first) != here.Day(o.second); }},
     };
     std::string kind = "ordinary";
@@ -892,8 +1057,61 @@ std::string ClassOf(const SweepCase& c, const Spans& before, size_t& hard)
             break;
         }
     }
-    return std::to_string(c.shape.type) + " " + kind + (c.reader == c.shape.ruleZone ? " same" : " other");
+    return std::string(kShapeNames[c.shapeClass]) + (c.variant ? " (variant) " : " ") + std::to_string(c.shape.type) +
+           " " + kind + (c.ReadInItsZone() ? " same" : " other");
 }
+
+// Series whose time lies next to the reader's midnight so that a change of
+// either zone's clock moves it over: before the change on one side of it,
+// after the change on the other; daily and weekly, the change on a random
+// occurrence's day.
+std::vector<SweepCase> AcrossMidnightCases(std::mt19937& random)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Asia/Kolkata", "America/New_York"},        {"America/Santiago", "America/New_York"},
+        {"Australia/Sydney", "Australia/Lord_Howe"}, {"Australia/Lord_Howe", "Australia/Sydney"},
+        {"America/New_York", "Asia/Kolkata"},        {"America/Havana", "America/New_York"},
+    };
+    std::vector<SweepCase> cases;
+    for (const auto& [ruleZone, reader] : pairs) {
+        const ZoneClock there(ruleZone);
+        const ZoneClock here(reader);
+        std::vector<ZoneChange> changes = ChangesOf(ruleZone, 2027, 2027);
+        const std::vector<ZoneChange> readers = ChangesOf(reader, 2027, 2027);
+        changes.insert(changes.end(), readers.begin(), readers.end());
+        for (const ZoneChange& change : changes) {
+            // The reader's clock less the rule's, just before and after.
+            const auto apart = [&](int64_t utc) { return (here.Local(utc) - utc) - (there.Local(utc) - utc); };
+            const int64_t before = apart(change.utc - 1);
+            const int64_t shift = apart(change.utc + 1) - before;
+            if (shift == 0)
+                continue;
+            // Half the shift from the reader's midnight, on the side it moves from.
+            const int64_t readerTime = shift < 0 ? -shift / 2 : kDay - shift / 2;
+            const int64_t time = readerTime - before - FloorDiv(readerTime - before, kDay) * kDay;
+            if (!ClearOfTwoAM(time))
+                continue;
+            const int64_t changeDay = there.Day(change.utc);
+            for (int16_t type : {CRecurringInfo::daily, CRecurringInfo::weekly}) {
+                const int count = type == CRecurringInfo::daily ? 7 : 5;
+                const int at = 1 + static_cast<int>(random() % static_cast<uint32_t>(count - 2));
+                SeriesShape shape = ShapeFrom(random, type, ruleZone, StepDay(type, changeDay, -at), time, count);
+                cases.push_back({shape, reader, kAcrossMidnight, time + 900 >= kDay});
+            }
+        }
+    }
+    return cases;
+}
+
+// Every generated series.
+std::vector<SweepCase> AllSweepCases(std::mt19937& random)
+{
+    std::vector<SweepCase> cases = SweepCases(random);
+    for (auto more : {OneTimeCases(random), DateCases(random), AcrossMidnightCases(random)})
+        cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
 
 // Days the edits went wrong: a skipped hour, a repeated one, a series of no
 // length, the rule's clock against the reader's.
@@ -931,13 +1149,44 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     // October has no 2:20.
     const SeriesShape sydneyGapAfterLeftOut{CRecurringInfo::weekly, 1852129200, 1800, 1854544800, 2,
                                             "Australia/Sydney"};
+    // New York 9:00 yearly on 29 February 2028 to 2032: the 28th in common years.
+    const SeriesShape leapDay{CRecurringInfo::yearly, 1835445600, 3600, 1961676000, -1, "America/New_York"};
+    // Apia 9:00 yearly on 30 December 2010 to 2013; Apia skipped 30 December 2011.
+    const SeriesShape skippedDay{CRecurringInfo::yearly, 1293735600, 1800, 1388343600, -1, "Pacific/Apia"};
+    // The same without 2011's occurrence (on the 31st).
+    const SeriesShape skippedDayLeftOut{CRecurringInfo::yearly, 1293735600, 1800, 1388343600, 1, "Pacific/Apia"};
+    // Lord Howe 23:45 on Sundays from 28 March 2027, read in Sydney: dragged a
+    // quarter hour from 23:15 Sydney on 4 April it starts on Mondays there.
+    const SeriesShape lordHoweSundays{CRecurringInfo::weekly, 1806237900, 1800, 1808658900, -1,
+                                      "Australia/Lord_Howe"};
+    // Lord Howe 1:50 monthly on the 4th from 4 April 2027 to 4 July, read in
+    // Kolkata, where it is the 3rd.
+    const SeriesShape lordHoweFourths{CRecurringInfo::monthly, 1806763800, 1800, 1814628000, -1,
+                                      "Australia/Lord_Howe"};
     const Case cases[] = {
+        {"Asia/Kolkata", lordHoweFourths, 1, kRuleLater, "a monthly rule OK'd unchanged on another date here"},
         {"America/New_York", mornings, 3, kStartTypedLater, "later ones with the start typed"},
         {"America/New_York", mornings, 3, kBothTypedAll, "all with both times typed"},
         {"America/New_York", firstQuarterPastOne, 0, kDragThis, "a one-time event dragged in the repeated hour"},
         {"America/New_York", firstQuarterPastOne, 0, kStartTypedThis, "a one-time event's start typed"},
         {"Australia/Sydney", sydneyGapAfterLeftOut, 2, kEndTypedLater,
          "later ones from the skipped 2:20, the week before left out, end typed"},
+        {"Australia/Sydney", lordHoweSundays, 1, kDragAll, "a weekly series dragged over its clock's midnight"},
+        {"America/Santiago", skippedDayLeftOut, 0, kDragAllToNextDay, "a skipped day's date left out, moved on"},
+        {"Pacific/Apia", skippedDay, 0, kDeleteThis, "the first before a skipped day deleted"},
+        {"Pacific/Apia", skippedDay, 0, kChangeThis, "the first before a skipped day changed alone"},
+        {"Pacific/Apia", skippedDay, 0, kDragThis, "the first before a skipped day dragged alone"},
+        {"America/New_York", skippedDay, 0, kEndTypedThis, "the first before a skipped day, its end typed"},
+        {"Pacific/Apia", skippedDay, 1, kChangeLater, "later ones from the day after the skipped one"},
+        {"America/New_York", skippedDay, 1, kDialogLater, "later ones from the day after the skipped one, dialog"},
+        {"America/New_York", leapDay, 0, kDeleteThis, "the first leap day deleted"},
+        {"America/New_York", leapDay, 0, kChangeThis, "the first leap day changed alone"},
+        {"America/New_York", leapDay, 0, kDragThis, "the first leap day dragged alone"},
+        {"Asia/Kolkata", leapDay, 0, kEndTypedThis, "the first leap day, its end typed, read in Kolkata"},
+        {"America/New_York", leapDay, 1, kChangeLater, "later ones from a 28 February"},
+        {"America/New_York", leapDay, 2, kDialogLater, "later ones from a 28 February in the dialog"},
+        {"America/New_York", leapDay, 1, kStartTypedLater, "later ones from a 28 February, start typed"},
+        {"Pacific/Apia", skippedDay, 1, kBothTypedLater, "later ones from the day after the skipped one, both typed"},
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
         {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
         {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},
@@ -966,22 +1215,21 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
 }
 
 // The law over generated series and one-time events, every occurrence and
-// every edit. CI checks a seeded sample stratified by class (ClassOf): one
-// case of each class, every edit on its hardest occurrence and on one more;
-// QUENDRA_FULL_SWEEP=1 checks every case and occurrence, and
-// QUENDRA_SWEEP_SEED=<n> replays another sample.
+// every edit. CI checks a seeded sample stratified by class (ClassOf: shape
+// class, rule type, hardest occurrence, read on the rule's clock or not):
+// one case of each class that the generators make, with every edit on its
+// hardest occurrence and a quarter of them on one more; QUENDRA_FULL_SWEEP=1 checks every case and occurrence,
+// and QUENDRA_SWEEP_SEED=<n> replays another sample.
 TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
 {
     const char* seedText = std::getenv("QUENDRA_SWEEP_SEED");
     const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20270314u;
     std::mt19937 random(seed);
-    std::vector<SweepCase> cases = SweepCases(random);
-    const std::vector<SweepCase> oneTime = OneTimeCases(random);
-    cases.insert(cases.end(), oneTime.begin(), oneTime.end());
+    std::vector<SweepCase> cases = AllSweepCases(random);
     const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
     std::shuffle(cases.begin(), cases.end(), random);
     std::set<std::string> classes;
-    size_t checked = 0, failed = 0, series = 0, atTheEnd = 0;
+    size_t checked = 0, failed = 0, series = 0;
     for (const SweepCase& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + c.Describe());
         const ScopedTimeZone pinned(c.reader);
@@ -990,20 +1238,21 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
         if (!classes.insert(ClassOf(c, before, hard)).second && !full)
             continue;
         ++series;
-        std::set<size_t> occurrences{hard, static_cast<size_t>(random() % before.size())};
-        for (size_t k = 0; full && k < before.size(); ++k)
-            occurrences.insert(k);
-        for (size_t k : occurrences) {
+        // Every edit on the hardest occurrence; a quarter of them, picked by
+        // the seed, on one more (the first, or another where the first is
+        // the hardest); the full sweep every edit on every occurrence.
+        const size_t other = hard != 0 ? 0 : static_cast<size_t>(random() % before.size());
+        const int quarter = static_cast<int>(random() % 4);
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (!full && k != hard && k != other)
+                continue;
             for (int edit = 0; edit < kEditCount && failed < 10; ++edit) {
+                if (!full && k != hard && edit % 4 != quarter)
+                    continue;
                 const Outcome outcome = Edited(c.shape, before, k, static_cast<SeriesEdit>(edit));
                 if (!outcome.checked)
                     continue;
                 ++checked;
-                if (kUntilMendPending && c.shape.type != CRecurringInfo::none &&
-                    RecomputesUntil(static_cast<SeriesEdit>(edit)) && DiffersOnlyAtTheEnd(outcome.expected, outcome.after)) {
-                    ++atTheEnd;
-                    continue;
-                }
                 if (outcome.after != outcome.expected) {
                     ++failed;
                     ADD_FAILURE() << "seed " << seed << ": " << c.Describe() << "; occurrence " << k << ", "
@@ -1013,8 +1262,7 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
             }
         }
     }
-    std::printf("seed %u: %zu events of %zu classes, %zu edits checked, %zu of them off only at the until\n", seed,
-                series, classes.size(), checked, atTheEnd);
+    std::printf("seed %u: %zu events of %zu classes, %zu edits checked\n", seed, series, classes.size(), checked);
 }
 
 }  // namespace

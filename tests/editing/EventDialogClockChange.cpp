@@ -5,13 +5,17 @@
 // mean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/EventEditors.h"
 #include "cache/ScheduleServer.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
+#include "editing/RecurDlg.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "platform/ui/DateTimeCtrl.h"
@@ -203,6 +207,109 @@ TEST_F(EventDialogClockChangeTest, SeriesSavedUnchangedKeepsItsLastOccurrenceAnd
         const ScopedTimeZone own(c.ruleZone);
         there.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
         EXPECT_EQ(SeriesInstants(there), before);
+    }
+}
+
+// A series whose time crosses the editor's midnight where either zone
+// changes its clock keeps its occurrences through any OK of the dialog: the
+// last one's day on the editor's clock is not the day its start's time of
+// day names there.
+TEST_F(EventDialogClockChangeTest, SeriesAcrossTheEditorsMidnightKeepsItsOccurrences)
+{
+    struct Case {
+        const char* zone;  // the editor's
+        const char* ruleZone;
+        int64_t start, until;  // UTC, half-hour occurrences
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/New_York", "Asia/Kolkata", 1825302600, 1825821000,
+         "Kolkata's 10:00 from November 4 to 10, 0:30 EDT then 23:30 EST the day before"},
+        {"America/New_York", "America/Santiago", 1819859400, 1820374200,
+         "Santiago's 0:30 from September 2 to 8, 0:30 then 23:30 the day before"},
+        {"Australia/Lord_Howe", "Australia/Sydney", 1806582600, 1807104600,
+         "Sydney's 23:30 from April 1 to 7, 23:30 then 0:00 the day after"},
+    };
+    const std::pair<int, size_t> scopes[] = {{kScopeAll, 0}, {kScopeFuture, 3}};
+    for (const Case& c : cases) {
+        for (const auto& [scope, from] : scopes) {
+            SCOPED_TRACE(std::string(c.what) + ", edited in " + c.zone + (scope == kScopeAll ? ", all" : ", later"));
+            const ScopedTimeZone pinned(c.zone);
+            TAutoPtr<CScheduleEvent> event = StoredDailySeries(c.start, c.start + 1800, c.ruleZone, c.until, {});
+            const auto before = SeriesInstants(event->GetInfo());
+            ASSERT_EQ(before.size(), 7u);
+            OnEventDialog([&](CEventDlgWnd& window) {
+                TypeText(window, IDC_EV_TITLE, "Night round (renamed)");
+                window.OnOK();
+            });
+            const auto [startUtc, endUtc] = before[from];
+            const CEventOccurance occurrence{UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), true, startUtc,
+                                             endUtc};
+            frame->EditEvent(*ann, *event, occurrence, false, scope, nullptr);
+
+            std::vector<std::pair<int64_t, int64_t>> after;
+            CIDList ids;
+            service->GetEventIDsOfName(ann->GetID(), ids);
+            for (int32_t id : ids) {
+                TAutoPtr<CScheduleEvent> stored = Cached(id);
+                ASSERT_TRUE(stored);
+                const auto these = SeriesInstants(stored->GetInfo());
+                after.insert(after.end(), these.begin(), these.end());
+                service->RemoveEvent(id);
+            }
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// The stop date picked in the recurrence pages keeps the occurrences that
+// start on or before that day on the editor's clock, also where the series
+// crosses its midnight at a change of either zone.
+TEST_F(EventDialogClockChangeTest, APickedStopKeepsTheOccurrencesUpToThatDayHere)
+{
+    struct Case {
+        const char* zone;  // the editor's
+        const char* ruleZone;
+        int64_t start, until;  // UTC, half-hour occurrences
+        uint16_t month, day;   // picked, 2027
+        size_t kept;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/New_York", "Asia/Kolkata", 1825302600, 1825821000, 11, 8, 6,
+         "Kolkata's 10:00 stopped after New York's November 8, whose 23:30 is Kolkata's 9th"},
+        {"Australia/Lord_Howe", "Australia/Sydney", 1806582600, 1807104600, 4, 6, 5,
+         "Sydney's 23:30 stopped after Lord Howe's April 6, whose 0:00 is Sydney's 5th"},
+        {"Australia/Lord_Howe", "Australia/Sydney", 1806582600, 1807104600, 4, 4, 3,
+         "Sydney's 23:30 stopped after Lord Howe's April 4, which has none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", edited in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        TAutoPtr<CScheduleEvent> event = StoredDailySeries(c.start, c.start + 1800, c.ruleZone, c.until, {});
+        const auto before = SeriesInstants(event->GetInfo());
+        ASSERT_EQ(before.size(), 7u);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            WhenShown<CRecurDlg>([&](CRecurDlg& sheet) {
+                CRecurPage& page = *sheet.GetRecurPage(sheet.GetActiveIndex());
+                SystemTime picked;
+                picked.year = 2027;
+                picked.month = c.month;
+                picked.day = c.day;
+                page.GetDlgItemAs<CDateTimeCtrl>(IDC_RC_STOP)->SetTime(picked);
+                sheet.OnOK();
+            });
+            Click(window, IDC_EV_RECUR);
+            window.OnOK();
+        });
+        frame->EditEvent(*ann, *event, {}, false, kScopeAll, nullptr);
+
+        TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(SeriesInstants(stored->GetInfo()),
+                  decltype(before)(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+        service->RemoveEvent(event->GetID());
     }
 }
 

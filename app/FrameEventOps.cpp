@@ -917,9 +917,10 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
                 copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
                 if (!copy)
                     return true;
-                // The dialog shows the change made: its times and rule are new.
+                // The dialog shows the change made; OK'd as shown, the copy
+                // takes it as without the question.
                 if (!checker.KeepsTimes())
-                    copy->GetInfo().SetTimesAt(dialog->loadedStartUtc, dialog->loadedEndUtc);
+                    checker.ApplyToSplit(*copy, occurrence);
                 AddSplitCopy(acting, *copy, *dialog);
                 return true;
             }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include <QCoreApplication>
@@ -97,6 +98,37 @@ void LeaveOut(CRecurringInfo& rule, const std::vector<int64_t>& days)
         if (std::find(dates.begin(), dates.end(), date) == dates.end())
             dates.push_back(date);
     }
+}
+
+// Begins a split copy on the time of day it begun at, on the latest day from
+// its beginning back from which its rule's next instance is the occurrence
+// (a skipped hour moved that one off the time of day), leaving that day and
+// the days left out before out. Else (no such day within a year) the copy is
+// left as it came and false.
+bool BeginBefore(CScheduleEventInfo& info, int64_t begunUtc, int64_t occurrenceUtc, const std::vector<int64_t>& leftOut)
+{
+    const CRecurringInfo rule = info.GetRecurrence();
+    const int64_t startUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const int64_t endUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
+    const std::unique_ptr<icu::TimeZone> there = CreateTimeZoneByID(rule.GetTimeZoneID());
+    const int64_t begun = UtcToLocalSeconds(begunUtc, there.get());
+    for (int64_t day = 0; day <= 366; ++day) {
+        const int64_t local = begun - day * 86400;
+        const int64_t utc = LocalToUtcSeconds(local, there.get());
+        if (utc >= occurrenceUtc || UtcToLocalSeconds(utc, there.get()) != local)
+            continue;
+        info.GetRecurrence() = rule;
+        info.SetTimesAt(utc, utc + (endUtc - startUtc));
+        LeaveOut(info.GetRecurrence(), leftOut);
+        LeaveOut(info.GetRecurrence(), {info.ExceptionDateFor(CDateTime(info.GetStart()))});
+        RecurInstance next;
+        if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
+            next.startUtc == occurrenceUtc)
+            return true;
+    }
+    info.GetRecurrence() = rule;
+    info.SetTimesAt(startUtc, endUtc);
+    return false;
 }
 
 // Whether the occurrence is the series' first (the event's own times).
@@ -295,12 +327,7 @@ void EditRecurringConflictChecker::ApplyToSplit(CScheduleEvent& copy, const CEve
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, occurrence.start);
     Apply(copy);
-    if (begun == occurrence.startUtc)
-        return;
-    LeaveOut(info.GetRecurrence(), leftOut);
-    RecurInstance next;
-    if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
-        next.startUtc == occurrence.startUtc)
+    if (begun == occurrence.startUtc || BeginBefore(info, begun, occurrence.startUtc, leftOut))
         return;
     info.SetTimesAt(occurrence.startUtc, occurrence.endUtc);
     Apply(copy);
@@ -436,11 +463,8 @@ void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEven
     const bool earlier = info.IsRecurring() && begun != dialog.openedStartUtc;
     const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, UtcToLocalSeconds(dialog.openedStartUtc));
     dialog.SaveToEvent(copy);
-    if (earlier && info.IsRecurring() && !dialog.StartMoved()) {
-        const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
-        info.SetTimesAt(begun, begun + length);
-        LeaveOut(info.GetRecurrence(), leftOut);
-    }
+    if (earlier && info.IsRecurring() && !dialog.StartMoved())
+        BeginBefore(info, begun, dialog.openedStartUtc, leftOut);
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);
     if (dialog.alarm) {

@@ -968,17 +968,10 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
 // From New York's 2:30 that the spring gap moved to 3:30 on 14 March 2027,
 // the later ones made every other day, in the recurrence editor or from the
 // event dialog's rule: the 14th stays at 3:30 EDT and the 16th and 18th are at
-// 2:30, the series' time of day.
-//
-// Still open: the split begins the later ones on the day before the 14th,
-// which an every-other-day rule does not reach from there; the editor then
-// begins them at the 14th's 3:30 (the 16th comes at 3:30, the 18th is lost
-// past the until), and the dialog keeps that day anyway (the 14th is lost,
-// the 15th and 17th come instead).
+// 2:30, the series' time of day. The split begins them the day before the
+// 14th, which an every-other-day rule does not reach the 14th from.
 TEST_F(SeriesEditTest, LaterOnesEveryOtherDayFromASkippedTimeKeepTheSeriesTimeOfDay)
 {
-    if (std::getenv("QUENDRA_OPEN_FAULTS") == nullptr)
-        GTEST_SKIP() << "the later ones begun where the new rule does not reach the occurrence: not mended yet";
     const ScopedTimeZone pinned("America/New_York");
     const SeriesShape newYorkGap{CRecurringInfo::daily, 1804663800, 3600, 1805351400, -1, "America/New_York"};
     const Spans before = Before(newYorkGap);

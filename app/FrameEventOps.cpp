@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include <QCoreApplication>
@@ -98,6 +99,37 @@ void LeaveOut(CRecurringInfo& rule, const std::vector<int64_t>& days)
         if (std::find(dates.begin(), dates.end(), date) == dates.end())
             dates.push_back(date);
     }
+}
+
+// Begins a split copy on the time of day it begun at, on the latest day from
+// its beginning back from which its rule's next instance is the occurrence
+// (a skipped hour moved that one off the time of day), leaving that day and
+// the days left out before out. Else (no such day within a year) the copy is
+// left as it came and false.
+bool BeginBefore(CScheduleEventInfo& info, int64_t begunUtc, int64_t occurrenceUtc, const std::vector<int64_t>& leftOut)
+{
+    const CRecurringInfo rule = info.GetRecurrence();
+    const int64_t startUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const int64_t endUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
+    const std::unique_ptr<icu::TimeZone> there = CreateTimeZoneByID(rule.GetTimeZoneID());
+    const int64_t begun = UtcToLocalSeconds(begunUtc, there.get());
+    for (int64_t day = 0; day <= 366; ++day) {
+        const int64_t local = begun - day * 86400;
+        const int64_t utc = LocalToUtcSeconds(local, there.get());
+        if (utc >= occurrenceUtc || UtcToLocalSeconds(utc, there.get()) != local)
+            continue;
+        info.GetRecurrence() = rule;
+        info.SetTimesAt(utc, utc + (endUtc - startUtc));
+        LeaveOut(info.GetRecurrence(), leftOut);
+        LeaveOut(info.GetRecurrence(), {info.ExceptionDateFor(CDateTime(info.GetStart()))});
+        RecurInstance next;
+        if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
+            next.startUtc == occurrenceUtc)
+            return true;
+    }
+    info.GetRecurrence() = rule;
+    info.SetTimesAt(startUtc, endUtc);
+    return false;
 }
 
 // Whether the occurrence is the series' first (the event's own times).
@@ -299,12 +331,7 @@ void EditRecurringConflictChecker::ApplyToSplit(CScheduleEvent& copy, const CEve
     const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const std::vector<int64_t> leftOut = DaysLeftOutBefore(info, occurrence.start);
     Apply(copy);
-    if (begun == occurrence.startUtc)
-        return;
-    LeaveOut(info.GetRecurrence(), leftOut);
-    RecurInstance next;
-    if (info.GetInstances(CDateTime(info.GetStart()), CDateTime(CRecurringInfo::kNoLimit), next) &&
-        next.startUtc == occurrence.startUtc)
+    if (begun == occurrence.startUtc || BeginBefore(info, begun, occurrence.startUtc, leftOut))
         return;
     info.SetTimesAt(occurrence.startUtc, occurrence.endUtc);
     Apply(copy);
@@ -448,12 +475,18 @@ void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEven
     if (earlier && info.IsRecurring()) {
         const int64_t startAfter = info.StartIn(CScheduleEventInfo::kUtcTimes);
         const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - startAfter;
-        const int64_t start =
-            dialog.StartMoved() ? MovedSeriesStart(ruleBefore, begun, dialog.openedStartUtc, startAfter) : begun;
-        info.SetTimesAt(start, start + length);
-        LeaveOut(info.GetRecurrence(), leftOut);
+        // Untouched, the later ones begin where the split began them, or, when
+        // the rule was changed so that it no longer reaches the occurrence from
+        // there, on the latest day before from which it does.
+        if (dialog.StartMoved() || !BeginBefore(info, begun, dialog.openedStartUtc, leftOut)) {
+            const int64_t start =
+                dialog.StartMoved() ? MovedSeriesStart(ruleBefore, begun, dialog.openedStartUtc, startAfter) : begun;
+            info.SetTimesAt(start, start + length);
+            LeaveOut(info.GetRecurrence(), leftOut);
+        }
         if (lastBefore != 0 && dialog.recurrence.GetUntil() == untilBefore)
-            info.KeepLastInstance(begun, lastBefore);
+            info.KeepLastInstance(dialog.StartMoved() ? begun : info.StartIn(CScheduleEventInfo::kUtcTimes),
+                                  lastBefore);
     }
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);
@@ -933,9 +966,10 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
                 copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
                 if (!copy)
                     return true;
-                // The dialog shows the change made: its times and rule are new.
+                // The dialog shows the change made; OK'd as shown, the copy
+                // takes it as without the question.
                 if (!checker.KeepsTimes())
-                    copy->GetInfo().SetTimesAt(dialog->loadedStartUtc, dialog->loadedEndUtc);
+                    checker.ApplyToSplit(*copy, occurrence);
                 AddSplitCopy(acting, *copy, *dialog);
                 return true;
             }

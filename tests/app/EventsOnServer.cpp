@@ -29,6 +29,7 @@
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/comm/support/TestServer.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -258,6 +259,68 @@ TEST_F(EventsOnServerTest, NoDoubleBookingFoundStoresTheMove)
     EXPECT_EQ(editors->shown.size(), 1u);
     EXPECT_EQ(Cached(id)->GetInfo().GetStart(), kMonday9 + 3600);
     EXPECT_TRUE(WaitForCommand(kUpdateEvent));
+}
+
+// New York's daily 2:30 from 10 March 2027 (the spring gap moves the 14th's
+// to 3:30 EDT), the 14th and the later ones dragged a quarter hour and OK'd
+// as shown at the double-booking question: as without the question, the
+// 14th lands at 3:45 EDT and each later one at 2:45, a quarter hour from its
+// own place in the rule.
+TEST_F(EventsOnServerTest, LaterOnesDraggedFromASkippedTimeThroughTheDoubleBookingQuestion)
+{
+    const ScopedTimeZone pinned("America/New_York");
+    const int64_t firstUtc = 1804663800;  // 10 March, 2:30 EST
+    editors->dialogs.push_back([&](CEventDialog& dialog) {
+        dialog.title = "Round";
+        CRecurringInfo& rule = dialog.recurrence;
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetTimeZoneID("America/New_York");
+        rule.SetUntil(UtcToLocalSeconds(1805351400));  // the 18th
+        return IDOK;
+    });
+    const int32_t id = frame->NewEvent(*ann, {ann->GetID()}, {}, true, UtcToLocalSeconds(firstUtc),
+                                       UtcToLocalSeconds(firstUtc + 3600), EDM_New, nullptr);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Cached(id)->GetReconcileState() == RS_InStep; }));
+    TAutoPtr<CScheduleEvent> series = Cached(id);
+    ASSERT_TRUE(series->GetInfo().IsRecurring());
+    const int64_t gapUtc = 1805009400;  // the 14th's, 3:30 EDT
+    const CEventOccurance occurrence{UtcToLocalSeconds(gapUtc), UtcToLocalSeconds(gapUtc + 3600), true, gapUtc,
+                                     gapUtc + 3600};
+    wire::DoubleBookingReply reply;
+    reply.conflicts = true;
+    wire::Conflict other;
+    other.uniqueID = "other-1";
+    other.start = CDateTime(occurrence.start + 900);
+    other.end = CDateTime(occurrence.end + 900);
+    other.names = {{"bob", CScheduleName::kKindPerson}};
+    reply.records = {other};
+    server.SetDoubleBookingReply(reply);
+    editors->scopes = {kScopeFuture};
+    editors->dialogs.push_back([](CEventDialog&) { return IDOK; });
+    frame->MoveEvent(*ann, *series, occurrence, occurrence.start + 900, occurrence.end + 900, 0, 0);
+    ASSERT_EQ(editors->shown.size(), 2u);
+    ASSERT_EQ(editors->shown[1].mode, EDM_EditAfterConflicts);
+    // Every occurrence of ann's events from the 13th to the 16th.
+    std::vector<int64_t> starts;
+    CIDList ids;
+    service->GetEventIDsOfName(ann->GetID(), ids);
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.Add(id);
+    for (int32_t each : ids) {
+        TAutoPtr<CScheduleEvent> event = Cached(each);
+        RecurInstance next;
+        CDateTime from(UtcToLocalSeconds(1804914000));  // the 13th, 0:00 EST
+        while (event && event->GetInfo().GetInstances(from, CDateTime(CRecurringInfo::kNoLimit), next) &&
+               next.startUtc < 1805169600) {
+            starts.push_back(next.startUtc);
+            from = CDateTime(std::max(next.start, next.end) + 1);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<int64_t>{1804923000, gapUtc + 900, 1805092200 + 900}));
 }
 
 // The contacts window holds the lock of the contact the user edits, and the

@@ -1214,6 +1214,54 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     }
 }
 
+// From New York's 2:30 that the spring gap moved to 3:30 on 14 March 2027,
+// the later ones made every other day, in the recurrence editor or from the
+// event dialog's rule: the 14th stays at 3:30 EDT and the 16th and 18th are at
+// 2:30, the series' time of day. The split begins them the day before the
+// 14th, which an every-other-day rule does not reach the 14th from.
+TEST_F(SeriesEditTest, LaterOnesEveryOtherDayFromASkippedTimeKeepTheSeriesTimeOfDay)
+{
+    const ScopedTimeZone pinned("America/New_York");
+    const SeriesShape newYorkGap{CRecurringInfo::daily, 1804663800, 3600, 1805351400, -1, "America/New_York"};
+    const Spans before = Before(newYorkGap);
+    ASSERT_EQ(before.size(), 9u) << ShowSpans(before);
+    const size_t k = 4;  // the 14th, 07:30Z
+    ASSERT_EQ(before[k].first, 1805009400);
+    const auto everyOtherDay = [](CRecurDlg& sheet) {
+        CRecurPage* page = sheet.GetRecurPage(sheet.GetActiveIndex());
+        ASSERT_NE(page, nullptr);
+        auto* number = page->GetDlgItemAs<QLineEdit>(IDC_RC_NUMBER);
+        ASSERT_NE(number, nullptr);
+        number->setText("2");
+        emit number->editingFinished();
+        sheet.OnOK();
+    };
+    Spans expected(before.begin(), before.begin() + k);
+    for (int64_t start : {1805009400, 1805178600, 1805351400})  // 14th 3:30 EDT, 16th and 18th 2:30 EDT
+        expected.push_back({start, start + 3600});
+    for (const char* path : {"recurrence editor", "event dialog's rule"}) {
+        SCOPED_TRACE(path);
+        TAutoPtr<CScheduleEvent> series = StoredSeries(newYorkGap);
+        const std::set<int32_t> earlier = AnnsEvents();
+        const CEventOccurance occurrence{UtcToLocalSeconds(before[k].first), UtcToLocalSeconds(before[k].second),
+                                         true, before[k].first, before[k].second};
+        editors->scopes = {kScopeFuture};
+        editors->sheetScript = everyOtherDay;
+        if (path[0] == 'r') {
+            frame->EditEventRecurring(*ann, *series, occurrence);
+        } else {
+            CSweepEditors::OnDialog([](CEventDlgWnd& window) {
+                window.OnCommand(IDC_EV_RECUR, 0);
+                window.OnOK();
+            });
+            frame->EditEvent(*ann, *series, occurrence, false, 0, nullptr);
+        }
+        editors->sheetScript = nullptr;
+        EXPECT_EQ(SeriesNow(series->GetID(), earlier), expected) << "before:" << ShowSpans(before);
+        RemoveAnnsEvents();
+    }
+}
+
 // The law over generated series and one-time events, every occurrence and
 // every edit. CI checks a seeded sample stratified by class (ClassOf: shape
 // class, rule type, hardest occurrence, read on the rule's clock or not):

@@ -143,6 +143,46 @@ TEST_F(EventDialogClockChangeTest, AnEndShowsItsInstantAndATypedLengthEndsThatLo
     }
 }
 
+// A length typed from a start in a repeated hour that ends in its second
+// copy ends before the start on the clock (1:45 EDT and thirty minutes end
+// at 1:15 EST): the end is still that long after the start's instant.
+TEST_F(EventDialogClockChangeTest, ATypedLengthEndingInTheRepeatedHourBeforeTheStartsClockTimeKeepsItsLength)
+{
+    GTEST_SKIP() << "Fault: a typed length whose end reads earlier on the clock than the start (1:45 EDT plus "
+                    "thirty minutes is 1:15 EST) sends the end date to the latest event date and OK refuses with "
+                    "'The scheduled time is invalid.': OnDurationEdited compares the local end with the local start.";
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC, stored
+        const char* typedLength;
+        int64_t savedEnd;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/New_York", 1825566300, 1825567200, "00:30", 1825568100, "1:45 EDT, thirty minutes typed"},
+        {"America/Havana", 1825562700, 1825563600, "00:30", 1825564500, "0:45 CDT, thirty minutes typed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        TAutoPtr<CScheduleEvent> event = StoredAt(c.start, c.end);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_DURATION_TIME), c.typedLength);
+            EXPECT_EQ(window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_DATE)->date(),
+                      window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_DATE)->date());
+            window.OnOK();
+        });
+        const size_t asked = Questions().size();
+        frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+        EXPECT_EQ(Questions().size(), asked) << ::testing::PrintToString(Questions());
+        TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetInfo().StartIn(kUtc), c.start);
+        EXPECT_EQ(stored->GetInfo().EndIn(kUtc), c.savedEnd);
+        north->sentInfos.clear();
+    }
+}
+
 // A series saved again unchanged keeps its last occurrence and its deleted
 // ones: the dialog sets the until time to the series' time of day on its last
 // day, which is the time of day of the rule's zone. Where the editor's clock

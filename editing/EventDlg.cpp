@@ -287,8 +287,10 @@ void CDlgEvent::OnDurationEdited()
 {
     duration = std::clamp(duration, kMinEventDuration, kMaxEventDuration);
     EndAfterDuration();
+    // Past the last date the fields take; an end that reads earlier than the
+    // start in a repeated hour is still that long after it.
     const int64_t latest = LatestEventDate();
-    if (end > latest || end < start) {
+    if (end > latest) {
         end = latest;
         duration = end - start;
     }

@@ -148,9 +148,6 @@ TEST_F(EventDialogClockChangeTest, AnEndShowsItsInstantAndATypedLengthEndsThatLo
 // at 1:15 EST): the end is still that long after the start's instant.
 TEST_F(EventDialogClockChangeTest, ATypedLengthEndingInTheRepeatedHourBeforeTheStartsClockTimeKeepsItsLength)
 {
-    GTEST_SKIP() << "Fault: a typed length whose end reads earlier on the clock than the start (1:45 EDT plus "
-                    "thirty minutes is 1:15 EST) sends the end date to the latest event date and OK refuses with "
-                    "'The scheduled time is invalid.': OnDurationEdited compares the local end with the local start.";
     struct Case {
         const char* zone;
         int64_t start, end;  // UTC, stored

@@ -98,7 +98,9 @@ TEST_F(EventValuesTest, DurationStaysWithinFiveMinutesAndTheStoredLimit)
         else
             values.OnDurationEdited();
         EXPECT_EQ(values.duration, c.expected) << c.what;
-        EXPECT_EQ(values.end, values.start + values.duration) << c.what;
+        // The length is time that passes, whatever changes of the clock the
+        // event spans.
+        EXPECT_EQ(values.EndInstant() - values.StartInstant(), values.duration) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "cache/DataUpgrade.h"
 #include "cache/OLEDBImpl.h"
+#include "cache/ScheduleNames.h"
 #include "cache/StepStatement.h"
 #include "cache/commands/KeptPartCommands.h"
 #include "cache/commands/LockGiveBackCommands.h"
@@ -57,12 +58,8 @@ char Affinity(std::string type)
     return 'N';
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+// Column names compare as the store compares names: ASCII letters without case.
+bool SameName(const std::string& a, const std::string& b) { return SameNameText(a.c_str(), b); }
 
 void Rebuild(CSession& session, const SideTable& table, const std::vector<std::string>& kept)
 {

@@ -960,6 +960,16 @@ TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
              c.Zipcode = "80331";
              c.Country = "Germany";
          }},
+        // Below 300 dpi the page is the 300-dpi page drawn smaller, not one
+        // whose fixed margins leave the address an inch.
+        {"four lines, a long city and country",
+         [](CContact& c) {
+             c.Address1 = "1200 Emmet Street";
+             c.City = "Charlottesville";
+             c.State = "VA";
+             c.Zipcode = "22903";
+             c.Country = "Liechtenstein";
+         }},
     };
     options.showCountry = 1;
     for (const Case& each : cases) {
@@ -982,46 +992,17 @@ TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
             EXPECT_EQ(CheckAddressBlock(*page, address, "olivia@", "Standup", cut), "")
                 << each.what << " at " << dpi << " dpi";
             EXPECT_FALSE(cut) << each.what << " at " << dpi << " dpi";
+            // The city's and the country's lines whole, not cut with a mark.
+            const std::vector<DrawnText> texts = DrawnTexts(*page);
+            for (const std::string& line :
+                 {contact->City + ", " + contact->State + " " + contact->Zipcode, contact->Country}) {
+                const DrawnText* found = FindText(texts, line.c_str());
+                ASSERT_NE(found, nullptr) << each.what << ": " << line << " at " << dpi << " dpi";
+                EXPECT_EQ(found->text, line) << each.what << " at " << dpi << " dpi";
+            }
             if (dpi == 150 && std::getenv("QUENDRA_SCREENSHOTS") != nullptr)
                 SavePagePng(RenderPage(*page), std::string("contacts-address-") + (each.what[0] == 'f' ? "4" : "6"));
         }
-    }
-}
-
-// An ordinary address shows whole at every resolution, its long city and
-// country too: below 300 dpi the page is the 300-dpi page drawn smaller,
-// not one whose fixed margins leave the address an inch.
-TEST_F(ContactPrintTest, DetailedReportKeepsTheCityAndCountryWholeAtEveryResolution)
-{
-    const int32_t id = Contact("Lindqvist", "Astrid");
-    const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600, 1800, "Standup");
-    Edit(id, [&](CContact& contact) {
-        contact.Email = "astrid@example.com";
-        contact.LinkedEventIDs = CIDList{standup};
-        contact.Address1 = "1200 Emmet Street";
-        contact.City = "Charlottesville";
-        contact.State = "VA";
-        contact.Zipcode = "22903";
-        contact.Country = "Liechtenstein";
-    });
-    options.showCountry = 1;
-    TAutoPtr<CContact> contact;
-    contact.Reset(service.GetContact(id));
-    const std::string address = contact->GetSummaryText(false, true, false);
-    for (const int dpi : kReportDpis) {
-        std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
-        view->Prepare();
-        const std::unique_ptr<CRecordedPage> page = Record(*view, 1, false, dpi);
-        bool cut = false;
-        EXPECT_EQ(CheckAddressBlock(*page, address, "astrid@", "Standup", cut), "") << dpi << " dpi";
-        const std::vector<DrawnText> texts = DrawnTexts(*page);
-        for (const char* line : {"Charlottesville, VA 22903", "Liechtenstein"}) {
-            const DrawnText* found = FindText(texts, line);
-            ASSERT_NE(found, nullptr) << line << " at " << dpi << " dpi";
-            EXPECT_EQ(found->text, line) << dpi << " dpi";
-        }
-        if (dpi == 150)
-            SavePagePng(*page, "contacts-detailed-150dpi");
     }
 }
 

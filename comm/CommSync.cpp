@@ -1185,7 +1185,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                     event.CopyFrom(*now);
             }
         }
-        worker::SettleRefetch(worker::kSentEvent, uniqueID);
+        worker::SettleEventRefetch(event, ContactedName());
     }
     const std::string serverName = ContactedName();
     const int32_t revision = fresh->GetInfo().GetRevision();
@@ -1235,7 +1235,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // The copy the cache took from another server of its names: what is
     // changed here was made over it.
     const int16_t stateRead = event.GetReconcileState();
-    if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(uniqueID, serverName, FormOfCopy(*fresh))) {
+    if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(*fresh, serverName, FormOfCopy(*fresh))) {
         worker::StoreRevision(event, revision, serverName);
         return true;
     }

@@ -450,6 +450,45 @@ bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
     return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
 }
 
+namespace {
+
+// The copy an earlier build fetched, as the refetch mark notes it
+// ("refetch <modified, UTC seconds> <last changer's user name>").
+struct FetchedCopy {
+    int64_t modifiedUtc = 0;
+    std::string user;
+};
+
+std::optional<FetchedCopy> FetchedCopyOfNote(const std::string& form)
+{
+    const std::string prefix = std::string(kRefetchForm) + " ";
+    if (form.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    FetchedCopy copy;
+    const char* end = form.data() + form.size();
+    const auto [at, error] = std::from_chars(form.data() + prefix.size(), end, copy.modifiedUtc);
+    if (error != std::errc() || at == end || *at != ' ')
+        return std::nullopt;
+    // The note holds the name as the cache stores it (its outside bytes).
+    copy.user = TextFromOutside(std::string_view(at + 1, static_cast<size_t>(end - (at + 1))));
+    return copy;
+}
+
+bool SameUser(const CScheduleName* name, const FetchedCopy& copy)
+{
+    return name != nullptr && !copy.user.empty() && name->GetUser().GetName() == copy.user;
+}
+
+// A server's copy that is the one fetched: its modified instant and last
+// changer are the ones noted.
+bool IsFetchedCopy(const CScheduleEvent& server, const FetchedCopy& fetched)
+{
+    return fetched.modifiedUtc == server.GetInfo().ModifiedIn(CScheduleEventInfo::kUtcTimes) &&
+           SameUser(server.GetLastModifiedBy(), fetched);
+}
+
+}  // namespace
+
 void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
@@ -466,10 +505,16 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
     }
 }
 
-bool TakenElsewhere(const std::string& uniqueID, const std::string& serverName, const std::string& copyForm)
+bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm)
 {
+    const std::string& uniqueID = copy.GetInfo().GetUniqueID();
     const std::vector<std::string> taken = Service().GetChangesSent(kTakenElsewhereKind, uniqueID, serverName);
-    if (copyForm == kNoForm || std::find(taken.begin(), taken.end(), copyForm) == taken.end())
+    const bool known = std::any_of(taken.begin(), taken.end(), [&](const std::string& one) {
+        if (const std::optional<FetchedCopy> fetched = FetchedCopyOfNote(one))
+            return IsFetchedCopy(copy, *fetched);
+        return copyForm != kNoForm && one == copyForm;
+    });
+    if (!known)
         return false;
     Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
     return true;
@@ -675,33 +720,10 @@ void TakeServerText(std::string& here, const std::string& server)
         here = server;
 }
 
-// The copy an earlier build fetched, as the refetch mark notes it
-// ("refetch <modified, UTC seconds> <last changer's user name>").
-struct FetchedCopy {
-    int64_t modifiedUtc = 0;
-    std::string user;
-};
-
 std::optional<FetchedCopy> NotedFetchedCopy(int16_t kind, const std::string& uniqueID)
 {
     const std::vector<std::string> marks = Service().GetChangesSent(RefetchKind(kind), uniqueID, std::string());
-    const std::string prefix = std::string(kRefetchForm) + " ";
-    if (marks.empty() || marks.front().compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    const std::string& form = marks.front();
-    FetchedCopy copy;
-    const char* end = form.data() + form.size();
-    const auto [at, error] = std::from_chars(form.data() + prefix.size(), end, copy.modifiedUtc);
-    if (error != std::errc() || at == end || *at != ' ')
-        return std::nullopt;
-    // The note holds the name as the cache stores it (its outside bytes).
-    copy.user = TextFromOutside(std::string_view(at + 1, static_cast<size_t>(end - (at + 1))));
-    return copy;
-}
-
-bool SameUser(const CScheduleName* name, const FetchedCopy& copy)
-{
-    return name != nullptr && !copy.user.empty() && name->GetUser().GetName() == copy.user;
+    return marks.empty() ? std::nullopt : FetchedCopyOfNote(marks.front());
 }
 
 }  // namespace
@@ -738,9 +760,21 @@ void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server)
     if (info.GetRevision() != 0)
         return;
     const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentEvent, info.GetUniqueID());
-    if (fetched && fetched->modifiedUtc == theirs.ModifiedIn(CScheduleEventInfo::kUtcTimes) &&
-        SameUser(server.GetLastModifiedBy(), *fetched))
+    if (fetched && IsFetchedCopy(server, *fetched))
         info.SetRevision(theirs.GetRevision());
+}
+
+void SettleEventRefetch(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    // The other servers' copies are met later, each on its own: each that is
+    // still the copy fetched is known there as a copy the cache took.
+    const std::vector<std::string> marks = Service().GetChangesSent(kRefetchEventKind, uniqueID, std::string());
+    if (!marks.empty() && FetchedCopyOfNote(marks.front()) && OnSeveralServers(event))
+        for (const std::string& server : event.AttendeeServerNames())
+            if (server != serverName)
+                Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, marks.front());
+    SettleRefetch(kSentEvent, uniqueID);
 }
 
 void TakeServerTexts(CContact& here, const CContact& server)

@@ -175,9 +175,12 @@ bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
 // goes once that server's copy is met (taken, or our change answered).
 inline constexpr int16_t kTakenElsewhereKind = 204;
 void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
+// A note may instead be the copy an earlier build fetched, as its refetch
+// mark noted it (see SettleEventRefetch): a copy with that modified time and
+// last changer is the one taken.
 // Whether the server's copy, of that form, is the one the cache took from
 // another server; the note goes when it is.
-bool TakenElsewhere(const std::string& uniqueID, const std::string& serverName, const std::string& copyForm);
+bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm);
 
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);
@@ -273,5 +276,10 @@ void SettleRefetch(int16_t kind, const std::string& uniqueID);
 // change here was made on that copy, and goes over it unasked.
 void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server);
 void TakeServerTexts(CContact& here, const CContact& server);
+// The refetch mark of an event changed here goes once one server's copy met
+// it. On several servers, the fetched copy it notes is noted for each other
+// server as a copy taken (kTakenElsewhereKind): a server whose copy is still
+// that one takes its revision there, and only another's change is asked about.
+void SettleEventRefetch(const CScheduleEvent& event, const std::string& serverName);
 
 }  // namespace worker

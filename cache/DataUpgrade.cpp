@@ -435,7 +435,8 @@ bool NoteFetchedCopies(CSession& session, const ReadEventRow&)
     } marked[] = {
         {kRefetchEventKind, "SELECT O.EventUniqueID AS ID, CAST(O.ModifiedDate AS INTEGER) AS Modified, "
                             "N.ResourceName AS Changer FROM Events O INNER JOIN Resources N "
-                            "ON N.ResourceID = O.LastModByID WHERE O.Reconciled = 0 AND O.Revision = 0"},
+                            "ON N.ResourceID = O.LastModByID WHERE O.Reconciled = 0 AND O.Revision = 0 "
+                            "AND O.DTStatus = 2"},
         {kRefetchContactKind, "SELECT O.UniqueID AS ID, CAST(O.LastModified AS INTEGER) AS Modified, "
                               "N.ResourceName AS Changer FROM Contacts O INNER JOIN Resources N "
                               "ON N.ResourceID = O.ModifierID WHERE O.Reconciled = 0 AND O.Revision = 0"},
@@ -448,6 +449,23 @@ bool NoteFetchedCopies(CSession& session, const ReadEventRow&)
             .With(std::string(kRefetchForm), int64_t{mark.kind})
             .Run();
     }
+    // An event kept in local times holds the local reading of its modified
+    // instant: noted as the instant the clock gives it (in a repeated hour
+    // the later one; a copy of the other then is asked about, as before).
+    std::vector<std::pair<std::string, int64_t>> local;
+    {
+        CStepStatement rows(session, "SELECT O.EventUniqueID, CAST(O.ModifiedDate AS INTEGER) FROM Events O "
+                                     "WHERE O.Reconciled = 0 AND O.Revision = 0 AND O.DTStatus <> 2");
+        while (rows.Next()) local.emplace_back(rows.Text(0), LocalToUtcSeconds(rows.Int(1)));
+    }
+    CStepStatement note(session, "UPDATE SentChanges SET Form = ?1 || ' ' || ?2 || ' ' || (SELECT N.ResourceName "
+                                 "FROM Events O INNER JOIN Resources N ON N.ResourceID = O.LastModByID "
+                                 "WHERE O.EventUniqueID = SentChanges.UniqueID) WHERE Kind = ?3 AND ServerName = '' "
+                                 "AND Form = ?1 AND UniqueID = ?4 AND EXISTS (SELECT 1 FROM Events O INNER JOIN "
+                                 "Resources N ON N.ResourceID = O.LastModByID WHERE O.EventUniqueID = "
+                                 "SentChanges.UniqueID)");
+    for (const auto& [uniqueID, modifiedUtc] : local)
+        note.With(std::string(kRefetchForm), modifiedUtc, int64_t{kRefetchEventKind}, uniqueID).Run();
     return false;
 }
 

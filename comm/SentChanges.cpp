@@ -794,10 +794,9 @@ void TakeServerTexts(CContact& here, const CContact& server)
         TakeServerText(here.*text, server.*text);
     if (here.Revision != 0)
         return;
-    // (In memory the modified time is the local reading of its instant.)
+    // Instants: both copies of a repeated hour read alike on the clock.
     const std::optional<FetchedCopy> fetched = NotedFetchedCopy(kSentContact, here.UniqueID);
-    if (fetched && UtcToLocalSeconds(fetched->modifiedUtc) == server.LastModified &&
-        SameUser(server.GetModifier(), *fetched))
+    if (fetched && fetched->modifiedUtc == server.LastModifiedUtc() && SameUser(server.GetModifier(), *fetched))
         here.Revision = server.Revision;
 }
 

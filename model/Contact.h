@@ -136,6 +136,11 @@ public:
     void ResetTimes();
     // LastModified becomes now and the modifier the current user's person name.
     void StampModified();
+    // The instant LastModified stands for (UTC seconds): the one read while
+    // it is unchanged, which a repeated hour's local reading does not tell.
+    int64_t LastModifiedUtc() const { return m_modifiedRead.InstantOf(LastModified); }
+    // LastModified as that instant.
+    void SetLastModifiedAt(int64_t utc) { LastModified = m_modifiedRead.Read(utc); }
     void SetLinkedEvents(const CIDList& ids);
     bool HasUnresolvedLinkedEvents() const { return !UnresolvedLinkedEvents.empty(); }
     // Sends the pending change to the current identity's server when it is

@@ -6,15 +6,70 @@
 
 #include <string>
 
+#include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "model/Contact.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
-class WorkerRefetchTest : public ServersTest {};
+// 1:30 on the morning New York's clocks go back (2026-11-01), once in
+// daylight time and once in standard time: the same local reading.
+constexpr int64_t kFirstOneThirty = 1793511000;
+constexpr int64_t kSecondOneThirty = kFirstOneThirty + 3600;
+
+class WorkerRefetchTest : public ServersTest {
+protected:
+    WorkerRefetchTest() { bob.Reset(service.GetName(AddName("bob"))); }
+
+    // Another's change of the server's copy of the contact: its first name
+    // (unless empty) and its modified instant, by bob.
+    bool BobChangesContact(const std::string& id, const std::string& firstName, int64_t modifiedUtc)
+    {
+        return server.ChangeContact(id, [&](CContact& contact) {
+            if (!firstName.empty())
+                contact.FirstName = firstName;
+            contact.SetLastModifiedAt(modifiedUtc);
+            contact.SetModifier(bob.get());
+        });
+    }
+
+    // Connects, sends what is pending and reads ann's contacts.
+    void SyncContacts()
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        service.SendUnreconciledContacts();
+        ASSERT_TRUE(WaitIdle());
+        remote->GetContactSummary(CIDList{ann}, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // The event as stored here: the user's edit, in step.
+    void ExpectMineHere(const std::string& id)
+    {
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetTitle(), "Mine");
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    }
+
+    TAutoPtr<CContact> CachedContact(const std::string& id)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(id));
+        return contact;
+    }
+
+    TAutoPtr<CScheduleName> bob;
+    ScopedTimeZone zone{"America/New_York"};
+};
 
 }  // namespace
 
@@ -26,8 +81,6 @@ class WorkerRefetchTest : public ServersTest {};
 // on both.
 TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventOnBothServersIsAskedAboutOnlyOverAnothersChange)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
     for (testserver::CTestServer* anothers : {static_cast<testserver::CTestServer*>(nullptr), &server, &second}) {
         SCOPED_TRACE(anothers == nullptr  ? "as fetched on both"
                      : anothers == &server ? "another changed the first server's copy"
@@ -59,12 +112,89 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventOnBothServersIsAskedAbo
         EXPECT_EQ(Questions(answering), anothers != nullptr ? 1u : 0u);
         EXPECT_EQ(EventTitleOn(server, id), "Mine");
         EXPECT_EQ(EventTitleOn(second, id), "Mine");
-        service.ClearEventCache();
-        TAutoPtr<CScheduleEvent> here = Cached(id);
-        ASSERT_TRUE(here);
-        EXPECT_EQ(here->GetInfo().GetTitle(), "Mine");
-        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        ExpectMineHere(id);
         EXPECT_FALSE(worker::IsMarkedForRefetch(worker::kSentEvent, id));
         RemoveEverywhere(id);
     }
+}
+
+// A contact the release before last fetched as bob left it at 1:30 in the
+// first copy of a repeated hour, edited here before its refetch. The
+// server's copy is that one: the edit goes unasked. bob changed it again an
+// hour later, at 1:30 on the clock again: that is his change, asked about.
+TEST_F(WorkerRefetchTest, AContactsFetchedCopyIsKnownByItsInstantNotItsReadingInARepeatedHour)
+{
+    SetContactsWindowOpen(true);
+    for (const bool anothers : {false, true}) {
+        SCOPED_TRACE(anothers ? "bob changed it an hour later" : "as fetched");
+        TAutoPtr<CContact> made;
+        made.Reset(testobjects::NewContact(service, ann));
+        made->FirstName = "First";
+        service.AddContact(*made);
+        const std::string id = made->UniqueID;
+        ASSERT_NO_FATAL_FAILURE(SyncContacts());
+        ASSERT_TRUE(BobChangesContact(id, std::string(), kFirstOneThirty));
+        ASSERT_NO_FATAL_FAILURE(SyncContacts());
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        {
+            TAutoPtr<CContact> fetched = CachedContact(id);
+            ASSERT_TRUE(fetched && fetched->GetModifier() && fetched->GetModifier()->GetID() == bob->GetID());
+            ASSERT_EQ(fetched->LastModifiedUtc(), kFirstOneThirty);
+        }
+        ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
+                                             {"DROP TABLE IF EXISTS SentChanges",
+                                              "UPDATE Contacts SET Revision = 0 WHERE Reconciled = 0"}));
+        remote->LoadFromDB(service.GetStore());
+        if (anothers)
+            ASSERT_TRUE(BobChangesContact(id, "Other", kSecondOneThirty));
+        {
+            TAutoPtr<CContact> mine = CachedContact(id);
+            ASSERT_TRUE(mine);
+            mine->FirstName = "Mine";
+            mine->UpdateMode = CContact::UM_Full;
+            service.UpdateContact(*mine);
+            service.SetContactReconciled(*mine, RS_Changed);
+        }
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        ASSERT_NO_FATAL_FAILURE(SyncContacts());
+        EXPECT_EQ(Questions(answering), anothers ? 1u : 0u);
+        TAutoPtr<CContact> here = CachedContact(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->FirstName, "Mine");
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_FALSE(worker::IsMarkedForRefetch(worker::kSentContact, id));
+        remote->Disconnect();
+        server.RemoveContact(id);
+        service.RemoveContact(here->GetID());
+    }
+    SetContactsWindowOpen(false);
+}
+
+// An event the release before last fetched and an earlier build kept in
+// local times (its row's times are the local readings), edited here before
+// its refetch: the server's copy is still the one fetched, and the edit goes
+// unasked.
+TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventKeptInLocalTimesGoesUnasked)
+{
+    const std::string id = CreateHere({ann}, "First");
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(WaitIdle());
+    remote->Disconnect();
+    // New York's standard time all the way: the file's times less five hours.
+    ASSERT_TRUE(StartOnEarlierBuildsFile(
+        service, cache.Path(), 1252,
+        {"DROP TABLE IF EXISTS SentChanges", "UPDATE Events SET Revision = 0 WHERE Reconciled = 0",
+         "UPDATE Events SET DTStatus = 1, CreateDate = CreateDate - 18000, ModifiedDate = ModifiedDate - 18000, "
+         "EventStart = EventStart - 18000, EventEnd = EventEnd - 18000"}));
+    remote->LoadFromDB(service.GetStore());
+    remote2->LoadFromDB(service.GetStore());
+    EditEventHere(id, "Mine");
+    CScriptedPrompt answering({IDNO, IDNO, IDNO});
+    ASSERT_TRUE(ConnectAndOpen());
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    EXPECT_EQ(EventTitleOn(server, id), "Mine");
+    ExpectMineHere(id);
 }

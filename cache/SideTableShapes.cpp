@@ -20,6 +20,10 @@ struct SideTable {
     std::vector<std::string> needed;    // what this build reads and writes
     std::vector<std::string> types;     // their declared types, in that order
     std::vector<std::string> optional;  // carried over when present
+    // Keys our reads and deletes find without case, as the cache's own keys
+    // compare: a key held in another case would be missed, and a replace
+    // would leave the old record beside the new one.
+    std::vector<std::string> withoutCase;
     const char* create;
     const char* index;  // or nullptr
 };
@@ -28,12 +32,12 @@ const std::vector<SideTable>& SideTables()
 {
     static const std::vector<SideTable> tables = {
         {"SentChanges", {"Kind", "UniqueID", "ServerName", "Form"}, {"SMALLINT", "VARCHAR", "VARCHAR", "VARCHAR"},
-         {}, kCreateSentChangesTable, nullptr},
+         {}, {"UniqueID", "ServerName"}, kCreateSentChangesTable, nullptr},
         {"ServerKept", {"Kind", "OwnerID", "Part", "Bytes"}, {"SMALLINT", "INTEGER", "VARCHAR", "MEMO"},
-         {"Revision"}, kCreateServerKeptTable, kCreateServerKeptIndex},
-        {"ContactLocksToGiveBack", {"UniqueID", "ServerName"}, {"VARCHAR", "VARCHAR"}, {},
+         {"Revision"}, {}, kCreateServerKeptTable, kCreateServerKeptIndex},
+        {"ContactLocksToGiveBack", {"UniqueID", "ServerName"}, {"VARCHAR", "VARCHAR"}, {}, {"UniqueID", "ServerName"},
          kCreateLocksToGiveBackTable, nullptr},
-        {"UpgradeSteps", {"Step"}, {"VARCHAR"}, {}, kCreateUpgradeStepsTable, nullptr},
+        {"UpgradeSteps", {"Step"}, {"VARCHAR"}, {}, {}, kCreateUpgradeStepsTable, nullptr},
     };
     return tables;
 }
@@ -60,6 +64,17 @@ char Affinity(std::string type)
 
 // Column names compare as the store compares names: ASCII letters without case.
 bool SameName(const std::string& a, const std::string& b) { return SameNameText(a.c_str(), b); }
+
+// Whether the column's comparisons ignore case. A comparison with a column
+// of a compound select takes the collation of its first select's column
+// (the limit keeps the comparison outside, where that holds). Names are the
+// program's own constants.
+bool ComparesWithoutCase(CSession& session, const std::string& table, const std::string& column)
+{
+    CStepStatement probe(session, "SELECT COUNT(*) FROM (SELECT " + column + " AS C FROM " + table +
+                                      " WHERE 0 UNION ALL SELECT 'a' LIMIT 1) WHERE C = 'A'");
+    return probe.Next() && probe.Int(0) == 1;
+}
 
 void Rebuild(CSession& session, const SideTable& table, const std::vector<std::string>& kept)
 {
@@ -126,7 +141,10 @@ void CheckSideTableShapes(CSession& session)
                     return true;
             return false;
         });
-        if (!blocked && !otherType) continue;
+        const bool withCase = std::any_of(table.withoutCase.begin(), table.withoutCase.end(), [&](const std::string& c) {
+            return !ComparesWithoutCase(session, table.name, c);
+        });
+        if (!blocked && !otherType && !withCase) continue;
         std::vector<std::string> kept = table.needed;
         for (const std::string& column : table.optional)
             if (has(column)) kept.push_back(column);

@@ -437,12 +437,12 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
                 worker::Settle(worker::kSentAlarm, alarm->UniqueID, serverName);
             // Only over the copy read here: a newer one not taken yet keeps
             // the mark for the pass that takes it.
-            if (retimed.count(alarm->UniqueID) && alarm->Revision >= entries[found->second].revision)
-                worker::SendRetimedReminder(*alarm);
+            if (retimed.count(alarm->UniqueID))
+                worker::RetimedReminderRead(*alarm, entries[found->second].revision);
             continue;
         }
         if (retimed.count(alarm->UniqueID))
-            worker::Settle(kRetimedReminderKind, alarm->UniqueID, std::string());
+            worker::RetimedReminderRead(*alarm, std::nullopt);
         if (IsStopping())
             continue;
         if (alarm->Reconciled != RS_InStep) {

@@ -1554,9 +1554,16 @@ void CCommThread::LeaveIfGoneFromServer(const std::string& uniqueID)
     copy.Reset(new CAlarm());
     copy->UniqueID = uniqueID;
     bool found = true;
-    if (!LoadAlarm(*copy, found) || found)
+    if (!LoadAlarm(*copy, found))
         return;
-    RemoveAlarmFromCache(uniqueID);
+    // The server's copy was read: a mark of the upgrade's timing is settled
+    // as the summary's read settles it.
+    TAutoPtr<CAlarm> here;
+    here.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (here)
+        worker::RetimedReminderRead(*here, found ? std::optional<int32_t>(copy->Revision) : std::nullopt);
+    if (!found)
+        RemoveAlarmFromCache(uniqueID);
 }
 
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)

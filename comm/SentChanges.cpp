@@ -701,6 +701,14 @@ void SendRetimedReminder(CAlarm& alarm)
     service.SettleChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
 }
 
+void RetimedReminderRead(CAlarm& alarm, std::optional<int32_t> serverRevision)
+{
+    if (!serverRevision)
+        Service().SettleChangesSent(kRetimedReminderKind, alarm.UniqueID, std::string());
+    else if (alarm.Revision >= *serverRevision)
+        SendRetimedReminder(alarm);
+}
+
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
 {
     Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);

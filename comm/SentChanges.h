@@ -258,6 +258,13 @@ void StoreReminderHere(CAlarm& alarm);
 // copy taken meanwhile stands, and a change made here goes its own way. The
 // mark goes either way. Nothing for a reminder without the mark.
 void SendRetimedReminder(CAlarm& alarm);
+// The server's copy of such a reminder was read here: its revision in the
+// summary, or the copy fetched alone; none when the server no longer holds
+// it. Over a copy no newer than the reminder here, SendRetimedReminder
+// decides; a newer one is never gone over: it keeps the mark for the read
+// that takes it. One the server no longer holds takes its mark along.
+// Nothing for a reminder without the mark.
+void RetimedReminderRead(CAlarm& alarm, std::optional<int32_t> serverRevision);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 

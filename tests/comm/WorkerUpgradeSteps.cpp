@@ -232,3 +232,41 @@ TEST_F(WorkerUpgradeStepsTest, ARetimedReminderDeletedOnTheOtherComputerIsNotSen
     EXPECT_FALSE(here) << "kept here";
     EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
 }
+
+// The same reminder deleted on ann's other computer, and edited or deleted
+// here before the connect: the change goes at once, is refused, and the fetch
+// of the server's copy finds none. The reminder leaves the cache with its
+// mark, as when the summary reads it gone.
+TEST_F(WorkerUpgradeStepsTest, ARetimedReminderChangedHereThatTheOtherComputerDeletedLeavesWithItsMark)
+{
+    for (const bool deletedHere : {false, true}) {
+        SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
+        const std::string off = EarlyReminderOnEarlierBuildsFile((deletedHere ? 12 : 8) * kDay);
+        ASSERT_FALSE(off.empty());
+        server.RemoveAlarm(off);
+        {
+            TAutoPtr<CAlarm> here;
+            here.Reset(service.GetAlarmByUniqueID(off));
+            ASSERT_TRUE(here);
+            if (deletedHere) {
+                worker::DeleteReminderHere(*here);
+            } else {
+                here->NextOccurance -= 600;
+                here->AdvanceNotice += 600;
+                here->PendingAction = CAlarm::PA_Edited;
+                worker::StoreReminderHere(*here);
+            }
+        }
+        const size_t fetches = server.RequestsFor(wire::kFetchAlarm.number).size();
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_GT(server.RequestsFor(wire::kFetchAlarm.number).size(), fetches) << "the server's copy not fetched";
+        EXPECT_FALSE(server.GetAlarm(off)) << "sent back";
+        TAutoPtr<CAlarm> here;
+        here.Reset(service.GetAlarmByUniqueID(off));
+        EXPECT_FALSE(here) << "kept here";
+        EXPECT_TRUE(service.GetChangesSent(kRetimedReminderKind, off, std::string()).empty());
+        remote->Disconnect();
+    }
+}

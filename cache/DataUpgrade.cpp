@@ -450,8 +450,8 @@ bool NoteFetchedCopies(CSession& session, const ReadEventRow&)
             .Run();
     }
     // An event kept in local times holds the local reading of its modified
-    // instant: noted as the instant the clock gives it (in a repeated hour
-    // the later one; a copy of the other then is asked about, as before).
+    // instant: noted as the instant the clock gives it (in a repeated hour,
+    // one of its two: a copy of the other is then asked about, as before).
     std::vector<std::pair<std::string, int64_t>> local;
     {
         CStepStatement rows(session, "SELECT O.EventUniqueID, CAST(O.ModifiedDate AS INTEGER) FROM Events O "

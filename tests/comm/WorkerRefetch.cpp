@@ -9,6 +9,7 @@
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "model/Contact.h"
+#include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
@@ -182,12 +183,21 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventKeptInLocalTimesGoesUna
     service.SendUnreconciledEvents();
     ASSERT_TRUE(WaitIdle());
     remote->Disconnect();
-    // New York's standard time all the way: the file's times less five hours.
+    std::string localTimes = "UPDATE Events SET DTStatus = 1";
+    {
+        TAutoPtr<CScheduleEvent> stored = Cached(id);
+        ASSERT_TRUE(stored);
+        const CScheduleEventInfo& info = stored->GetInfo();
+        constexpr int16_t utc = CScheduleEventInfo::kUtcTimes;
+        for (const auto& [column, instant] : {std::pair{"CreateDate", info.CreatedIn(utc)},
+                                              std::pair{"ModifiedDate", info.ModifiedIn(utc)},
+                                              std::pair{"EventStart", info.StartIn(utc)},
+                                              std::pair{"EventEnd", info.EndIn(utc)}})
+            localTimes += std::string(", ") + column + " = " + std::to_string(UtcToLocalSeconds(instant));
+    }
     ASSERT_TRUE(StartOnEarlierBuildsFile(
         service, cache.Path(), 1252,
-        {"DROP TABLE IF EXISTS SentChanges", "UPDATE Events SET Revision = 0 WHERE Reconciled = 0",
-         "UPDATE Events SET DTStatus = 1, CreateDate = CreateDate - 18000, ModifiedDate = ModifiedDate - 18000, "
-         "EventStart = EventStart - 18000, EventEnd = EventEnd - 18000"}));
+        {"DROP TABLE IF EXISTS SentChanges", "UPDATE Events SET Revision = 0 WHERE Reconciled = 0", localTimes}));
     remote->LoadFromDB(service.GetStore());
     remote2->LoadFromDB(service.GetStore());
     EditEventHere(id, "Mine");

@@ -115,6 +115,8 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventOnBothServersIsAskedAbo
         EXPECT_EQ(EventTitleOn(second, id), "Mine");
         ExpectMineHere(id);
         EXPECT_FALSE(worker::IsMarkedForRefetch(worker::kSentEvent, id));
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kTakenElsewhereKind, id)) << "a fetched copy's note left";
         RemoveEverywhere(id);
     }
 }

@@ -32,7 +32,7 @@
 #include "platform/db/DataSource.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/KillAtWrite.h"
-#include "tests/comm/support/WorkerFixture.h"
+#include "tests/comm/support/SyncFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
@@ -42,38 +42,8 @@ namespace {
 using testserver::Counter;
 using testserver::Fault;
 
-const TimeRange kRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
-
-class WorkerSyncTest : public WorkerTest {
+class WorkerSyncTest : public SyncTest {
 protected:
-    WorkerSyncTest() { ann = AddName("ann"); }
-
-    // An event of ann on the server only.
-    std::string PutServerEvent(const std::string& title, int64_t start, int32_t revision = 1)
-    {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(NewEvent({ann}, start, 3600, title));
-        event->GetInfo().SetRevision(revision);
-        server.PutEvent(*event, "ann");
-        return event->GetInfo().GetUniqueID();
-    }
-
-    // An event created locally, stored and queued as the user's create.
-    std::string CreateLocal(const std::string& title, int64_t start)
-    {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(NewEvent({ann}, start, 3600, title));
-        event->SetReconcileState(RS_Created);
-        service.AddEvent(*event);
-        service.SetEventReconciled(*event, RS_Created);  // widens the unreconciled span
-        event->SendPendingChange(true);
-        return event->GetInfo().GetUniqueID();
-    }
-
-    // The user edits a cached event as the application does: stored as
-    // changed (a create not yet confirmed stays a create) and queued.
-    void EditLocal(const std::string& id, const std::string& title) { EditEventHere(id, title); }
-
     // The user deletes a cached event as the application does.
     void DeleteLocal(const std::string& id)
     {
@@ -84,49 +54,6 @@ protected:
         service.UpdateEvent(*event);
         service.SetEventReconciled(*event, RS_Deleted);
         event->SendPendingChange(true);
-    }
-
-    // The title in the server's stored copy of an event.
-    std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
-
-    // The worker has nothing to do, nothing queued.
-    bool WorkerIdle() { return !remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet(); }
-
-    // Makes the change with the program killed at the worker's write-th
-    // write to the cache; true when it was (the run ended there), false
-    // when the worker finished with fewer writes. Disconnected either way.
-    bool KilledAtWrite(int write, const std::function<void()>& change)
-    {
-        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                            {server.Port()});
-        change();
-        // Once killed, what the worker does is lost with the process.
-        EXPECT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
-        const bool killed = killer.Killed();
-        remote->Disconnect();
-        return killed;
-    }
-
-    // After a kill: only the file is left of that run.
-    void StartAgainOnTheFile()
-    {
-        remote->GetQueue().Clear();
-        remote->SetBusy(false);
-        service.ClearEventCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-        remote->LoadFromDB(service.GetStore());
-    }
-
-    // The connect after a start: what the cache kept goes, then a poll.
-    void ConnectSendingWhatWasKept()
-    {
-        ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
     }
 
     // Another user's copy of an event on the server ("Theirs", revision 2)
@@ -158,23 +85,13 @@ protected:
         return id;
     }
 
-    // Another user's edit of the event on the server: the title "Theirs".
-    bool TheirEdit(const std::string& id, CScheduleName* by)
-    {
-        return server.ChangeEvent(id, [&](CScheduleEvent& event) {
-            event.GetInfo().SetTitle("Theirs");
-            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-            event.SetLastModifiedBy(by);
-        });
-    }
-
     // The server holds the event once, with title, and the cache has it in
     // step at the server's revision; no id was refused.
     void ExpectOneEventInStep(const std::string& id, const std::string& title)
     {
         EXPECT_EQ(server.EventCount(), 1u);
         EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
-        EXPECT_EQ(ServerTitle(id), title);
+        EXPECT_EQ(EventTitleOn(server, id), title);
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->GetReconcileState(), RS_InStep);
@@ -224,9 +141,7 @@ protected:
     {
         server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
-        const bool lost = WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); });
-        remote->Disconnect();
-        server.ClearFaults();
+        const bool lost = EndSend(true);
         if (!lost || ServerAdvance(id) != 1800) {
             ADD_FAILURE() << "the create was not stored with its reply lost";
             return std::string();
@@ -269,13 +184,6 @@ protected:
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }
 
-    TAutoPtr<CAlarm> CachedReminder(const std::string& id)
-    {
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(service.GetAlarmByUniqueID(id));
-        return alarm;
-    }
-
     // Reconnected, with what the cache holds unsent sent and a poll done: the
     // reminder is on neither side, and nothing of it on record.
     void ExpectGoneAfterReconnect(const std::string& id)
@@ -283,8 +191,7 @@ protected:
         ASSERT_TRUE(ConnectAndOpen());
         service.SendUnreconciledAlarms();
         ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(server.GetAlarm(id));
         EXPECT_FALSE(CachedReminder(id));
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
@@ -299,7 +206,6 @@ protected:
     }
 
     ScopedTimeZone zone{"UTC"};
-    int32_t ann = 0;
 };
 
 TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
@@ -309,8 +215,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
     const std::string c = PutServerEvent("C", 3 * kDay);
     server.SetCounter(testserver::kEvents, 5);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     for (const std::string& id : {a, b, c}) {
         TAutoPtr<CScheduleEvent> cached = Cached(id);
         ASSERT_TRUE(cached) << id;
@@ -330,8 +235,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
     }
     server.SetCounter(testserver::kEvents, 6);
     server.ClearRequests();
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_EQ(server.RequestsFor(7).size(), 1u);
     EXPECT_EQ(FetchedIDs(), 1u);
     EXPECT_EQ(Cached(b)->GetInfo().GetTitle(), "B moved");
@@ -339,8 +243,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
 
     // Nothing changed: only the counters travel.
     server.ClearRequests();
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -379,7 +282,7 @@ TEST_F(WorkerSyncTest, EachFetchOfEventsIsStoredInOneTransaction)
         },
         &commits);
     held.unlock();
-    PollAll(kRange, CIDList{ann});
+    PollAll(PollRange(), CIDList{ann});
     const bool idle = WaitIdle();
     held.lock();
     sqlite3_update_hook(handle, nullptr, nullptr);
@@ -398,8 +301,7 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     const std::string edited = PutServerEvent("edited", 3 * kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_TRUE(Cached(gone));
     {
         TAutoPtr<CScheduleEvent> event = Cached(edited);
@@ -412,8 +314,7 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     server.SetCounter(testserver::kEvents, 2);
     server.ClearRequests();
     CScriptedPrompt answering;
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_FALSE(Cached(gone));
     EXPECT_TRUE(Cached(kept));
     // The local change was sent rather than dropped.
@@ -430,23 +331,21 @@ TEST_F(WorkerSyncTest, AnEditStoredAsThePollLetsItsEventGoIsStillSent)
     const std::string gone = PutServerEvent("gone", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_TRUE(Cached(gone));
     server.RemoveEvent(gone);
     server.SetCounter(testserver::kEvents, 2);
     server.ClearRequests();
-    service.BeforeSettle([&] { std::thread([&] { EditLocal(gone, "edited here"); }).join(); });
+    service.BeforeSettle([&] { std::thread([&] { EditEventHere(gone, "edited here"); }).join(); });
     CScriptedPrompt answering;
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_EQ(server.RequestsFor(9).size(), 1u) << "the edit was dropped with the event";
 }
 
 TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconciled)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Review", kDay);
+    const std::string id = CreateEventHere({ann}, "Review", kDay);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
@@ -459,7 +358,7 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
         event->SendPendingChange(true);
     }
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(ServerTitle(id), "Review, moved");
+    EXPECT_EQ(EventTitleOn(server, id), "Review, moved");
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
     EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
@@ -478,7 +377,7 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
 TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
     // The user edits the event again while the server stores the update.
     CHeldReply held(server, 9);
@@ -500,7 +399,7 @@ TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
     held.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
-    EXPECT_EQ(ServerTitle(id), "Sent");
+    EXPECT_EQ(EventTitleOn(server, id), "Sent");
     TAutoPtr<CScheduleEvent> now = Cached(id);
     EXPECT_EQ(now->GetInfo().GetTitle(), "Newer");
     EXPECT_EQ(now->GetReconcileState(), RS_Changed);
@@ -511,9 +410,9 @@ TEST_F(WorkerSyncTest, AnEventEditedWhileItsCreateTravelsBecomesOneEventWithTheE
 {
     ASSERT_TRUE(ConnectAndOpen());
     CHeldReply held(server, 8);
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(held.WaitArrived());
-    EditLocal(id, "Edited");  // queues a second create: the first is unconfirmed
+    EditEventHere(id, "Edited");  // queues a second create: the first is unconfirmed
     held.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(8).size(), 1u);
@@ -523,16 +422,16 @@ TEST_F(WorkerSyncTest, AnEventEditedWhileItsCreateTravelsBecomesOneEventWithTheE
 TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
     // The server gave the event a revision of its own; the cache has it.
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     CScriptedPrompt answering({IDYES});  // would take the server's version
-    EditLocal(id, "Edited");
+    EditEventHere(id, "Edited");
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(answering.Questions().empty());
-    EXPECT_EQ(ServerTitle(id), "Edited");
+    EXPECT_EQ(EventTitleOn(server, id), "Edited");
     EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Edited");
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
 }
@@ -542,7 +441,7 @@ TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
 TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConflict)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     TAutoPtr<CScheduleEvent> held = Cached(id);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
@@ -563,7 +462,7 @@ TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConfli
 TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     CHeldReply held(server, 39);
     const std::string id = CreateLocalReminder(eventID);
@@ -589,7 +488,7 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const int32_t eventRow = Cached(eventID)->GetID();
     const auto deleteHere = [this](const std::string& id) {
@@ -626,7 +525,7 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
                 deleteHere(id);
             }
             held.Release();
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            ASSERT_TRUE(WaitConnectionLost());
             EXPECT_FALSE(service.EventReadHookArmed()) << "the worker read no event";
             remote->Disconnect();
             server.ClearFaults();
@@ -649,7 +548,7 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnEndAtAnyWrite)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const int32_t eventRow = Cached(eventID)->GetID();
     for (const bool remove : {true, false})
@@ -723,7 +622,7 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
 TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesTheServer)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     for (const bool remove : {false, true})
         for (const bool lost : {false, true}) {
@@ -753,7 +652,7 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
             editor.Reset();
             if (lost) {
                 ASSERT_TRUE(WaitUntil([&] {
-                    return (window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy()) || WorkerIdle();
+                    return ConnectionLost() || AllIdle();
                 }));
                 remote->Disconnect();
                 server.ClearFaults();
@@ -765,8 +664,7 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
             ASSERT_TRUE(ConnectAndOpen());
             service.SendUnreconciledAlarms();
             ASSERT_TRUE(WaitIdle());
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(PollAndWait());
             remote->Disconnect();
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
@@ -793,7 +691,7 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
 TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     for (const bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "its reply lost after it was stored" : "its reply delivered");
@@ -833,7 +731,7 @@ TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     struct Case {
         const char* name;
@@ -866,7 +764,7 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfAReminderGoesOverIt)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 600, 0);
     ASSERT_FALSE(id.empty());
@@ -888,16 +786,14 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfARemind
 TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1)}) {
         SCOPED_TRACE(fault.drop ? "read dropped" : "read's reply lost");
         window.Clear();
         server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(true));
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
         ASSERT_TRUE(ConnectAndOpen());
         server.SetFault(wire::kFetchAlarm.number, fault);
@@ -930,7 +826,7 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
 TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNotRefused)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
     ASSERT_FALSE(id.empty());
@@ -956,7 +852,7 @@ TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNot
 TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChangedHere)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     for (const bool deletedHere : {false, true}) {
         SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
@@ -974,13 +870,11 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
         }
         ASSERT_TRUE(ConnectAndOpen());
         service.SendUnreconciledAlarms();
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(CachedReminder(id)) << "kept in the cache";
         EXPECT_FALSE(server.GetAlarm(id)) << "made again on the server";
         server.ClearRequests();
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
             EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent again at the next poll: " << command.number;
     }
@@ -992,19 +886,16 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
 TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
     const std::string id = CreateLocalReminder(eventID);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-    remote->Disconnect();
-    server.ClearFaults();
+    ASSERT_TRUE(EndSend(true));
     ASSERT_FALSE(server.GetAlarm(id));
     ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
     server.RemoveEvent(eventID);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann}, true);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait());
     ASSERT_FALSE(Cached(eventID));
     EXPECT_FALSE(CachedReminder(id));
     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
@@ -1021,15 +912,13 @@ TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOr
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the poll never ends";
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(Connected());
+        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
         ASSERT_TRUE(WaitIdle());
         const std::string reminders[] = {ReminderInStep(eventID), ReminderInStep(eventID)};
         ASSERT_FALSE(reminders[0].empty() || reminders[1].empty());
         server.RemoveEvent(eventID);
-        const bool killed = KilledAtWrite(write, [&] { PollAll(kRange, CIDList{ann}, true); });
+        const bool killed = KilledAtWrite(write, [&] { PollAll(PollRange(), CIDList{ann}, true); });
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
@@ -1038,8 +927,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOr
             EXPECT_EQ(static_cast<bool>(CachedReminder(id)), eventKept) << "the event and its reminders apart";
         ASSERT_TRUE(ConnectAndOpen());
         EXPECT_NO_THROW(service.SendUnreconciledAlarms());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(Cached(eventID));
         for (const std::string& id : reminders) {
             EXPECT_FALSE(CachedReminder(id));
@@ -1065,16 +953,14 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventIsGoneIsDroppedAtTheConnect)
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(Connected());
+        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
         ASSERT_TRUE(WaitIdle());
         std::string id;
         if (pending == CreateOnRecord) {
             server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
             id = CreateLocalReminder(eventID);
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            ASSERT_TRUE(WaitConnectionLost());
             server.ClearFaults();
             ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
         } else {
@@ -1125,10 +1011,8 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventLeavesAsItIsSentAtTheConnectLea
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        ASSERT_TRUE(Connected());
+        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
         ASSERT_TRUE(WaitIdle());
         std::string id;
         if (pending == CreateReplyLost) {
@@ -1178,7 +1062,7 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "edited" : "new");
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
         ASSERT_TRUE(WaitIdle());
         TAutoPtr<CScheduleEvent> event = Cached(eventID);
         ASSERT_TRUE(event);
@@ -1219,7 +1103,7 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
 TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOnRecord)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     struct Case {
         const char* name;
@@ -1239,9 +1123,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
             SCOPED_TRACE(std::string(c.name) + ", killed at the worker's write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the answer never ends";
             window.Clear();
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
+            ASSERT_TRUE(Connected());
             std::string id;
             // The server's copy, where nothing here goes over it: stored
             // again, it would get a revision other clients take for a change.
@@ -1271,11 +1153,8 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                 ASSERT_TRUE(WaitIdle());
             }
             // The download (a create's reply carries no revision).
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(Connected());
+            ASSERT_TRUE(PollAndWait());
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
             if (stored) {
@@ -1301,7 +1180,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
 TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLosesNothing)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const std::string neighbour = ReminderInStep(eventID);
     ASSERT_FALSE(neighbour.empty());
@@ -1317,9 +1196,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
             SCOPED_TRACE(std::string(label) + ", killed at write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the delete never ends";
             window.Clear();
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
+            ASSERT_TRUE(Connected());
             std::string id;
             std::optional<CHeldReply> held;
             if (before == InStep) {
@@ -1332,9 +1209,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
                 server.SetFault(wire::kCreateAlarm.number,
                                 before == ReplyLost ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
                 id = CreateLocalReminder(eventID);
-                ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                remote->Disconnect();
-                server.ClearFaults();
+                ASSERT_TRUE(EndSend(true));
                 ASSERT_EQ(server.GetAlarm(id).has_value(), before == ReplyLost);
                 ASSERT_TRUE(ConnectAndOpen());
             }
@@ -1375,11 +1250,8 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
                 service.SendUnreconciledAlarms();
                 ASSERT_TRUE(WaitIdle());
             }
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(Connected());
+            ASSERT_TRUE(PollAndWait());
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
             TAutoPtr<CAlarm> here = CachedReminder(id);
@@ -1412,7 +1284,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
 TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTheNextRun)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     enum Then { StillListed, DeletedThere, DeletedHere };
     for (const Then then : {StillListed, DeletedThere, DeletedHere}) {
@@ -1433,8 +1305,7 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
             service.SendUnreconciledAlarms();
             ASSERT_TRUE(WaitIdle());
         }
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_EQ(static_cast<bool>(CachedReminder(id)), then == StillListed);
         EXPECT_EQ(server.GetAlarm(id).has_value(), then == StillListed);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
@@ -1444,7 +1315,7 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(WaitIdle());
@@ -1453,10 +1324,10 @@ TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
     // three creates, then the two edits, all of one priority.
     {
         CHeldReply held(server, 5);
-        PollAll(kRange, CIDList{ann});
+        PollAll(PollRange(), CIDList{ann});
         ASSERT_TRUE(held.WaitArrived());
         for (int i = 0; i < 3; ++i)
-            CreateLocal("Other " + std::to_string(i), (6 + i) * kDay);
+            CreateEventHere({ann}, "Other " + std::to_string(i), (6 + i) * kDay);
         EditLocalReminder(id, 900);
         EditLocalReminder(id, 600);
     }
@@ -1486,8 +1357,7 @@ TEST_F(WorkerSyncTest, AFetchedCopyNeverOverwritesAPendingLocalChange)
     const std::string id = PutServerEvent("Original", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     // The user edits it while offline for this server...
     remote->Disconnect();
     {
@@ -1507,8 +1377,7 @@ TEST_F(WorkerSyncTest, AFetchedCopyNeverOverwritesAPendingLocalChange)
     server.SetCounter(testserver::kEvents, 2);
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDNO});  // keep the local version when asked
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_NE(Cached(id)->GetInfo().GetTitle(), "Theirs");
 }
 
@@ -1517,8 +1386,7 @@ TEST_F(WorkerSyncTest, ADownloadNeverOverwritesAChangeMadeWhileItTravelled)
     const std::string id = PutServerEvent("Original", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     // Someone else changes it on the server; the poll fetches it, and the
     // user edits it here while the fetch travels.
     {
@@ -1531,7 +1399,7 @@ TEST_F(WorkerSyncTest, ADownloadNeverOverwritesAChangeMadeWhileItTravelled)
     server.SetCounter(testserver::kEvents, 2);
     {
         CHeldReply held(server, 7);
-        PollAll(kRange, CIDList{ann});
+        PollAll(PollRange(), CIDList{ann});
         ASSERT_TRUE(held.WaitArrived());
         TAutoPtr<CScheduleEvent> event = Cached(id);
         event->GetInfo().SetTitle("Mine");
@@ -1550,7 +1418,7 @@ TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::Result(3000).Times(1));
-    const std::string bad = CreateLocal("Broken", kDay);
+    const std::string bad = CreateEventHere({ann}, "Broken", kDay);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_NE(prompt.Questions()[0].text.find("Server unable to process event"), std::string::npos);
@@ -1584,8 +1452,8 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(10).Times(1));
-    const std::string id = CreateLocal("Survivor", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Survivor", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
     EXPECT_FALSE(remote->IsConnected());
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
@@ -1607,11 +1475,11 @@ TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(10).Times(1));
-    const std::string id = CreateLocal("Before", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Before", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     remote->Disconnect();
     // Edited while the server was away: the event is still a create here.
-    EditLocal(id, "After");
+    EditEventHere(id, "After");
     ASSERT_TRUE(ConnectAndOpen());
     service.SendUnreconciledEvents();
     ASSERT_TRUE(WaitIdle());
@@ -1630,10 +1498,10 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
     for (const bool confirmingCreate : {true, false}) {
         SCOPED_TRACE(std::string(confirmingCreate ? "a create's reply" : "an update's reply") +
                      (insideAnswer ? ", the edit while the answer is being stored" : ", the edit before the mark"));
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         if (!confirmingCreate) {
             ASSERT_TRUE(WaitIdle());
-            EditLocal(id, "First");
+            EditEventHere(id, "First");
         }
         // The update's reply names the attendees too (the worker then stores
         // the event in full with them), for the edit before the mark.
@@ -1645,14 +1513,14 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         if (insideAnswer) {
             service.BeforeEventInStep([&] {
                 editor = std::thread([&] {
-                    EditLocal(id, "Latest");
+                    EditEventHere(id, "Latest");
                     edited.set_value();
                 });
                 // Long enough for the edit to meet the open transaction.
                 editDone.wait_for(std::chrono::milliseconds(100));
             });
         } else {
-            service.BeforeServerTakenOff([&] { std::thread([&] { EditLocal(id, "Latest"); }).join(); });
+            service.BeforeServerTakenOff([&] { std::thread([&] { EditEventHere(id, "Latest"); }).join(); });
         }
         ASSERT_TRUE(WaitIdle());
         if (insideAnswer) {
@@ -1666,7 +1534,7 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         } else {
             EXPECT_FALSE(service.ServerHookArmed()) << "the worker never marked it";
         }
-        EXPECT_EQ(ServerTitle(id), "Latest");
+        EXPECT_EQ(EventTitleOn(server, id), "Latest");
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->GetInfo().GetTitle(), "Latest");
@@ -1694,12 +1562,12 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
                 std::string id;
                 if (confirmingCreate) {
                     remote->Disconnect();
-                    id = CreateLocal("Draft", kDay);
+                    id = CreateEventHere({ann}, "Draft", kDay);
                 } else {
-                    id = CreateLocal("Draft", kDay);
+                    id = CreateEventHere({ann}, "Draft", kDay);
                     ASSERT_TRUE(WaitIdle());
                     remote->Disconnect();
-                    EditLocal(id, "First");
+                    EditEventHere(id, "First");
                 }
                 const CWorkerStop stop;
                 service.BeforeServerTakenOff(stop.Action());
@@ -1711,13 +1579,14 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
                     if (remove)
                         DeleteLocal(id);
                     else
-                        EditLocal(id, "Latest");
+                        EditEventHere(id, "Latest");
                     stop.Go();
                 });
                 if (killed) {
                     ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 }
-                ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(SendEventsAndPoll());
                 remote->Disconnect();
                 if (remove) {
                     EXPECT_FALSE(server.GetEvent(id)) << "the delete lost";
@@ -1747,11 +1616,11 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool othersCopy : {false, true}) {
         SCOPED_TRACE(othersCopy ? "another's copy taken" : "the reply's attendees stored");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
         const size_t questions = prompt.Questions().size();
         if (othersCopy) {
-            ASSERT_TRUE(TheirEdit(id, bob.get()));
+            ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         } else {
             server.SetUpdateReplyAttendees({"ann"});
         }
@@ -1760,13 +1629,13 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
         std::future<void> editDone = edited.get_future();
         service.BeforeFullEventStore([&] {
             editor = std::thread([&] {
-                EditLocal(id, "Latest");
+                EditEventHere(id, "Latest");
                 edited.set_value();
             });
             // Long enough for the edit to land, unless it waits its turn.
             editDone.wait_for(std::chrono::milliseconds(100));
         });
-        EditLocal(id, "Mine");
+        EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.FullStoreHookArmed()) << "the worker never stored the event whole";
         if (editor.joinable()) {
@@ -1803,7 +1672,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
         CHeldReply held(server, wire::kFetchContact.number);
         editor = std::thread([&] {
             if (held.WaitArrived())
-                EditLocal(id, "Edited");
+                EditEventHere(id, "Edited");
             held.Release();
         });
         EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
@@ -1842,10 +1711,10 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
         std::optional<CKillAtWrite> killer;
         bool answered = false;
         service.AfterContactAdded([&] {
-            EditLocal(id, "Edited");
+            EditEventHere(id, "Edited");
             answered = WaitUntil([&] {
                 TAutoPtr<CScheduleEvent> now = Cached(id);
-                return WorkerIdle() && now && now->GetReconcileState() == RS_InStep;
+                return AllIdle() && now && now->GetReconcileState() == RS_InStep;
             });
             killer.emplace(static_cast<COLEDBImpl&>(service.GetStore()), write,
                            std::set<int>{server.Port()}, true);
@@ -1859,14 +1728,15 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
         }
         ASSERT_TRUE(answered) << "the edit's send was not answered as the contact arrived";
         ASSERT_TRUE(killer);
-        EXPECT_TRUE(WaitUntil([&] { return killer->Killed() || WorkerIdle(); }));
+        EXPECT_TRUE(WaitUntil([&] { return killer->Killed() || AllIdle(); }));
         const bool killed = killer->Killed();
         remote->Disconnect();
         killer.reset();
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
-        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(SendEventsAndPoll());
         ExpectOneEventInStep(id, "Edited");
         EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
         // The link as the cache holds it, and in the server's copy (its
@@ -1967,8 +1837,7 @@ TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
         }
         ASSERT_TRUE(edited) << "the contact's linked event was not fetched";
         ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
 
         TAutoPtr<CContact> here;
         here.Reset(service.GetContactByUniqueID(contactID));
@@ -2019,9 +1888,9 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
     ASSERT_TRUE(ConnectAndOpen());
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         CScriptedPrompt answering({IDYES, IDNO});
         bool edited = false;
         answering.onQuestion = [&](const std::string&) {
@@ -2035,7 +1904,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
             service.SetEventReconciled(*event, RS_Changed);
             event->SendPendingChange(true);
         };
-        EditLocal(id, "Mine");
+        EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(edited);
         EXPECT_EQ(answering.Questions().size(), 2u);
@@ -2058,9 +1927,9 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(TheirEdit(id, bob.get()));
+    ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
     // Yes while the edits come, No once they stop (the default answer
     // after the script is the question's first button: more Yes).
     constexpr int kEditing = 4;
@@ -2069,10 +1938,10 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
     answering.onQuestion = [&](const std::string&) {
         if (edits < kEditing) {
             ++edits;
-            EditLocal(id, "Edit " + std::to_string(edits));
+            EditEventHere(id, "Edit " + std::to_string(edits));
         }
     };
-    EditLocal(id, "Mine");
+    EditEventHere(id, "Mine");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(edits, kEditing);
     EXPECT_EQ(answering.Questions().size(), static_cast<size_t>(kEditing + 1));
@@ -2093,21 +1962,20 @@ TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the take never ends";
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(Connected());
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         // Yes to the first question (theirs); No to any after the restart.
         CScriptedPrompt answering({IDYES, IDNO, IDNO});
         bool killed = false;
-        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditLocal(id, "Mine"); }));
+        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditEventHere(id, "Mine"); }));
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
-        EditLocal(id, "Edited");
-        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+        EditEventHere(id, "Edited");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(SendEventsAndPoll());
         ExpectOneEventInStep(id, "Edited");
         EXPECT_LE(answering.Questions().size(), killed ? 2u : 1u);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
@@ -2132,7 +2000,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRe
         SCOPED_TRACE(answer == Answer::Create   ? "a create's reply"
                      : answer == Answer::Update ? "an update's reply"
                                                 : "a delete's reply");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         if (answer != Answer::Create) {
             ASSERT_TRUE(WaitIdle());
         }
@@ -2149,7 +2017,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRe
         } else {
             service.BeforeServerTakenOff([&] { std::thread(leave).join(); });
             if (answer == Answer::Update)
-                EditLocal(id, "Edited");
+                EditEventHere(id, "Edited");
         }
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ServerHookArmed()) << "the answer was never stored";
@@ -2168,10 +2036,10 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheCreateIsConfirmedStillReachesTheServer)
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool deleting : {true, false}) {
         SCOPED_TRACE(deleting ? "deleted" : "edited");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         service.BeforeServerTakenOff([&] {
             // Through an instance of another thread, as the window's.
-            std::thread([&] { deleting ? DeleteLocal(id) : EditLocal(id, "Edited"); }).join();
+            std::thread([&] { deleting ? DeleteLocal(id) : EditEventHere(id, "Edited"); }).join();
         });
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ServerHookArmed()) << "the create was never confirmed";
@@ -2191,7 +2059,7 @@ TEST_F(WorkerSyncTest, AnEventDeletedWhileItsCreateTravelsIsDeletedOnTheServer)
 {
     ASSERT_TRUE(ConnectAndOpen());
     CHeldReply held(server, 8);
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(held.WaitArrived());
     DeleteLocal(id);  // still a create here: queues another
     held.Release();
@@ -2208,14 +2076,14 @@ TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
     // check of whose it is loses the connection.
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(0).Times(1));
-    const std::string id = CreateLocal("Mine", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Mine", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     remote->Disconnect();
     window.Clear();
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(7, Fault::ResetAfter(4).Times(1));
     service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitConnectionLost());
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
 }
@@ -2401,12 +2269,12 @@ TEST_F(WorkerSyncTest, AChangeForTwoConnectedServersSettlesOnceBothAcceptedIt)
 TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     const std::string reminder = CreateLocalReminder(id);
     ASSERT_TRUE(WaitIdle());
     constexpr int kEdits = 40;
     for (int i = 1; i <= kEdits; ++i) {
-        EditLocal(id, "Edit " + std::to_string(i));
+        EditEventHere(id, "Edit " + std::to_string(i));
         EditLocalReminder(reminder, 60 * i);
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1611,8 +1611,7 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
 // reaches the server.
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool othersCopy : {false, true}) {
         SCOPED_TRACE(othersCopy ? "another's copy taken" : "the reply's attendees stored");
@@ -1883,8 +1882,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
         {"a custom field", [](CScheduleEventInfo& info) { info.SetCustom2("billed"); },
          [](const CScheduleEventInfo& info) { return info.GetCustom2() == "billed"; }},
     };
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -1924,8 +1922,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
 // It is not lost: its own send asks once more, and No sends it.
 TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksStop)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
@@ -1956,8 +1953,7 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
 // was stored, is asked about at most once more), nothing left on record.
 TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     for (int write = 1;; ++write) {
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the take never ends";

@@ -4,12 +4,18 @@
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/support/TimeUnits.h"
 
 SyncTest::SyncTest()
 {
     ann = AddName("ann");
+}
+
+SyncTest::~SyncTest()
+{
+    SetContactsWindowOpen(false);
 }
 
 TimeRange SyncTest::PollRange()
@@ -20,6 +26,19 @@ TimeRange SyncTest::PollRange()
 std::string SyncTest::StoreCreateHere(std::initializer_list<int32_t> names, const std::string& title, int64_t start,
                                       const std::function<void(CScheduleEvent&)>& shape)
 {
+    return StoreCreate(names, title, start, shape)->GetInfo().GetUniqueID();
+}
+
+std::string SyncTest::CreateEventHere(std::initializer_list<int32_t> names, const std::string& title, int64_t start)
+{
+    TAutoPtr<CScheduleEvent> event = StoreCreate(names, title, start, {});
+    event->SendPendingChange(true);
+    return event->GetInfo().GetUniqueID();
+}
+
+TAutoPtr<CScheduleEvent> SyncTest::StoreCreate(std::initializer_list<int32_t> names, const std::string& title,
+                                               int64_t start, const std::function<void(CScheduleEvent&)>& shape)
+{
     TAutoPtr<CScheduleEvent> event;
     event.Reset(NewEvent(names, start, 3600, title));
     if (shape)
@@ -27,15 +46,7 @@ std::string SyncTest::StoreCreateHere(std::initializer_list<int32_t> names, cons
     event->SetReconcileState(RS_Created);
     service.AddEvent(*event);
     service.SetEventReconciled(*event, RS_Created);  // widens the unreconciled span
-    return event->GetInfo().GetUniqueID();
-}
-
-std::string SyncTest::CreateEventHere(std::initializer_list<int32_t> names, const std::string& title, int64_t start)
-{
-    const std::string id = StoreCreateHere(names, title, start);
-    if (TAutoPtr<CScheduleEvent> event = Cached(id))
-        event->SendPendingChange(true);
-    return id;
+    return event;
 }
 
 std::string SyncTest::PutServerEvent(const std::string& title, int64_t start, int32_t revision)
@@ -56,6 +67,13 @@ bool SyncTest::OthersEdit(testserver::CTestServer& on, const std::string& id, co
         if (by != nullptr)
             event.SetLastModifiedBy(by);
     });
+}
+
+TAutoPtr<CScheduleName> SyncTest::HeldName(int32_t id)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(service.GetName(id));
+    return name;
 }
 
 TAutoPtr<CContact> SyncTest::CachedContact(const std::string& id)
@@ -131,6 +149,11 @@ bool SyncTest::KilledAtWrite(int write, const std::function<void()>& change, CKi
     // Once killed, what the workers do is lost with the process.
     EXPECT_TRUE(WaitUntil([&] { return killer.Killed() || AllIdle(); }));
     const bool killed = killer.Killed();
+    // A refused write raises in the worker, and the program goes on until
+    // the main window ends it on that message: another server's worker may
+    // still store its answer.
+    if (killed && mode == CKillAtWrite::Mode::RefuseOne)
+        EXPECT_TRUE(WaitUntil([&] { return AllIdle() || window.Count(WM_QD_WORKEREXCEPTION) > 0; }));
     DisconnectAll();
     return killed;
 }

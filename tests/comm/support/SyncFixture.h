@@ -19,6 +19,8 @@
 class SyncTest : public WorkerTest {
 protected:
     SyncTest();
+    // Closes the contacts window a test opened.
+    ~SyncTest() override;
 
     // The span the polls of ann's schedule cover.
     static TimeRange PollRange();
@@ -36,6 +38,8 @@ protected:
     // minute later, by that name (none: the copy's own).
     static bool OthersEdit(testserver::CTestServer& on, const std::string& id, const std::string& title,
                            CScheduleName* by = nullptr);
+    // The cache's name of that id, held.
+    TAutoPtr<CScheduleName> HeldName(int32_t id);
     TAutoPtr<CContact> CachedContact(const std::string& id);
     TAutoPtr<CAlarm> CachedReminder(const std::string& id);
 
@@ -77,4 +81,8 @@ protected:
     void StartAgainOnTheFile();
 
     int32_t ann = 0;
+
+private:
+    TAutoPtr<CScheduleEvent> StoreCreate(std::initializer_list<int32_t> names, const std::string& title,
+                                         int64_t start, const std::function<void(CScheduleEvent&)>& shape);
 };

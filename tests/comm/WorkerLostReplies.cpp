@@ -501,10 +501,7 @@ TEST_F(LostReplyTest, ACreateDeletedBeforeItsSendIsNotedDoesNotComeBack)
                 go.Set();
                 service.WhenLockAsked(nullptr);
                 service.BeforeNoteSent(nullptr);
-                if (reply == Reply::Delivered)
-                    ASSERT_TRUE(WaitIdle());
-                else
-                    ASSERT_TRUE(EndSend(true));
+                ASSERT_TRUE(EndSend(reply != Reply::Delivered));
                 Reconnect();
                 ExpectEnd(kind, id, false, "");
                 EndCase(kind, id);

@@ -136,10 +136,18 @@ bool SyncTest::PollAndWait(bool force)
     return WaitIdle();
 }
 
+bool SyncTest::SendPending(Unsent what)
+{
+    if (what == Unsent::Events)
+        service.SendUnreconciledEvents();
+    else
+        service.SendUnreconciledAlarms();
+    return WaitAllIdle();
+}
+
 bool SyncTest::SendEventsAndPoll()
 {
-    service.SendUnreconciledEvents();
-    return WaitIdle() && PollAndWait();
+    return SendPending(Unsent::Events) && PollAndWait();
 }
 
 bool SyncTest::KilledAtWrite(int write, const std::function<void()>& change, CKillAtWrite::Mode mode)

@@ -68,6 +68,12 @@ protected:
     // Polls ann's schedule, forcing the counters or not, and waits; false
     // on time-out.
     bool PollAndWait(bool force = true);
+    // Waits until every worker is idle; false on time-out.
+    bool WaitAllIdle() { return WaitUntil([this] { return AllIdle(); }); }
+    enum class Unsent { Events, Reminders };
+    // Sends what the cache holds unsent of that kind and waits for every
+    // worker; false on time-out.
+    bool SendPending(Unsent what);
     // Sends what the cache holds unsent of events, and waits; then polls as
     // PollAndWait does.
     bool SendEventsAndPoll();

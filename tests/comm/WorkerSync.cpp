@@ -99,6 +99,33 @@ protected:
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     }
 
+    // Connected, ann's event "Launch" five days on made here and in step;
+    // empty when it is not.
+    std::string LaunchInStep()
+    {
+        if (!Connected()) {
+            ADD_FAILURE() << "no connect";
+            return std::string();
+        }
+        const std::string id = CreateEventHere({ann}, "Launch", 5 * kDay);
+        if (!WaitIdle()) {
+            ADD_FAILURE() << "the create was not answered";
+            return std::string();
+        }
+        return id;
+    }
+
+    // The contacts window open, a contact of ann's in step and then changed
+    // here (not yet sent).
+    TAutoPtr<CContact> ContactChangedHere()
+    {
+        SetContactsWindowOpen(true);
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann));
+        service.SetContactReconciled(*contact, RS_Changed);
+        return contact;
+    }
+
     // A reminder of ann for a cached event, stored and queued as the
     // application does (CAlarm names the current user).
     std::string CreateLocalReminder(const std::string& eventID)
@@ -189,8 +216,7 @@ protected:
     void ExpectGoneAfterReconnect(const std::string& id)
     {
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(server.GetAlarm(id));
         EXPECT_FALSE(CachedReminder(id));
@@ -461,9 +487,8 @@ TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConfli
 
 TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     CHeldReply held(server, 39);
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(held.WaitArrived());
@@ -487,9 +512,8 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 // reminder stays gone.
 TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const int32_t eventRow = Cached(eventID)->GetID();
     const auto deleteHere = [this](const std::string& id) {
         TAutoPtr<CAlarm> alarm = CachedReminder(id);
@@ -547,9 +571,8 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 // edit to an end between the two: the reminder reads as in step.)
 TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnEndAtAnyWrite)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const int32_t eventRow = Cached(eventID)->GetID();
     for (const bool remove : {true, false})
         for (const bool create : {true, false})
@@ -593,8 +616,7 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                     ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
                 remote->Disconnect();
                 if (remove) {
                     EXPECT_FALSE(server.GetAlarm(id)) << "the delete lost";
@@ -621,9 +643,8 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
 // another computer's change; the delete only left the cache.)
 TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesTheServer)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool remove : {false, true})
         for (const bool lost : {false, true}) {
             SCOPED_TRACE(std::string(remove ? "deleted" : "edited") +
@@ -662,8 +683,7 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
                 remote->Disconnect();
             }
             ASSERT_TRUE(ConnectAndOpen());
-            service.SendUnreconciledAlarms();
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(SendPending(Unsent::Reminders));
             ASSERT_TRUE(PollAndWait());
             remote->Disconnect();
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
@@ -690,9 +710,8 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
 // the create: AReminderDeletedWhileItsSendTravelsStaysDeleted.)
 TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "its reply lost after it was stored" : "its reply delivered");
         window.Clear();
@@ -730,9 +749,8 @@ TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 // unchanged here; changed here too, the change made here goes over it.
 TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     struct Case {
         const char* name;
         int32_t otherComputers;  // advance set there; 0 for none
@@ -750,8 +768,7 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
         window.Clear();
         const std::string id = ReminderWhoseCreateReplyWasLost(eventID, c.otherComputers, c.here);
         ASSERT_FALSE(id.empty());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
     }
@@ -763,9 +780,8 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 // writes over it.
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfAReminderGoesOverIt)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 600, 0);
     ASSERT_FALSE(id.empty());
     const CWorkerStop stop;
@@ -785,9 +801,8 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfARemind
 // send finds it ours.
 TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1)}) {
         SCOPED_TRACE(fault.drop ? "read dropped" : "read's reply lost");
         window.Clear();
@@ -797,8 +812,7 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
         ASSERT_TRUE(ConnectAndOpen());
         server.SetFault(wire::kFetchAlarm.number, fault);
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         TAutoPtr<CAlarm> here = CachedReminder(id);
         ASSERT_TRUE(here);
@@ -806,8 +820,7 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         here = CachedReminder(id);
         ASSERT_TRUE(here);
@@ -825,9 +838,8 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
 // gone).
 TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNotRefused)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
     ASSERT_FALSE(id.empty());
     {
@@ -851,9 +863,8 @@ TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNot
 // the cache instead of going again at every poll.
 TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChangedHere)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool deletedHere : {false, true}) {
         SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
         const std::string id = ReminderInStep(eventID);
@@ -885,9 +896,8 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
 // and the record of the create goes with them (nothing will send it again).
 TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(EndSend(true));
@@ -912,9 +922,8 @@ TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOr
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the poll never ends";
         window.Clear();
-        ASSERT_TRUE(Connected());
-        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         const std::string reminders[] = {ReminderInStep(eventID), ReminderInStep(eventID)};
         ASSERT_FALSE(reminders[0].empty() || reminders[1].empty());
         server.RemoveEvent(eventID);
@@ -953,9 +962,8 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventIsGoneIsDroppedAtTheConnect)
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        ASSERT_TRUE(Connected());
-        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         std::string id;
         if (pending == CreateOnRecord) {
             server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
@@ -1011,9 +1019,8 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventLeavesAsItIsSentAtTheConnectLea
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        ASSERT_TRUE(Connected());
-        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         std::string id;
         if (pending == CreateReplyLost) {
             id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
@@ -1102,9 +1109,8 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
 // same with a change made here too (it goes over).
 TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOnRecord)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     struct Case {
         const char* name;
         bool replyLost;
@@ -1149,8 +1155,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                     EXPECT_EQ(left->Reconciled, RS_Created) << "a record left beside an answer stored";
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
             }
             // The download (a create's reply carries no revision).
             ASSERT_TRUE(Connected());
@@ -1179,9 +1184,8 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
 // record either way, no id is refused, and the event's other reminder stays.
 TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLosesNothing)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string neighbour = ReminderInStep(eventID);
     ASSERT_FALSE(neighbour.empty());
     enum Before { InStep, ReplyLost, NeverArrived, Travelling };
@@ -1247,8 +1251,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
                     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "a create on record beside its delete";
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
             }
             ASSERT_TRUE(Connected());
             ASSERT_TRUE(PollAndWait());
@@ -1283,9 +1286,8 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
 // the reminder).
 TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTheNextRun)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     enum Then { StillListed, DeletedThere, DeletedHere };
     for (const Then then : {StillListed, DeletedThere, DeletedHere}) {
         SCOPED_TRACE(then == StillListed    ? "in step, still on the server"
@@ -1302,8 +1304,7 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
             left->Reconciled = RS_Deleted;
             left->PendingAction = CAlarm::PA_Remove;
             left->ApplyToDataService();
-            service.SendUnreconciledAlarms();
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(SendPending(Unsent::Reminders));
         }
         ASSERT_TRUE(PollAndWait());
         EXPECT_EQ(static_cast<bool>(CachedReminder(id)), then == StillListed);
@@ -1314,9 +1315,8 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
 
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(ServerAdvance(id), 1800);
@@ -1463,8 +1463,7 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
     // A reconnected server first gets what the cache still holds unsent. The
     // server had stored the first create before the reset: the second is
     // refused as a known id, recognised as our own, and not sent again.
-    service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(SendPending(Unsent::Events));
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(server.EventCount(), 1u);
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
@@ -1481,8 +1480,7 @@ TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
     // Edited while the server was away: the event is still a create here.
     EditEventHere(id, "After");
     ASSERT_TRUE(ConnectAndOpen());
-    service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(SendPending(Unsent::Events));
     ExpectOneEventInStep(id, "After");
 }
 
@@ -2086,10 +2084,7 @@ TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
 
 TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    service.SetContactReconciled(*contact, RS_Changed);
+    TAutoPtr<CContact> contact = ContactChangedHere();
     // The server holds a newer revision whose bytes cannot be read.
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());
@@ -2100,17 +2095,13 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     ASSERT_EQ(locks.size(), 2u);  // the lock, then the unlock
     EXPECT_FALSE(server.GetLock(contact->UniqueID));
     EXPECT_TRUE(server.RequestsFor(25).empty());
-    SetContactsWindowOpen(false);
 }
 
 // The worker asks whether to take the server's version of a contact; the
 // window thread, waiting in the disconnect, shows nothing meanwhile.
 TEST_F(WorkerSyncTest, ADisconnectWhileTheWorkerAsksGivesTheQuestionUpUnshown)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    service.SetContactReconciled(*contact, RS_Changed);
+    TAutoPtr<CContact> contact = ContactChangedHere();
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDYES});
@@ -2126,7 +2117,6 @@ TEST_F(WorkerSyncTest, ADisconnectWhileTheWorkerAsksGivesTheQuestionUpUnshown)
     EXPECT_EQ(remote->GetWorker(), nullptr);
     Pump();
     EXPECT_TRUE(answering.Questions().empty());
-    SetContactsWindowOpen(false);
 }
 
 TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)

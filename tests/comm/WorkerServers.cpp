@@ -137,6 +137,16 @@ protected:
             remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
     }
 
+    // The end of a case: both disconnected, the event gone from both
+    // servers, the window's messages cleared.
+    void EndCase(const std::string& id)
+    {
+        DisconnectAll();
+        server.RemoveEvent(id);
+        second.RemoveEvent(id);
+        window.Clear();
+    }
+
     ScopedTimeZone zone{"America/New_York"};
     bool daveListed = false;
 };
@@ -204,8 +214,7 @@ TEST_F(WorkerServersTest, AnEventDeletedOnBothServersLeavesTheCacheAfterAnEditHe
     for (int connect = 0; connect < 2; ++connect) {
         // The first server refuses before the second is back.
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         ASSERT_TRUE(ConnectSecond());
         SendAndPollBoth();
         DisconnectAll();
@@ -456,8 +465,7 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         remote->Disconnect();
         service.ClearEventCache();
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         ASSERT_TRUE(ConnectSecond());
         SendAndPollBoth();
         EXPECT_EQ(Questions(answering), 0u);
@@ -471,10 +479,7 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         } else {
             ExpectEverywhere(id, last);
         }
-        DisconnectAll();
-        server.RemoveEvent(id);
-        second.RemoveEvent(id);
-        window.Clear();
+        EndCase(id);
         if (HasFatalFailure())
             return;
     }
@@ -552,9 +557,7 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                 EXPECT_EQ(Questions(answering), 0u);
                 DisconnectAll();
             }
-            server.RemoveEvent(id);
-            second.RemoveEvent(id);
-            window.Clear();
+            EndCase(id);
             if (HasFailure())
                 return;
             if (!killed)
@@ -855,8 +858,7 @@ TEST_F(WorkerServersTest, TheWindowsCheckOfOurCreateAsksWhereBothChangedIt)
             remote->CheckEventForUpdates(*opened);
         }
         EXPECT_EQ(Questions(answering), row.questions);
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true,
                      false, false, false, window.GetSafeHwnd());
         ASSERT_TRUE(WaitIdle());
@@ -928,10 +930,7 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
             SendAndPollBoth();
             ExpectEverywhere(id, "Third");
             EXPECT_EQ(Questions(answering), 0u);
-            DisconnectAll();
-            server.RemoveEvent(id);
-            second.RemoveEvent(id);
-            window.Clear();
+            EndCase(id);
             if (HasFailure())
                 return;
             if (!killed)
@@ -1082,8 +1081,7 @@ TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderIt
             ASSERT_TRUE(ConnectAndOpen());
             ASSERT_TRUE(WaitBothIdle());
             service.BeforeSettle([&] { LetGoAndFileAnother(meanwhile, "Second"); });
-            service.SendUnreconciledEvents();
-            ASSERT_TRUE(WaitBothIdle());
+            ASSERT_TRUE(SendPending(Unsent::Events));
         }
         ExpectOnlyTheirsKept(meanwhile);
         service.RemoveEvent(meanwhile.filedUnder);

@@ -91,13 +91,16 @@ protected:
     {
         EXPECT_EQ(server.EventCount(), 1u);
         EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
-        EXPECT_EQ(EventTitleOn(server, id), title);
+        EXPECT_EQ(ServerTitle(id), title);
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->GetReconcileState(), RS_InStep);
         ASSERT_TRUE(server.GetEvent(id));
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     }
+
+    // The title in the server's stored copy of an event.
+    std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
 
     // Connected, ann's event "Launch" five days on made here and in step;
     // empty when it is not.
@@ -384,7 +387,7 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
         event->SendPendingChange(true);
     }
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(EventTitleOn(server, id), "Review, moved");
+    EXPECT_EQ(ServerTitle(id), "Review, moved");
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
     EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
@@ -425,7 +428,7 @@ TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
     held.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
-    EXPECT_EQ(EventTitleOn(server, id), "Sent");
+    EXPECT_EQ(ServerTitle(id), "Sent");
     TAutoPtr<CScheduleEvent> now = Cached(id);
     EXPECT_EQ(now->GetInfo().GetTitle(), "Newer");
     EXPECT_EQ(now->GetReconcileState(), RS_Changed);
@@ -457,7 +460,7 @@ TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
     EditEventHere(id, "Edited");
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(answering.Questions().empty());
-    EXPECT_EQ(EventTitleOn(server, id), "Edited");
+    EXPECT_EQ(ServerTitle(id), "Edited");
     EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Edited");
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
 }
@@ -1532,7 +1535,7 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         } else {
             EXPECT_FALSE(service.ServerHookArmed()) << "the worker never marked it";
         }
-        EXPECT_EQ(EventTitleOn(server, id), "Latest");
+        EXPECT_EQ(ServerTitle(id), "Latest");
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->GetInfo().GetTitle(), "Latest");

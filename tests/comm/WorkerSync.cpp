@@ -150,6 +150,30 @@ protected:
         testobjects::EditReminderAdvance(*alarm, advance);
     }
 
+    // A reminder of ann whose send travels, its reply held: its create, or
+    // (create false) an edit of one in step; empty when it did not go so.
+    std::string ReminderWhoseSendIsHeld(const std::string& eventID, bool create, std::optional<CHeldReply>& held)
+    {
+        std::string id;
+        if (!create) {
+            id = CreateLocalReminder(eventID);
+            if (!WaitIdle()) {
+                ADD_FAILURE() << "the reminder's create was not answered";
+                return std::string();
+            }
+        }
+        held.emplace(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
+        if (create)
+            id = CreateLocalReminder(eventID);
+        else
+            EditLocalReminder(id, 900);
+        if (!held->WaitArrived()) {
+            ADD_FAILURE() << "the reminder's send did not arrive";
+            return std::string();
+        }
+        return id;
+    }
+
     // A reminder of ann created here and in step; empty when it is not.
     std::string ReminderInStep(const std::string& eventID)
     {
@@ -528,17 +552,9 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
             SCOPED_TRACE(create ? "its create travels" : "its update travels");
             SCOPED_TRACE(asAnswered ? "deleted as the answer is stored" : "deleted before the answer");
             window.Clear();
-            std::string id;
-            if (!create) {
-                id = CreateLocalReminder(eventID);
-                ASSERT_TRUE(WaitIdle());
-            }
-            CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
-            if (create)
-                id = CreateLocalReminder(eventID);
-            else
-                EditLocalReminder(id, 900);
-            ASSERT_TRUE(held.WaitArrived());
+            std::optional<CHeldReply> held;
+            const std::string id = ReminderWhoseSendIsHeld(eventID, create, held);
+            ASSERT_FALSE(id.empty());
             server.SetFault(wire::kDeleteAlarm.number, Fault::Drop().Times(1));
             if (asAnswered) {
                 // The worker streams the reminder (reading its event) between
@@ -551,7 +567,7 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
             } else {
                 deleteHere(id);
             }
-            held.Release();
+            held->Release();
             ASSERT_TRUE(WaitConnectionLost());
             EXPECT_FALSE(service.EventReadHookArmed()) << "the worker read no event";
             remote->Disconnect();
@@ -586,22 +602,15 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                 ASSERT_LT(write, 20) << "the answer never ends";
                 ASSERT_TRUE(ConnectAndOpen());
                 std::string id;
-                if (!create) {
-                    id = CreateLocalReminder(eventID);
-                    ASSERT_TRUE(WaitIdle());
-                }
                 const CWorkerStop stop;
                 {
-                    CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
-                    if (create)
-                        id = CreateLocalReminder(eventID);
-                    else
-                        EditLocalReminder(id, 900);
-                    ASSERT_TRUE(held.WaitArrived());
+                    std::optional<CHeldReply> held;
+                    id = ReminderWhoseSendIsHeld(eventID, create, held);
+                    ASSERT_FALSE(id.empty());
                     // The worker streams the reminder it read for the answer
                     // (reading its event) before it writes: it waits there.
                     service.BeforeEventRead(eventRow, stop.Action());
-                    held.Release();
+                    held->Release();
                     ASSERT_TRUE(stop.WaitReached());
                 }
                 // Counted from here: the worker's writes only.

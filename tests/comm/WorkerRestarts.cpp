@@ -19,15 +19,15 @@ namespace {
 using testserver::Fault;
 
 // What the last send of the user's change met before the program ended.
-enum class Before { Offline, SecondsReplyLost, FirstsReplyLost, BothRepliesLost };
+enum class ChangeAtTheEnd { Offline, SecondsReplyLost, FirstsReplyLost, BothRepliesLost };
 
-const char* Name(Before before)
+const char* Name(ChangeAtTheEnd before)
 {
     switch (before) {
-    case Before::Offline: return "made offline";
-    case Before::SecondsReplyLost: return "the second server's reply lost";
-    case Before::FirstsReplyLost: return "the first server's reply lost";
-    case Before::BothRepliesLost: return "both servers' replies lost";
+    case ChangeAtTheEnd::Offline: return "made offline";
+    case ChangeAtTheEnd::SecondsReplyLost: return "the second server's reply lost";
+    case ChangeAtTheEnd::FirstsReplyLost: return "the first server's reply lost";
+    case ChangeAtTheEnd::BothRepliesLost: return "both servers' replies lost";
     }
     return "";
 }
@@ -56,17 +56,17 @@ protected:
 
     // The user's change made, its sends (of command) meeting what before
     // says, then the program ended.
-    void ChangeThenEnd(Before before, int32_t command, const std::function<void()>& change)
+    void ChangeThenEnd(ChangeAtTheEnd before, int32_t command, const std::function<void()>& change)
     {
-        if (before == Before::Offline) {
+        if (before == ChangeAtTheEnd::Offline) {
             remote->Disconnect();
             remote2->Disconnect();
             change();
             return;
         }
-        if (before != Before::FirstsReplyLost)
+        if (before != ChangeAtTheEnd::FirstsReplyLost)
             second.SetFault(command, Fault::ResetAfter(0).Times(1));
-        if (before != Before::SecondsReplyLost)
+        if (before != ChangeAtTheEnd::SecondsReplyLost)
             server.SetFault(command, Fault::ResetAfter(0).Times(1));
         change();
         ASSERT_TRUE(WaitUntil([&] { return !server.HasFault(command) && !second.HasFault(command) && BothIdle(); }));
@@ -99,8 +99,8 @@ protected:
 // a copy of ours is not taken for another's change.
 TEST_F(WorkerRestartsTest, AnEditPendingAtAStartKeepingTheFirstServerEndsOnBothAsLeft)
 {
-    for (const Before before :
-         {Before::Offline, Before::SecondsReplyLost, Before::FirstsReplyLost, Before::BothRepliesLost}) {
+    for (const ChangeAtTheEnd before :
+         {ChangeAtTheEnd::Offline, ChangeAtTheEnd::SecondsReplyLost, ChangeAtTheEnd::FirstsReplyLost, ChangeAtTheEnd::BothRepliesLost}) {
         SCOPED_TRACE(Name(before));
         CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
         const std::string id = MadeOnBoth();
@@ -129,7 +129,7 @@ TEST_F(WorkerRestartsTest, AnEditPendingAtAStartKeepingTheFirstServerEndsOnBothA
 // again, which then takes it too; the event does not come back.
 TEST_F(WorkerRestartsTest, ADeletePendingAtAStartKeepingTheFirstServerReachesTheSecondOnceBack)
 {
-    for (const Before before : {Before::Offline, Before::SecondsReplyLost}) {
+    for (const ChangeAtTheEnd before : {ChangeAtTheEnd::Offline, ChangeAtTheEnd::SecondsReplyLost}) {
         SCOPED_TRACE(Name(before));
         CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
         const std::string id = MadeOnBoth();

@@ -9,6 +9,7 @@
 //
 // Writes queue their commands on one CStoreWrite, in the order the kind asks.
 #include "cache/OLEDBImpl.h"
+#include "cache/SentChangeKinds.h"
 
 #include "cache/commands/EventQueries.h"
 
@@ -532,6 +533,12 @@ bool COLEDBImpl::GetResource(int32_t resourceID, ResourceRow& row)
     name.ResourceID = resourceID;
     if (!Walk(name, name.Open(m_session), false, [&](CResourceByID& c) { static_cast<RESOURCESBASE&>(row) = c; }))
         return false;
+    if (row.ServerName[0] == '\0') {
+        std::vector<std::string> former;
+        GetSentChanges(kFormerServerOfNameKind, std::to_string(resourceID), std::string(), former);
+        if (!former.empty())
+            row.FormerServer = former.front();
+    }
     auto append = [&](auto& c) { row.GroupMembers.push_back(static_cast<const GROUPMEMBERSBASE&>(c)); };
     if (row.ResourceType == kGroupType) {
         auto& members = QD_PREPARED(CGroupMembersByGroupID);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cache/ScheduleServer.h"
+#include "cache/SentChangeKinds.h"
 
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"
@@ -101,10 +102,14 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         const bool bind = !name->HasServerName() && ServerExists(serverName);
         const bool rename = std::strcmp(user.GetServer(), serverName.c_str()) == 0 &&
                             std::strcmp(user.GetName(), userName.c_str()) != 0;
+        // Bound again: the server a removal unbound it from is no longer kept.
+        const bool hadFormer = bind && !name->ServerOrFormer().empty();
         if (bind || rename) {
             name->SetUser(fitted);
             UpdateName(*name);
         }
+        if (hadFormer)
+            SettleChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string());
     }
     CScheduleName* result = name.get();
     if (scope != nullptr)

@@ -3,6 +3,7 @@
 #include "cache/ScheduleServer.h"
 
 #include "cache/OLEDBImpl.h"
+#include "cache/SentChangeKinds.h"
 #include "cache/commands/RowRecords.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
@@ -17,6 +18,7 @@
 #include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/StreamText.h"
 #include "model/TimeRange.h"
 #include "model/User.h"
 #include "settings/Settings.h"
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -681,6 +684,16 @@ bool CScheduleServer::RemoveServer(int32_t id)
     std::unique_ptr<IRemoteServer> server(GetServer(id));
     if (server == nullptr)
         return false;
+    // Its names stay, bound to no server: each keeps the server it was on,
+    // whose copies of their events wait for it (a record of a name still
+    // bound, left by an end before the removal, is never read).
+    ServerRow row{};
+    IDVector names;
+    if (ReadStore([&] { return m_store->GetServer(id, row); }) && GetNameIDsOfServer(id, names)) {
+        const std::string serverName = TextOfBuffer(row.ServerName, sizeof row.ServerName);
+        for (const uint32_t name : names)
+            ReplaceChangesSent(kFormerServerOfNameKind, std::to_string(name), std::string(), serverName);
+    }
     Run(*server, CDBAction::Remove, kServerWord);
     return true;
 }

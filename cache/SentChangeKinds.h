@@ -15,6 +15,12 @@ inline constexpr int16_t kEarlierCreateContactKind = 106;
 // times go to the server once the server's copy was read, unless a newer
 // copy came meanwhile. Its form is the revision the times were set on.
 inline constexpr int16_t kRetimedReminderKind = 107;
+// A name that the removal of its server left bound to no server (the start
+// keeps the current server alone): the server it was bound to, under the
+// name's id (as text) and no server name. Its long form names that server
+// and its events wait for that server, as for one away, until the name is
+// bound again.
+inline constexpr int16_t kFormerServerOfNameKind = 108;
 // The forms of the marks, which say only what they are.
 inline constexpr const char* kRefetchForm = "refetch";
 inline constexpr const char* kEarlierCreateForm = "earlier";

@@ -542,7 +542,8 @@ std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const s
     for (int32_t id : event.GetAttendees()) {
         TAutoPtr<CScheduleName> name;
         name.Reset(service.GetName(id));
-        if (name && !name->HasServerName()) {
+        // One whose former server is known waits for it on the list.
+        if (name && name->ServerOrFormer().empty()) {
             awaited.emplace_back();
             break;
         }

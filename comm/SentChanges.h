@@ -35,11 +35,14 @@
 //   noted for each other server of its names: a copy of that form there is
 //   the one taken, and a change made here since was made over it (no
 //   question); the cache's reminder marks stay on every copy taken;
-// - a create stays a create while a server of its names still waits for it,
-//   and any change stays pending while a name of the event is bound to no
-//   server since the start kept the current server alone: the last answer
-//   sends a create to the servers known again, and a later connect sends
-//   what is pending to those that are back;
+// - a create stays a create while a server of its names still waits for it;
+//   a name the start left bound to no server (it keeps the current server
+//   alone) is still on its former server (CScheduleName::ServerOrFormer):
+//   written with it, so that forms and the other servers' copies keep it,
+//   and its events' changes wait for that server as for one away; a name
+//   bound to no server whose former server is not known keeps any change
+//   pending too: the last answer sends a create to the servers known again,
+//   and a later connect sends what is pending to those that are back;
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its
@@ -210,10 +213,11 @@ void ForgetCreates(const CScheduleEvent& event);
 // The servers of the event's names that still wait for the change made
 // here, beside serverName (answering it now): for a create, those that did
 // not confirm it; for any change, an empty name stands for a name bound to
-// no server, whose server is away (the start keeps the current server alone,
-// and the others' names are bound to no server until that server is added
-// again). The event stays pending while any waits (a create stays a create,
-// a server that has it getting updates) and goes to each once it is back.
+// no server whose former server is not known (one a removal by an earlier
+// build unbound; the start keeps the current server alone, and the others'
+// names are bound to no server until that server is added again). The
+// event stays pending while any waits (a create stays a create, a server
+// that has it getting updates) and goes to each once it is back.
 // Empty for an event with nothing pending or deleted here.
 std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const std::string& serverName);
 // Our create that the server holds as another user changed it since (its

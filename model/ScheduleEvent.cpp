@@ -282,7 +282,9 @@ std::vector<std::string> CScheduleEvent::AttendeeServerNames() const
         name.Reset(FindNameOrNull(id));
         if (name == nullptr)
             continue;
-        const std::string server = name->GetUser().GetServer();
+        // A server removed at the start is still the name's: its changes
+        // wait for it as for a server away.
+        const std::string server = name->ServerOrFormer();
         if (server.empty())
             continue;
         if (std::find(servers.begin(), servers.end(), server) == servers.end())

@@ -116,6 +116,14 @@ void CScheduleName::RegisterMembers(CScheduleName& name, std::vector<ParsedMembe
     name.m_groupIDs = std::move(ids);
 }
 
+CUser CScheduleName::WrittenUser() const
+{
+    // Written as on the server it was bound to: read back, the server's copy
+    // finds this same name (unbound, by its user name), and the servers
+    // that hold it keep the name as they had it.
+    return HasServerName() || m_formerServer.empty() ? m_user : CUser(m_user.GetName(), m_formerServer);
+}
+
 void CScheduleName::WriteEx(IQDStream& stream, int32_t mode)
 {
     if (mode == longForm) {
@@ -124,13 +132,13 @@ void CScheduleName::WriteEx(IQDStream& stream, int32_t mode)
         return;
     }
     stream.WriteLong(kFormatVersion);
-    m_user.Write(stream);
+    WrittenUser().Write(stream);
 }
 
 void CScheduleName::WriteLong(IQDStream& stream, std::vector<int32_t>& path)
 {
     stream.WriteLong(kFormatVersion);
-    m_user.Write(stream);
+    WrittenUser().Write(stream);
     stream.WriteLong(static_cast<int32_t>(m_kind));
     stream.WriteBool(m_guest);
     WriteStreamText(stream, m_mailAddress);
@@ -195,6 +203,7 @@ void CScheduleName::FromRow(const ResourceRow& row)
     m_password = TextFromOutside(TheQuendraApp().UnscrambleText(TextOfBuffer(row.MyPassword, sizeof row.MyPassword)));
     m_showInfo = row.ShowInfo != 0;
     m_information = TextOfBuffer(row.Information, sizeof row.Information);
+    m_formerServer = row.FormerServer;
     m_groupIDs.clear();
     for (const GROUPMEMBERSBASE& member : row.GroupMembers)
         m_groupIDs.Add(IsGroup() ? member.MemberID : member.GroupID);

@@ -72,6 +72,11 @@ public:
     bool IsGroup() const { return m_kind == kKindGroup; }
     bool IsPerson() const { return m_kind == kKindPerson; }
     bool HasServerName() const { return m_user.GetServer()[0] != '\0'; }
+    // The server the name is on: its own, or for a name bound to no server
+    // since its server was removed (the start keeps the current server
+    // alone), that server's until the name is bound again. Its long form
+    // and its events' servers go by it; empty for a name of no server.
+    std::string ServerOrFormer() const { return HasServerName() ? m_user.GetServer() : m_formerServer; }
     // The first group the name belongs to; false for a group or without groups.
     bool GetGroupID(int32_t& id) const;
     // The effective slip of grantee on this name.
@@ -114,6 +119,8 @@ private:
     // path: the groups being written, outermost first (a group met again is
     // written without members).
     void WriteLong(IQDStream& stream, std::vector<int32_t>& path);
+    // The user as the forms write it: with the former server while unbound.
+    CUser WrittenUser() const;
 
     CUser m_user;
     std::string m_mailAddress;
@@ -125,4 +132,5 @@ private:
     bool m_showInfo = false;
     std::string m_information;
     CIDList m_groupIDs;
+    std::string m_formerServer;  // not stored in its row (ServerOrFormer)
 };

@@ -383,4 +383,7 @@ struct ServerRow : SERVERSBASE {
 // For a group ('Grup') its members, for any other name the groups it is in.
 struct ResourceRow : RESOURCESBASE {
     std::vector<GROUPMEMBERSBASE> GroupMembers;
+    // For a name bound to no server: the server whose removal unbound it
+    // (kFormerServerOfNameKind), read beside the row.
+    std::string FormerServer;
 };

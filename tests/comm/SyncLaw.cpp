@@ -71,7 +71,9 @@
 // the first server alone, as the program's start does (the second's names
 // bound to no server), and the reconnect sends the first what is pending
 // before the user adds the second again as the Connect to Server dialog
-// does. The user opens events (the window's check on the first server, the
+// does; such starts come after edits and deletes of events of both servers
+// made offline, or whose replies a server lost, and the first server's
+// copies keep the second's names through the start's pass. The user opens events (the window's check on the first server, the
 // acting name's), now and then just after another changed one, and edits
 // some then: a copy taken from one server makes no change of the other's
 // look foreign. Each event with a reminder of ours carries its bell (the
@@ -265,11 +267,7 @@ protected:
         bob = AddName("bob");
         // The second server lists its user, as a server does: a server
         // added again binds its names once more by that list.
-        {
-            TAutoPtr<CScheduleName> name;
-            name.Reset(service.GetName(dave));
-            second.AddName(*name);
-        }
+        ListDaveOnSecond();
         prompt.decide = [this](const std::string& text) { return Decide(text); };
         prompt.gone = [this] { return Killed(); };
         // No fault of the walk needs the time-out (each ends its connection
@@ -390,20 +388,18 @@ private:
                 EXPECT_TRUE(event->HasReminderMark(ann)) << truth.label << " lost its bell";
         }
     }
-    // Whether a send of ours of an event on both servers is unanswered. The
-    // start that keeps the first server alone leaves the second's names bound
-    // to no server, which changes the event's form: a send whose reply was
-    // lost is then taken for a change made here (not mended yet), so the
-    // walk's starts of that kind come where none is.
-    bool SendOfBothUnanswered() const
-    {
-        for (const auto& [order, truth] : truths)
-            if (truth.onBoth && truth.inCache &&
-                (truth.updateUnanswered || truth.deletedHere ||
-                 (truth.create == Truth::Create::Reached && !truth.awaitsSecond)))
-                return true;
-        return false;
-    }
+    // After the start's pass to the first server alone: its copies of the
+    // events of both servers still name the second's user with the second
+    // server, whatever the pass sent (an edit changes only what the user
+    // named).
+    void CheckTheSecondsNamesOnTheFirst();
+    // The program ends (the user having edited or deleted an event of both
+    // servers just before, most of the time: offline, or online with its
+    // sends meeting the walk's faults; one made first where there is none),
+    // starts keeping the first server alone and connects: the start's pass
+    // meets a change the second server is still to get, or a send whose
+    // reply a server lost.
+    void StartKeepingTheFirstStep();
     // Whether a reminder of ours is on the event.
     bool HasReminderOfOurs(const Truth& truth) const
     {
@@ -760,6 +756,7 @@ private:
     bool online = false;
     bool secondAway = false;     // the first connected, the second not
     bool secondRemoved = false;  // by the start, until the dialog adds it again
+    bool createOnBoth = false;   // our next create is of both servers' names
     size_t lostBefore = 0;
     int titles = 0;
     int32_t bob = 0;
@@ -876,7 +873,7 @@ void SyncLawTest::OurCreate()
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
     // Where the second names ann its own way, every event of ours meets it.
-    truth.onBoth = twoServers && (namingTheirOwn || Pick(2) == 0);
+    truth.onBoth = twoServers && (namingTheirOwn || createOnBoth || Pick(2) == 0);
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
@@ -1090,13 +1087,48 @@ void SyncLawTest::SecondAway()
 void SyncLawTest::ReAddSecond()
 {
     Log("the user connects to the second server again (the Connect to Server dialog)");
-    service.AddServer(*remote2);
-    contacted2->CreateStandardNames();
-    app.contactedServers["Second"] = contacted2.get();
-    // A server object of its own: nothing of the server fetched yet.
-    for (int kind = 0; kind < CK_Count; ++kind)
-        remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+    ServersTest::ReAddSecond();
     secondRemoved = false;
+}
+
+void SyncLawTest::StartKeepingTheFirstStep()
+{
+    std::vector<Truth*> ofBoth;
+    for (auto& [order, truth] : truths)
+        if (truth.onBoth && truth.inCache && !truth.deletedHere)
+            ofBoth.push_back(&truth);
+    const uint32_t roll = Pick(4);
+    if (ofBoth.empty() && roll < 3) {
+        // One to change: made now.
+        createOnBoth = true;
+        OurCreate();
+        createOnBoth = false;
+        Truth& made = truths.rbegin()->second;
+        if (made.onBoth && made.inCache && !made.deletedHere)
+            ofBoth.push_back(&made);
+    }
+    // An edit or delete offline, or an edit whose sends meet the walk's
+    // faults.
+    if (online && roll < 2 && !HasFailure())
+        Down();
+    if (!ofBoth.empty() && roll < 3 && !HasFailure()) {
+        Truth& truth = *ofBoth[Pick(static_cast<uint32_t>(ofBoth.size()))];
+        roll == 1 ? OurDelete(truth) : OurEdit(truth);
+    }
+    if (online && !HasFailure())
+        Down();
+    if (!HasFailure())
+        Restart(true);
+    if (!HasFailure())
+        Reconnect();
+}
+
+void SyncLawTest::CheckTheSecondsNamesOnTheFirst()
+{
+    for (const auto& [order, truth] : truths)
+        if (truth.onBoth && server.GetEvent(truth.id))
+            EXPECT_TRUE(CopyNames(server, truth.id, "dave", "Second"))
+                << truth.label << ": the start's pass left the first server's copy without dave of the second server";
 }
 
 void SyncLawTest::OpenStep(Truth& truth)
@@ -1135,6 +1167,7 @@ void SyncLawTest::Reconnect()
     if (secondRemoved) {
         // The start's own pass: the first server alone.
         SendAndPollBoth();
+        CheckTheSecondsNamesOnTheFirst();
         ReAddSecond();
     }
     if (twoServers) {
@@ -1162,9 +1195,9 @@ void SyncLawTest::Restart(bool asTheStartDoes)
 {
     Log(std::string("the program ends and starts again") +
         (asTheStartDoes ? " (the start keeps the first server alone)" : ""));
-    if (asTheStartDoes) {
-        app.contactedServers.erase("Second");
-        ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+    // (Alone already after such a start with no connect since.)
+    if (asTheStartDoes && !secondRemoved) {
+        KeepFirstServerAlone();
         secondRemoved = true;
     }
     service.ClearEventCache();
@@ -1331,6 +1364,10 @@ void SyncLawTest::Steps(int count)
             SecondAway();
             continue;
         }
+        if (twoServers && !children && Pick(12) == 0) {
+            StartKeepingTheFirstStep();
+            continue;
+        }
         if (!children && !earlierBuilds && online && Pick(6) == 0) {
             std::vector<Truth*> settled;
             for (Truth* truth : ours)
@@ -1412,7 +1449,7 @@ void SyncLawTest::Steps(int count)
             online ? Down() : Reconnect();
         else if (roll < 19 && !online) {
             const bool asTheStartDoes = twoServers && !children && Pick(2) == 0;
-            Restart(asTheStartDoes && !SendOfBothUnanswered());
+            Restart(asTheStartDoes);
         }
         else if (!online)
             Reconnect();

@@ -1,11 +1,16 @@
 #include "tests/comm/support/ServersFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
@@ -85,6 +90,18 @@ void ServersTest::RemoveEverywhere(const std::string& id)
         service.RemoveEvent(here->GetID());
 }
 
+bool ServersTest::CopyNames(const testserver::CTestServer& on, const std::string& id, const std::string& user,
+                            const std::string& serverName)
+{
+    const auto stored = on.GetEvent(id);
+    if (!stored)
+        return false;
+    std::vector<uint8_t> field(64 + 32, 0);
+    std::copy(user.begin(), user.end(), field.begin());
+    std::copy(serverName.begin(), serverName.end(), field.begin() + 64);
+    return std::search(stored->bytes.begin(), stored->bytes.end(), field.begin(), field.end()) != stored->bytes.end();
+}
+
 size_t ServersTest::Questions(const CScriptedPrompt& prompt)
 {
     return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(), [](const auto& q) {
@@ -102,4 +119,46 @@ void ServersTest::SendAndPollBoth()
         remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
                       window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
+}
+
+void ServersTest::StartAgainOnTheFile(std::initializer_list<std::string> ids)
+{
+    service.ClearEventCache();
+    service.ClearContactCache();
+    service.GetStore().Close();
+    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+    remote->LoadFromDB(service.GetStore());
+    remote2->LoadFromDB(service.GetStore());
+    for (const std::string& id : ids)
+        if (TAutoPtr<CScheduleEvent> here = Cached(id))
+            here->CollectServerNames();
+}
+
+void ServersTest::KeepFirstServerAlone()
+{
+    remote2->Disconnect();
+    app.contactedServers.erase("Second");
+    ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
+}
+
+void ServersTest::ListDaveOnSecond()
+{
+    if (daveListed)
+        return;
+    CScheduleName name;
+    name.SetUser(CUser("dave", "Second"));
+    name.SetKind(CScheduleName::kKindPerson);
+    second.AddName(name);
+    daveListed = true;
+}
+
+void ServersTest::ReAddSecond()
+{
+    ListDaveOnSecond();
+    service.AddServer(*remote2);
+    contacted2->CreateStandardNames();
+    app.contactedServers["Second"] = contacted2.get();
+    // A server object of its own: nothing of the server fetched yet.
+    for (int kind = 0; kind < CK_Count; ++kind)
+        remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
 }

@@ -34,14 +34,35 @@ protected:
     bool AnythingOnRecord(const std::string& id);
     // Both servers disconnected, the event gone from them and the cache.
     void RemoveEverywhere(const std::string& id);
+    // Whether the server's copy of the event names the user with that server
+    // name (the user and server fields of a name as a copy carries them).
+    static bool CopyNames(const testserver::CTestServer& on, const std::string& id, const std::string& user,
+                          const std::string& serverName);
     // The questions the prompt asked that answer Yes or No.
     static size_t Questions(const CScriptedPrompt& prompt);
     // Sends what is pending (events, reminders) and polls both servers, as
     // a reconnect does.
     void SendAndPollBoth();
+    // The program started again on the file: the cache's memory goes, and a
+    // new process makes the lists of servers still to be told of each
+    // pending event afresh (they live in memory only).
+    void StartAgainOnTheFile(std::initializer_list<std::string> ids);
+    // The start keeps the current server alone: the second goes, and its
+    // names are bound to no server.
+    void KeepFirstServerAlone();
+    // The user connects to the second again as the Connect to Server dialog
+    // does: the server and its standard names added, the entry listed. Its
+    // names are bound again by the names list the server gives (dave).
+    void ReAddSecond();
+    // The second server lists dave in its names reply, as a server lists its
+    // users (once).
+    void ListDaveOnSecond();
 
     testserver::CTestServer second;
     CRemoteServer* remote2 = nullptr;  // owned by contacted2
     std::unique_ptr<CContactedServer> contacted2;
     int32_t dave = 0;
+
+private:
+    bool daveListed = false;
 };

@@ -1,0 +1,153 @@
+// A start keeps the current server alone: the other servers go and their
+// names are bound to no server until the user connects to them again. An
+// event of both servers' names whose change was pending then, or whose
+// send's reply a server lost, still ends on both servers and here as the
+// user left it, once, with the names it had, and nobody is asked.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "comm/Wire.h"
+#include "comm/WorkerMessages.h"
+#include "model/ScheduleEvent.h"
+#include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+
+namespace {
+
+using testserver::Fault;
+
+// What the last send of the user's change met before the program ended.
+enum class ChangeAtTheEnd { Offline, SecondsReplyLost, FirstsReplyLost, BothRepliesLost };
+
+const char* Name(ChangeAtTheEnd before)
+{
+    switch (before) {
+    case ChangeAtTheEnd::Offline: return "made offline";
+    case ChangeAtTheEnd::SecondsReplyLost: return "the second server's reply lost";
+    case ChangeAtTheEnd::FirstsReplyLost: return "the first server's reply lost";
+    case ChangeAtTheEnd::BothRepliesLost: return "both servers' replies lost";
+    }
+    return "";
+}
+
+class WorkerRestartsTest : public ServersTest {
+protected:
+    // Both servers' copies name ann and dave as they were made.
+    void ExpectNamesKept(const std::string& id)
+    {
+        for (const testserver::CTestServer* on : {&server, &second}) {
+            const char* where = on == &server ? "the first server's copy" : "the second server's copy";
+            EXPECT_TRUE(CopyNames(*on, id, "ann", "TestServer")) << where;
+            EXPECT_TRUE(CopyNames(*on, id, "dave", "Second")) << where;
+        }
+    }
+
+    // An event of ann and dave made on both servers, both connected.
+    std::string MadeOnBoth()
+    {
+        EXPECT_TRUE(ConnectAndOpen());
+        EXPECT_TRUE(ConnectSecond());
+        const std::string id = CreateHere({ann, dave}, "Made");
+        EXPECT_TRUE(WaitBothIdle());
+        return id;
+    }
+
+    // The user's change made, its sends (of command) meeting what before
+    // says, then the program ended.
+    void ChangeThenEnd(ChangeAtTheEnd before, int32_t command, const std::function<void()>& change)
+    {
+        if (before == ChangeAtTheEnd::Offline) {
+            remote->Disconnect();
+            remote2->Disconnect();
+            change();
+            return;
+        }
+        if (before != ChangeAtTheEnd::FirstsReplyLost)
+            second.SetFault(command, Fault::ResetAfter(0).Times(1));
+        if (before != ChangeAtTheEnd::SecondsReplyLost)
+            server.SetFault(command, Fault::ResetAfter(0).Times(1));
+        change();
+        ASSERT_TRUE(WaitUntil([&] { return !server.HasFault(command) && !second.HasFault(command) && BothIdle(); }));
+        remote->Disconnect();
+        remote2->Disconnect();
+    }
+
+    // The start keeps the first server alone and sends it what is pending
+    // (then afterThePass checks); then the user connects to the second
+    // again, as the dialog does.
+    void StartKeepingTheFirstThenReAddTheSecond(const std::string& id, const std::function<void()>& afterThePass)
+    {
+        StartAgainOnTheFile({id});
+        KeepFirstServerAlone();
+        ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        afterThePass();
+        ReAddSecond();
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        SendAndPollBoth();
+    }
+
+    ScopedTimeZone zone{"America/New_York"};
+};
+
+// An edit of an event of both servers, pending or its reply lost at the end:
+// the start's pass to the first server leaves the second server's name on
+// the first's copy as it was, the second gets the edit once it is back, and
+// a copy of ours is not taken for another's change.
+TEST_F(WorkerRestartsTest, AnEditPendingAtAStartKeepingTheFirstServerEndsOnBothAsLeft)
+{
+    for (const ChangeAtTheEnd before :
+         {ChangeAtTheEnd::Offline, ChangeAtTheEnd::SecondsReplyLost, ChangeAtTheEnd::FirstsReplyLost, ChangeAtTheEnd::BothRepliesLost}) {
+        SCOPED_TRACE(Name(before));
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBoth();
+        ChangeThenEnd(before, wire::kUpdateEvent.number, [&] { EditEventHere(id, "Edited"); });
+        StartKeepingTheFirstThenReAddTheSecond(id, [&] {
+            EXPECT_TRUE(CopyNames(server, id, "dave", "Second")) << "the first server's copy after the start's pass";
+        });
+        EXPECT_EQ(Questions(answering), 0u);
+        EXPECT_EQ(EventTitleOn(server, id), "Edited");
+        EXPECT_EQ(EventTitleOn(second, id), "Edited");
+        ExpectNamesKept(id);
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetTitle(), "Edited");
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        EXPECT_TRUE(here->GetAttendees().Contains(dave) && here->GetAttendees().Contains(ann));
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        RemoveEverywhere(id);
+    }
+}
+
+// A delete of an event of both servers pending at such a start: the first
+// server takes it, and it is held for the second until that server is known
+// again, which then takes it too; the event does not come back.
+TEST_F(WorkerRestartsTest, ADeletePendingAtAStartKeepingTheFirstServerReachesTheSecondOnceBack)
+{
+    for (const ChangeAtTheEnd before : {ChangeAtTheEnd::Offline, ChangeAtTheEnd::SecondsReplyLost}) {
+        SCOPED_TRACE(Name(before));
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBoth();
+        ChangeThenEnd(before, wire::kDeleteEvent.number, [&] { ASSERT_TRUE(DeleteEventHere(id)); });
+        StartKeepingTheFirstThenReAddTheSecond(id, [&] {
+            EXPECT_FALSE(server.GetEvent(id));
+            service.ClearEventCache();
+            TAutoPtr<CScheduleEvent> held = Cached(id);
+            EXPECT_TRUE(held && held->IsDeleted()) << "the delete was not held for the second server";
+        });
+        EXPECT_EQ(Questions(answering), 0u);
+        EXPECT_FALSE(server.GetEvent(id));
+        EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
+        service.ClearEventCache();
+        EXPECT_FALSE(Cached(id)) << "the event came back";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        RemoveEverywhere(id);
+    }
+}
+
+}  // namespace

@@ -86,6 +86,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     struct Change {
         CMainFrame& frame;
         const bool wasComplete = frame.m_app.IsLoginComplete();
+        std::string polled;
         explicit Change(CMainFrame& owner) : frame(owner)
         {
             frame.m_app.SetLoginComplete(false);
@@ -94,8 +95,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         ~Change()
         {
             frame.m_app.SetLoginComplete(wasComplete);
-            if (--frame.m_identityChanges == 0)
-                frame.AskHeldBackViews();
+            frame.EndIdentityChange(polled);
         }
     } change{*this};
     IdentityInfo record = m_app.GetIdentity();
@@ -147,7 +147,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     if (poll) {
         // Looked up again: the list may have changed while the dialog was open.
         CContactedServer* target = found != nullptr ? servers.FindByName(foundName) : nullptr;
-        m_app.PollServer(target, true, false, false, false);
+        change.polled = PollAfterIdentityChange(target);
     }
     if (asked) {
         m_app.SetIdentity(record);
@@ -172,12 +172,32 @@ void CMainFrame::AskShownEventsOn(const std::string& serverName)
         frame->RequestShownEventsOn(serverName);
 }
 
-void CMainFrame::AskHeldBackViews()
+std::string CMainFrame::PollAfterIdentityChange(CContactedServer* target)
 {
+    m_app.PollServer(target, true, false, false, false);
+    CContactedServerList& servers = m_app.GetServerEntries();
+    if (target == nullptr && servers.GetCount() > 0)
+        target = servers.begin()->get();
+    return target != nullptr ? target->serverName : std::string();
+}
+
+void CMainFrame::EndIdentityChange(const std::string& polled)
+{
+    if (--m_identityChanges > 0)
+        return;
     const std::set<std::string> servers = std::exchange(m_viewsHeldBack, {});
-    for (const std::string& serverName : servers)
-        if (m_app.IsServerConnected(serverName))
-            AskShownEventsOn(serverName);
+    if (!m_app.IsLoginComplete())
+        return;  // at start-up the views ask as they reopen
+    for (const std::string& serverName : servers) {
+        if (!m_app.IsServerConnected(serverName))
+            continue;  // asked when it comes up again
+        // The poll that ended the change asked for the current view there.
+        IScheduleFrame* polledFrame =
+            polled == serverName ? GetActiveScheduleFrame() : nullptr;
+        for (IScheduleFrame* frame : GetScheduleFrames())
+            if (frame != polledFrame)
+                frame->RequestShownEventsOn(serverName);
+    }
 }
 
 void CMainFrame::ContactsOnConnection()
@@ -193,8 +213,14 @@ void CMainFrame::OnIdentityCommand()
     if (m_app.IsContactsWindowOpen() && !m_app.GetContactsModule()->PromptSaveContact())
         return;
     m_logInFailures = 0;
-    if (ChooseIdentity(true, false)) {
-        m_app.PollServer(nullptr, true, false, false, false);
+    // The views held back during the change ask once its poll has gone.
+    ++m_identityChanges;
+    std::string polled;
+    const bool chosen = ChooseIdentity(true, false);
+    if (chosen)
+        polled = PollAfterIdentityChange(nullptr);
+    EndIdentityChange(polled);
+    if (chosen) {
         UpdateConnectionIcon();
         return;
     }

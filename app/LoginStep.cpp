@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,18 +110,38 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     }
     const bool asked = ask;
     const std::string foundName = found != nullptr ? found->serverName : std::string();
+    // The connections logged in before the dialog, each by its worker's serial.
+    const auto connection = [](CContactedServer& entry) {
+        const CRemoteServer* server = entry.GetRemoteServer();
+        return server != nullptr && server->IsConnected() && server->GetWorker() != nullptr
+                   ? server->GetWorker()->GetSerial()
+                   : 0u;
+    };
+    std::map<std::string, uint32_t> loggedIn;
+    for (const auto& entry : servers)
+        if (entry->loggedIn && connection(*entry) != 0)
+            loggedIn[entry->serverName] = connection(*entry);
+    bool tried = false;
 
     for (;;) {
         if (ask) {
             m_app.SetAllServersLoggedIn(false);
-            if (!AskIdentity(record))
+            if (!AskIdentity(record)) {
+                // Cancelled before any log-in was tried: the identity stays
+                // logged in wherever its connection lasted.
+                for (const auto& entry : servers)
+                    if (const auto kept = loggedIn.find(entry->serverName);
+                        !tried && kept != loggedIn.end() && kept->second == connection(*entry))
+                        entry->loggedIn = true;
                 return false;
+            }
             // A connection that came up while the dialog was open may have
             // logged the previous user in meanwhile.
             m_app.SetAllServersLoggedIn(false);
         }
         std::string error;
         bool failed = false;
+        tried = true;
         // The identity logs in on every server, but stays on the one chosen.
         const std::string chosen = record.serverName;
         for (const auto& entry : servers) {

@@ -584,3 +584,30 @@ TEST_F(ClientReturningDayTest, AConnectionComingAndGoingDuringTheIdentityDialogL
         EXPECT_EQ(Report(Missing(plan.reopened)), "");
     }
 }
+
+// File > Identity cancelled leaves the identity as it was, logged in: the
+// views go on asking the servers for what they show.
+TEST_F(ClientReturningDayTest, TheIdentityDialogCancelledLeavesTheViewsAsking)
+{
+    ASSERT_NO_FATAL_FAILURE(FirstLogIn());
+    ReturnPlan plan;
+    plan.reopened = {kSavedDay};
+    ASSERT_EQ(Return(plan), "");
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (CDialog* open : GetOpenDialogs())
+            if (auto* dialog = dynamic_cast<CIdentityDlg*>(open); dialog != nullptr && dialog->isVisible()) {
+                canceller.stop();
+                dialog->OnCommand(IDCANCEL, BN_CLICKED);
+                return;
+            }
+    });
+    canceller.start(5);
+    app->GetMainFrame()->OnIdentityCommand();
+    canceller.stop();
+    EXPECT_TRUE(app->IsLoginComplete());
+    server.ClearRequests();
+    app->OpenDocumentFile(SavedFile(kSavedWeek).string());
+    EXPECT_TRUE(PumpUntil([&] { return !server.RequestsFor(wire::kEventSummary.number).empty(); }))
+        << "after a cancelled identity change a view opened does not ask for its range";
+}

@@ -236,12 +236,13 @@ void CMainFrame::OnIdentityCommand()
     m_logInFailures = 0;
     // The views held back during the change ask once its poll has gone.
     ++m_identityChanges;
-    std::string polled;
-    const bool chosen = ChooseIdentity(true, false);
-    if (chosen)
-        polled = PollAfterIdentityChange(nullptr);
-    EndIdentityChange(polled);
-    if (chosen) {
+    struct Ending {
+        CMainFrame& frame;
+        std::string polled;
+        ~Ending() { frame.EndIdentityChange(polled); }
+    } ending{*this, {}};
+    if (ChooseIdentity(true, false)) {
+        ending.polled = PollAfterIdentityChange(nullptr);
         UpdateConnectionIcon();
         return;
     }

@@ -508,14 +508,41 @@ TEST_F(ClientReturningDayTest, AConnectionComingAndGoingDuringTheIdentityDialogL
         ReturnPlan plan;
         plan.reopened = {kSavedDay};
         ASSERT_EQ(Return(plan), "");
-        app->GetServerControl().Disconnect(*Remote());
-        ASSERT_TRUE(PumpUntil([&] { return !Remote()->IsConnected() && !Remote()->IsConnecting(); }));
+        // Each server's connection (start-up keeps the current one only).
+        const auto remotes = [&] {
+            std::vector<CRemoteServer*> all;
+            for (const auto& entry : app->GetServerEntries())
+                if (entry->GetRemoteServer() != nullptr)
+                    all.push_back(entry->GetRemoteServer());
+            return all;
+        };
+        const auto allUp = [&] {
+            for (CRemoteServer* remote : remotes())
+                if (!remote->IsConnected())
+                    return false;
+            return true;
+        };
+        const auto connectAll = [&] {
+            for (const auto& entry : app->GetServerEntries())
+                app->PollServer(entry.get(), false, false, false, false);
+        };
+        const auto disconnectAll = [&] {
+            for (CRemoteServer* remote : remotes())
+                app->GetServerControl().Disconnect(*remote);
+        };
+        disconnectAll();
+        const auto down = [&] {
+            for (CRemoteServer* remote : remotes())
+                if (remote->IsConnected() || remote->IsConnecting())
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(PumpUntil(down));
         server.ClearRequests();
         const auto PumpFor = [&](std::chrono::milliseconds span) {
             const auto until = std::chrono::steady_clock::now() + span;
             PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
         };
-        const auto down = [&] { return Remote() == nullptr || (!Remote()->IsConnected() && !Remote()->IsConnecting()); };
 
         // Steps run one at a time by a timer while the dialog is open.
         CIdentityDlg* dialog = nullptr;
@@ -530,26 +557,26 @@ TEST_F(ClientReturningDayTest, AConnectionComingAndGoingDuringTheIdentityDialogL
                         dialog = found;
                 if (dialog == nullptr)
                     return;
-                app->PollServer(nullptr, false, false, false, false);
+                connectAll();
                 step = 1;
                 return;
             }
             const auto now = std::chrono::steady_clock::now();
             const bool late = now >= giveUp;
-            if (step == 1 && (Remote()->IsConnected() || late)) {
+            if (step == 1 && (allUp() || late)) {
                 if (late)
                     ADD_FAILURE() << "the connection never came up during the dialog";
                 step = 2;
                 settled = now + std::chrono::milliseconds(300);
             } else if (step == 2 && now >= settled) {
                 if (each.dropAgain)
-                    app->GetServerControl().Disconnect(*Remote());
+                    disconnectAll();
                 step = 3;
             } else if (step == 3 && (!each.dropAgain || down() || late)) {
                 if (each.comesBack)
-                    app->PollServer(nullptr, false, false, false, false);
+                    connectAll();
                 step = 4;
-            } else if (step == 4 && (!each.comesBack || Remote()->IsConnected() || late)) {
+            } else if (step == 4 && (!each.comesBack || allUp() || late)) {
                 step = 5;
                 settled = now + std::chrono::milliseconds(300);
             } else if (step == 5 && now >= settled) {
@@ -575,7 +602,7 @@ TEST_F(ClientReturningDayTest, AConnectionComingAndGoingDuringTheIdentityDialogL
             // comes back (File > Identity's poll after OK brings it back).
             PumpFor(std::chrono::milliseconds(300));
             EXPECT_EQ(asked(), 0u) << "the view asked a server that was down";
-            app->PollServer(nullptr, false, false, false, false);
+            connectAll();
         }
         EXPECT_TRUE(PumpUntil([&] { return asked() > 0; })) << "the view never asked for its range";
         // Anything asked twice has reached the server by now.

@@ -1365,7 +1365,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // "Yes" takes it.
         const bool nothingPending = !createChanged && worker::OnSeveralServers(event) &&
                                     worker::NothingPendingOn(event, serverName);
-        const bool kept = !nothingPending && worker::KeptHere(event, serverName);
+        const bool kept = !nothingPending && worker::KeptHere(event, serverName, FormOfCopy(*fresh));
         int answer = kept             ? IDNO
                      : nothingPending ? IDYES
                                       : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
@@ -1381,7 +1381,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         }
         if (answer == IDNO) {
             if (!kept)
-                worker::NoteKeptHere(event, serverName);
+                worker::NoteKeptHere(event, serverName, *fresh);
             // The edit goes over this revision, the last both sides know
             // now: the update that follows asks no more.
             worker::StoreRevision(event, revision, serverName);

@@ -484,7 +484,7 @@ void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
 
 void ForgetLooks(const CScheduleEvent& event) { SettleForEachServer(event, kAwaitsLookKind); }
 
-void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver)
 {
     if (!OnSeveralServers(event))
         return;
@@ -495,18 +495,23 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
     for (const std::string& server : event.AttendeeServerNames()) {
         if (server == answeredOn || std::find(toSend.begin(), toSend.end(), server) == toSend.end())
             continue;
-        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
+        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server,
+                                     SentForm(event, server) + " " + SentForm(keptOver, server));
     }
 }
 
-bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
     const std::vector<std::string> kept = Service().GetChangesSent(kKeptHereKind, uniqueID, serverName);
     if (kept.empty())
         return false;
     Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
-    return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+    // A note of an earlier build's run names the change alone.
+    const size_t blank = kept.front().find(' ');
+    const std::string ours = kept.front().substr(0, blank);
+    const std::string over = blank == std::string::npos ? copyForm : kept.front().substr(blank + 1);
+    return ours != kNoForm && ours == SentForm(event, serverName) && over != kNoForm && over == copyForm;
 }
 
 void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)

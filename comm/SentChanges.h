@@ -160,14 +160,17 @@ inline constexpr int16_t kServerRevisionKind = 201;
 inline constexpr int16_t kCreatedOnServerKind = 202;
 
 // The user kept a change made here over one server's copy of an event on
-// several servers: the same change meets the others' copies alike. Noted,
-// with the form of the change, for each other server of its names still to
-// be told of it; it goes once that server met it, or with what is kept of
-// the event per server.
+// several servers: the same change meets the same copy on the others alike.
+// Noted, with the form of the change and, after a blank, that of the copy
+// kept over, for each other server of its names still to be told of it; it
+// goes once that server met it, or with what is kept of the event per
+// server.
 inline constexpr int16_t kKeptHereKind = 203;
-void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
-// Whether that change (its form for the server) was kept so; the note goes.
-bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver);
+// Whether that change (its form for the server) was kept so over this
+// server's copy (of form copyForm): another change there since, which the
+// user never saw, is not; the note goes.
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm);
 
 // The cache took one server's copy of an event on several servers (a check,
 // a fetch, the event of a reminder) while another server's copy was not

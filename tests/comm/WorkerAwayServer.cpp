@@ -88,22 +88,38 @@ TEST_F(AwayServerTest, AnothersChangeAfterTheFirstTookOursWithTheSecondAwayIsAsk
         SendAndPollBoth();
         EXPECT_EQ(Questions(answering), asks ? 1u : 0u);
         EXPECT_LE(UpdatesCarrying(second, "Ours again"), 1u) << "our change reached the second server twice";
-        EXPECT_EQ(EventTitleOn(server, id), "Theirs");
-        EXPECT_EQ(EventTitleOn(second, id), "Theirs");
-        service.ClearEventCache();
-        TAutoPtr<CScheduleEvent> here = Cached(id);
-        ASSERT_TRUE(here);
-        EXPECT_EQ(here->GetInfo().GetTitle(), "Theirs");
-        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
-        EXPECT_EQ(here->GetOwner()->GetID(), ann);
-        EXPECT_TRUE(here->GetAttendees().Contains(ann));
-        EXPECT_TRUE(here->GetAttendees().Contains(dave));
-        EXPECT_FALSE(AnythingOnRecord(id));
-        EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
+        ExpectEverywhere(id, "Theirs");
         RemoveEverywhere(id);
         if (HasFatalFailure())
             return;
     }
+}
+
+// Our edit kept over another's change at the first server ("No") keeps it
+// over the same change on the second unasked; a further change made on the
+// second alone since, which the user never saw, is asked about.
+TEST_F(AwayServerTest, AChangeKeptOverAnothersIsAskedAboutOverAFurtherChangeOnTheOtherServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDNO, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    remote2->Disconnect();
+    EditEventHere(id, "Ours again");
+    ASSERT_TRUE(WaitBothIdle());
+    for (testserver::CTestServer* on : {&server, &second})
+        ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Carol's"); }));
+    EditEventHere(id, "Ours last");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(Questions(answering), 1u);
+    ASSERT_EQ(EventTitleOn(server, id), "Ours last");
+    ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Dave's"); }));
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 2u) << "a change on the second the user never saw went unasked";
+    ExpectEverywhere(id, "Dave's");
 }
 
 }  // namespace

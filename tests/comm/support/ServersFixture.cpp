@@ -1,11 +1,14 @@
 #include "tests/comm/support/ServersFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
@@ -105,4 +108,20 @@ void ServersTest::SendAndPollBoth()
         remote2->Poll(kServersRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false,
                       window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
+}
+
+void ServersTest::ExpectEverywhere(const std::string& id, const std::string& title)
+{
+    EXPECT_EQ(EventTitleOn(server, id), title);
+    EXPECT_EQ(EventTitleOn(second, id), title);
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->GetInfo().GetTitle(), title);
+    EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(here->GetOwner()->GetID(), ann) << "the cache took the second server's name of ann";
+    EXPECT_TRUE(here->GetAttendees().Contains(ann)) << "the cache took the second server's name of ann";
+    EXPECT_TRUE(here->GetAttendees().Contains(dave));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
 }

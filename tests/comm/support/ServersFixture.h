@@ -34,6 +34,9 @@ protected:
     // Sends what is pending (events, reminders) and polls both servers, as
     // a reconnect does.
     void SendAndPollBoth();
+    // Both servers and the cache hold the event of ann and dave with the
+    // title, the cache with its own names, in step, nothing on record.
+    void ExpectEverywhere(const std::string& id, const std::string& title);
 
     testserver::CTestServer second;
     CRemoteServer* remote2 = nullptr;  // owned by contacted2

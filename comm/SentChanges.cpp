@@ -507,11 +507,14 @@ bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const 
     if (kept.empty())
         return false;
     Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
-    // A note of an earlier build's run names the change alone.
+    // The user saw that copy and decided: what the cache holds since (the
+    // change kept, a later edit, another's change made over it and taken)
+    // goes over it. A note of an earlier build's run names the change alone.
     const size_t blank = kept.front().find(' ');
-    const std::string ours = kept.front().substr(0, blank);
-    const std::string over = blank == std::string::npos ? copyForm : kept.front().substr(blank + 1);
-    return ours != kNoForm && ours == SentForm(event, serverName) && over != kNoForm && over == copyForm;
+    if (blank == std::string::npos)
+        return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+    return kept.front().compare(blank + 1, std::string::npos, kNoForm) != 0 &&
+           kept.front().compare(blank + 1, std::string::npos, copyForm) == 0;
 }
 
 void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)

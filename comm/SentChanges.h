@@ -167,9 +167,11 @@ inline constexpr int16_t kCreatedOnServerKind = 202;
 // server.
 inline constexpr int16_t kKeptHereKind = 203;
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver);
-// Whether that change (its form for the server) was kept so over this
-// server's copy (of form copyForm): another change there since, which the
-// user never saw, is not; the note goes.
+// Whether this server's copy (of form copyForm) is the copy that change was
+// kept over: the user saw it and decided, and what the cache holds since
+// (that change, a later edit, another's change made over it and taken) goes
+// over it unasked. Another change there since, which the user never saw, is
+// asked about. The note goes.
 bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm);
 
 // The cache took one server's copy of an event on several servers (a check,

@@ -95,31 +95,45 @@ TEST_F(AwayServerTest, AnothersChangeAfterTheFirstTookOursWithTheSecondAwayIsAsk
     }
 }
 
-// Our edit kept over another's change at the first server ("No") keeps it
-// over the same change on the second unasked; a further change made on the
-// second alone since, which the user never saw, is asked about.
-TEST_F(AwayServerTest, AChangeKeptOverAnothersIsAskedAboutOverAFurtherChangeOnTheOtherServer)
+// Our edit kept over another's change at the first server ("No") goes over
+// that same copy on the second unasked, and so does what the cache holds
+// since: another's later change made over ours on the first, taken there.
+// A further change made on the second alone, which the user never saw, is
+// asked about.
+TEST_F(AwayServerTest, AChangeKeptOverAnothersGoesOverThatCopyElsewhereAndIsAskedAboutOverAnother)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    CScriptedPrompt answering({IDNO, IDYES, IDYES});
-    const std::string id = CreateHere({ann, dave}, "Ours");
-    ASSERT_TRUE(WaitBothIdle());
-    remote2->Disconnect();
-    EditEventHere(id, "Ours again");
-    ASSERT_TRUE(WaitBothIdle());
-    for (testserver::CTestServer* on : {&server, &second})
-        ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Carol's"); }));
-    EditEventHere(id, "Ours last");
-    ASSERT_TRUE(WaitBothIdle());
-    ASSERT_EQ(Questions(answering), 1u);
-    ASSERT_EQ(EventTitleOn(server, id), "Ours last");
-    ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Dave's"); }));
-    ASSERT_TRUE(ConnectSecond());
-    SendAndPollBoth();
-    SendAndPollBoth();
-    EXPECT_EQ(Questions(answering), 2u) << "a change on the second the user never saw went unasked";
-    ExpectEverywhere(id, "Dave's");
+    for (const bool furtherOnSecond : {true, false}) {
+        SCOPED_TRACE(furtherOnSecond ? "a further change on the second alone" : "another's change on the first alone");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        CScriptedPrompt answering({IDNO, IDYES, IDYES});
+        const std::string id = CreateHere({ann, dave}, "Ours");
+        ASSERT_TRUE(WaitBothIdle());
+        remote2->Disconnect();
+        EditEventHere(id, "Ours again");
+        ASSERT_TRUE(WaitBothIdle());
+        for (testserver::CTestServer* on : {&server, &second})
+            ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Carol's"); }));
+        EditEventHere(id, "Ours last");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_EQ(Questions(answering), 1u);
+        ASSERT_EQ(EventTitleOn(server, id), "Ours last");
+        ASSERT_TRUE((furtherOnSecond ? second : server).ChangeEvent(id, [](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Dave's");
+        }));
+        ASSERT_TRUE(ConnectSecond());
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), furtherOnSecond ? 2u : 1u);
+        ExpectEverywhere(id, "Dave's");
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace

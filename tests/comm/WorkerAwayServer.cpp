@@ -28,6 +28,22 @@ protected:
         return count;
     }
 
+    // The second is back: its worker meets the pending change first when
+    // secondFirst (else both at once, as the connect's pass sends), then
+    // two rounds of sends and polls of both.
+    void SecondBack(const std::string& id, bool secondFirst)
+    {
+        ASSERT_TRUE(ConnectSecond());
+        if (secondFirst) {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            remote2->SendUpdateEvent(*here);
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        SendAndPollBoth();
+        SendAndPollBoth();
+    }
+
     ScopedTimeZone zone{"America/New_York"};
 };
 
@@ -77,15 +93,7 @@ TEST_F(AwayServerTest, AnothersChangeAfterTheFirstTookOursWithTheSecondAwayIsAsk
             ASSERT_TRUE(server.ChangeEvent(id, theirs));
         if (each.changed != Changed::First)
             ASSERT_TRUE(second.ChangeEvent(id, theirs));
-        ASSERT_TRUE(ConnectSecond());
-        if (each.secondChecksFirst) {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            remote2->SendUpdateEvent(*here);
-            ASSERT_TRUE(WaitBothIdle());
-        }
-        SendAndPollBoth();
-        SendAndPollBoth();
+        ASSERT_NO_FATAL_FAILURE(SecondBack(id, each.secondChecksFirst));
         EXPECT_EQ(Questions(answering), asks ? 1u : 0u);
         EXPECT_LE(UpdatesCarrying(second, "Ours again"), 1u) << "our change reached the second server twice";
         ExpectEverywhere(id, "Theirs");
@@ -121,13 +129,7 @@ TEST_F(AwayServerTest, AChangeKeptOverAnothersGoesOverThatCopyElsewhereAndIsAske
         ASSERT_TRUE((furtherOnSecond ? second : server).ChangeEvent(id, [](CScheduleEvent& event) {
             event.GetInfo().SetTitle("Dave's");
         }));
-        ASSERT_TRUE(ConnectSecond());
-        TAutoPtr<CScheduleEvent> here = Cached(id);
-        ASSERT_TRUE(here);
-        remote2->SendUpdateEvent(*here);
-        ASSERT_TRUE(WaitBothIdle());
-        SendAndPollBoth();
-        SendAndPollBoth();
+        ASSERT_NO_FATAL_FAILURE(SecondBack(id, true));
         EXPECT_EQ(Questions(answering), furtherOnSecond ? 2u : 1u);
         ExpectEverywhere(id, "Dave's");
         RemoveEverywhere(id);

@@ -1203,6 +1203,20 @@ void SyncLawTest::OneServerEpisode()
             return;
         settled.push_back(&made);
     }
+    // Now and then our create the first takes alone while the second is
+    // away, then a start that keeps the first server alone before the
+    // second is met again.
+    if (Pick(4) == 0) {
+        SecondAway();
+        OurCreate(true);
+        if (HasFailure() || !truths.rbegin()->second.awaitsSecond)
+            return;
+        Down();
+        if (!SendOfBothUnanswered())
+            Restart(true);
+        Reconnect();
+        return;
+    }
     Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
     const bool away = Pick(2) == 0;
     if (away)

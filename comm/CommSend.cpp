@@ -26,6 +26,7 @@
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/ServiceLookup.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
@@ -499,6 +500,9 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     CheckEventForUpdates(*event, RequestConnection, check, &ownForm);
     if (IsStopping() || check == 1)
         return;
+    // This server's copy is looked at: the servers waiting for that decide now.
+    for (const std::string& waiting : worker::LookedOn(*event, ContactedName()))
+        SendWhenConnected(TheQuendraApp(), waiting, [&](IRemoteServer& remote) { remote.SendUpdateEvent(*event); });
     // A check that knew this server's revision asked nothing, while another
     // server's question about the event may be up (the window's check can
     // have answered this server's meanwhile): that answer decides what is

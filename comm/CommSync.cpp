@@ -32,6 +32,7 @@
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/SequenceNumber.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
@@ -52,6 +53,20 @@ constexpr size_t kEventChunk = 100;
 // How many times one check of an event decides again on an edit stored
 // while it decided.
 constexpr int kEventCheckPasses = 4;
+
+// Runs send with the server of that name when it is connected; whether it ran.
+template <class Send>
+bool WithConnectedServer(const std::string& serverName, Send send)
+{
+    CQuendra* app = GetQuendraApp();
+    bool ran = false;
+    if (app != nullptr)
+        SendWhenConnected(*app, serverName, [&](IRemoteServer& remote) {
+            send(remote);
+            ran = true;
+        });
+    return ran;
+}
 
 // A copy of the event with its state, revision and unique id.
 CScheduleEvent* CopyOfEvent(const CScheduleEvent& event)
@@ -1195,6 +1210,32 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     TAutoPtr<CScheduleEvent> asRead;
     asRead.Reset(CopyOfEvent(event));
     const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
+    // A change made here that another connected server of its names holds
+    // (answered there while this one was away or lost the reply): that
+    // server's copy may have changed since, another's change made over ours,
+    // which is then the last word here too. It looks first, before ours goes
+    // here or this server's changed copy is asked about; the change stays
+    // pending here until it did.
+    std::string holder;
+    const auto awaitLook = [&](const CScheduleEvent& pending) {
+        return !holder.empty() && worker::NothingPendingOn(pending, holder) &&
+               worker::AwaitLook(uniqueID, serverName, holder);
+    };
+    // (Queued with no turn held: the application's lock comes first.)
+    const auto queueLook = [&](const CScheduleEvent& pending) {
+        WithConnectedServer(holder, [&](IRemoteServer& remote) { remote.SendUpdateEvent(pending); });
+        result = 1;
+        return false;
+    };
+    if (connection == RequestConnection && (event.GetReconcileState() == RS_Changed ||
+                                            event.GetReconcileState() == RS_OccurrenceChanged)) {
+        holder = worker::ServerHoldingOurs(event, serverName);
+        // (The application's lock comes before the store's and the turn.)
+        if (!holder.empty() && !WithConnectedServer(holder, [](IRemoteServer&) {}))
+            holder.clear();
+        if (holder.empty() && service.HasChangesSent(worker::kAwaitsLookKind, uniqueID))
+            service.SettleChangesSent(worker::kAwaitsLookKind, uniqueID, serverName);
+    }
     if (!takeAnyway && revision == worker::RevisionOn(event, serverName)) {
         // The copy the cache knows. It may already hold this very change: a
         // send of ours still on record (a run that stored its revision ended
@@ -1206,6 +1247,11 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         if (ownForm != nullptr &&
             (IsOwnSend(*fresh) || worker::OnSeveralServers(event) || event.GetReconcileState() == RS_Created))
             *ownForm = worker::ReadForm(*fresh);
+        // Ours goes here only once the holder's copy is known not to be a
+        // later change (this server holding ours already, nothing goes).
+        if (ownForm != nullptr && !holder.empty() && *ownForm != worker::SentForm(event, serverName) &&
+            awaitLook(event))
+            return queueLook(event);
         return true;
     }
     if (!takeAnyway && *fresh == event)
@@ -1303,6 +1349,15 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                     return true;
                 }
             }
+            // Another server holds this change, and this server's copy is
+            // another's change: made over ours there (it reached both), or
+            // over the copy before ours. That server's copy tells: it looks
+            // first, and the change stays pending here until it did.
+            if (!createChanged && awaitLook(*now)) {
+                if (oneAtATime.owns_lock())
+                    oneAtATime.unlock();
+                return queueLook(*now);
+            }
         }
         // This server answered the change the cache holds (at the revision
         // kept for it), and another changed its copy since: nothing of ours
@@ -1310,7 +1365,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // "Yes" takes it.
         const bool nothingPending = !createChanged && worker::OnSeveralServers(event) &&
                                     worker::NothingPendingOn(event, serverName);
-        const bool kept = !nothingPending && worker::KeptHere(event, serverName);
+        const bool kept = !nothingPending && worker::KeptHere(event, serverName, FormOfCopy(*fresh));
         int answer = kept             ? IDNO
                      : nothingPending ? IDYES
                                       : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
@@ -1326,7 +1381,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         }
         if (answer == IDNO) {
             if (!kept)
-                worker::NoteKeptHere(event, serverName);
+                worker::NoteKeptHere(event, serverName, *fresh);
             // The edit goes over this revision, the last both sides know
             // now: the update that follows asks no more.
             worker::StoreRevision(event, revision, serverName);
@@ -1387,6 +1442,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // The server's copy stands: no send of ours is travelling any more.
     worker::Settle(worker::kSentEvent, uniqueID, serverName);
     service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    worker::ForgetLooks(event);
     if (tellOthers) {
         // Pending for every other server, and for this one no more: it
         // holds the copy. Listed before another server's worker may decide.

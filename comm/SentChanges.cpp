@@ -425,7 +425,66 @@ bool NothingPendingOn(const CScheduleEvent& event, const std::string& serverName
     return form != kNoForm && kept.front().compare(blank + 1, std::string::npos, form) == 0;
 }
 
-void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
+std::string ServerHoldingOurs(const CScheduleEvent& event, const std::string& serverName)
+{
+    if (!OnSeveralServers(event))
+        return std::string();
+    for (const std::string& server : event.AttendeeServerNames())
+        if (server != serverName && NothingPendingOn(event, server))
+            return server;
+    return std::string();
+}
+
+namespace {
+
+constexpr const char* kLookedMark = " looked";
+
+}  // namespace
+
+bool AwaitLook(const std::string& uniqueID, const std::string& serverName, const std::string& holder)
+{
+    const std::vector<std::string> noted = Service().GetChangesSent(kAwaitsLookKind, uniqueID, serverName);
+    if (!noted.empty() && noted.front() == holder + kLookedMark) {
+        Service().SettleChangesSent(kAwaitsLookKind, uniqueID, serverName);
+        return false;
+    }
+    Service().ReplaceChangesSent(kAwaitsLookKind, uniqueID, serverName, holder);
+    return true;
+}
+
+std::vector<std::string> LookedOn(const CScheduleEvent& event, const std::string& holder)
+{
+    std::vector<std::string> waiting;
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!Service().HasChangesSent(kAwaitsLookKind, uniqueID))
+        return waiting;
+    for (const std::string& server : event.AttendeeServerNames()) {
+        const std::vector<std::string> noted = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
+        if (noted.empty() || noted.front() != holder)
+            continue;
+        Service().ReplaceChangesSent(kAwaitsLookKind, uniqueID, server, holder + kLookedMark);
+        waiting.push_back(server);
+    }
+    return waiting;
+}
+
+namespace {
+
+// The event's records of that kind go, under each server of its names.
+void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!Service().HasChangesSent(kind, uniqueID))
+        return;
+    for (const std::string& server : event.AttendeeServerNames())
+        Service().SettleChangesSent(kind, uniqueID, server);
+}
+
+}  // namespace
+
+void ForgetLooks(const CScheduleEvent& event) { SettleForEachServer(event, kAwaitsLookKind); }
+
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver)
 {
     if (!OnSeveralServers(event))
         return;
@@ -436,18 +495,26 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
     for (const std::string& server : event.AttendeeServerNames()) {
         if (server == answeredOn || std::find(toSend.begin(), toSend.end(), server) == toSend.end())
             continue;
-        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
+        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server,
+                                     SentForm(event, server) + " " + SentForm(keptOver, server));
     }
 }
 
-bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
     const std::vector<std::string> kept = Service().GetChangesSent(kKeptHereKind, uniqueID, serverName);
     if (kept.empty())
         return false;
     Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
-    return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+    // The user saw that copy and decided: what the cache holds since (the
+    // change kept, a later edit, another's change made over it and taken)
+    // goes over it. A note of an earlier build's run names the change alone.
+    const size_t blank = kept.front().find(' ');
+    if (blank == std::string::npos)
+        return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+    return kept.front().compare(blank + 1, std::string::npos, kNoForm) != 0 &&
+           kept.front().compare(blank + 1, std::string::npos, copyForm) == 0;
 }
 
 namespace {
@@ -556,14 +623,7 @@ std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const s
     return awaited;
 }
 
-void ForgetCreates(const CScheduleEvent& event)
-{
-    const std::string& uniqueID = event.GetInfo().GetUniqueID();
-    if (!Service().HasChangesSent(kCreatedOnServerKind, uniqueID))
-        return;
-    for (const std::string& server : event.AttendeeServerNames())
-        Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, server);
-}
+void ForgetCreates(const CScheduleEvent& event) { SettleForEachServer(event, kCreatedOnServerKind); }
 
 bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::string>& known,
                           const std::string& serverName)
@@ -716,6 +776,7 @@ void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
     Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
     Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
     Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
+    Service().SettleChangesSent(kAwaitsLookKind, uniqueID, serverName);
 }
 
 namespace {

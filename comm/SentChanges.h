@@ -25,6 +25,9 @@
 //   change it answered at that revision: found changed by another since
 //   while the cache is still that form, nothing of ours is pending there,
 //   and its copy is taken unasked (the others get it, as after a "Yes");
+//   a server the change is still pending for waits for that server's look
+//   first, so that another's change made over ours there is the last word
+//   everywhere whichever server the client meets first;
 // - a server may name a user it knows (a login of its own) with its own
 //   server name, whatever we sent: a copy read from it keeps the cache's
 //   name for such a person (WorkerHelpers.h, KeepOurNames), so its form is
@@ -160,14 +163,19 @@ inline constexpr int16_t kServerRevisionKind = 201;
 inline constexpr int16_t kCreatedOnServerKind = 202;
 
 // The user kept a change made here over one server's copy of an event on
-// several servers: the same change meets the others' copies alike. Noted,
-// with the form of the change, for each other server of its names still to
-// be told of it; it goes once that server met it, or with what is kept of
-// the event per server.
+// several servers: the same change meets the same copy on the others alike.
+// Noted, with the form of the change and, after a blank, that of the copy
+// kept over, for each other server of its names still to be told of it; it
+// goes once that server met it, or with what is kept of the event per
+// server.
 inline constexpr int16_t kKeptHereKind = 203;
-void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
-// Whether that change (its form for the server) was kept so; the note goes.
-bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver);
+// Whether this server's copy (of form copyForm) is the copy that change was
+// kept over: the user saw it and decided, and what the cache holds since
+// (that change, a later edit, another's change made over it and taken) goes
+// over it unasked. Another change there since, which the user never saw, is
+// asked about. The note goes.
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm);
 
 // The cache took one server's copy of an event on several servers (a check,
 // a fetch, the event of a reminder) while another server's copy was not
@@ -184,6 +192,28 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
 // Whether the server's copy, of that form, is the one the cache took from
 // another server; the note goes when it is.
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm);
+
+// A change made here is pending for this server, whose copy another changed,
+// while another server of the event's names holds that very change
+// (NothingPendingOn there). The other's change may have been made over ours
+// (it reached that server too: nothing of ours is pending where it was
+// made) or over the copy before ours: that server's copy tells which. This
+// server waits for that server's look, noted under this server with that
+// server's name; " looked" follows the name once it looked, and this server
+// then decides (its copy taken there, the cache holds it and nothing is
+// asked; its copy known there, the user is asked as before).
+inline constexpr int16_t kAwaitsLookKind = 205;
+// The other server of the event's names that holds the change the cache
+// holds at the revision kept for it; empty when none does.
+std::string ServerHoldingOurs(const CScheduleEvent& event, const std::string& serverName);
+// Whether this server is to wait for holder's look: noted so unless holder
+// looked since it was noted (the note then goes, and this server decides).
+bool AwaitLook(const std::string& uniqueID, const std::string& serverName, const std::string& holder);
+// The holder looked at its copy: the servers of the event's names waiting
+// for it, each noted as looked.
+std::vector<std::string> LookedOn(const CScheduleEvent& event, const std::string& holder);
+// A server's copy was taken or decided on: nothing waits any more.
+void ForgetLooks(const CScheduleEvent& event);
 
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);

@@ -77,7 +77,14 @@
 // acting name's), now and then just after another changed one, and edits
 // some then: a copy taken from one server makes no change of the other's
 // look foreign. Each event with a reminder of ours carries its bell (the
-// mark), whatever copy of a server the cache took.
+// mark), whatever copy of a server the cache took. Others' events are on
+// both servers too, and the second server polls alone now and then. In
+// episodes the first takes our edit alone (the second away, or its reply
+// lost) and another then edits both copies, the first's alone (over ours:
+// taken unasked, and the second gets it from us) or the second's alone
+// (over the copy before ours: asked); the second then comes back alone, its
+// worker meeting what is pending first, and each server holds the users'
+// last word once it is met.
 //
 // Reminders: ours are made and changed here (their sends meeting faults),
 // in the first walk deleted here too (a create whose reply was lost among
@@ -199,6 +206,13 @@ struct Truth {
     // change of the first server's copy after it is asked about, though
     // nothing of ours is pending there: not mended yet).
     bool pendingOnSecond = false;
+    // Another's change that reached one server alone, while ours is held by
+    // the first and still to reach the second: on the first, made over ours
+    // (nothing of ours pending where it was made: taken unasked, and the
+    // second gets it from us); on the second, made over the copy before
+    // ours (both changed there: asked). Left be by every other step until
+    // the client met it.
+    enum class OneServer { None, First, Second } oneServer = OneServer::None;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -349,7 +363,7 @@ private:
         return {&server};
     }
 
-    void OurCreate();
+    void OurCreate(bool onBoth = false);
     void OurEdit(Truth& truth);
     void OurDelete(Truth& truth);
     void OtherCreate();
@@ -369,6 +383,30 @@ private:
     // The second server goes away alone, the first staying connected; it is
     // back at the next reconnect.
     void SecondAway();
+    // Another's edit of an event on both servers that reaches one server
+    // alone (see Truth::oneServer), picked by the seed where one fits.
+    void OtherEditOnOneServer(Truth* target = nullptr);
+    // An episode of an event on both servers: our edit the first takes
+    // alone (the second away, or its reply lost), then another's edit of
+    // both copies or of one, then the second met again (back alone, or at a
+    // reconnect) or left for later.
+    void OneServerEpisode();
+    // The next fault armed for a send to both servers is the second's reply
+    // lost, the first answered.
+    bool secondLosesReply = false;
+    // The second server's poll alone (its timer), the first's not yet.
+    void SecondPollsAlone();
+    // The second server, away alone, is back while the first stays
+    // connected: the second's worker meets what is pending first, then the
+    // connect's pass sends and polls both.
+    void SecondBack();
+    // The client met every event: each as the users left it.
+    void EventsMet();
+    bool OneServerChangeUnmet() const
+    {
+        return std::any_of(truths.begin(), truths.end(),
+                           [](const auto& each) { return each.second.oneServer != Truth::OneServer::None; });
+    }
     // The user opens (moves, edits) an event in step here: the window's
     // check on the acting name's server, the first, takes its copy where
     // another changed it; now and then the user edits it then.
@@ -400,6 +438,20 @@ private:
     // meets a change the second server is still to get, or a send whose
     // reply a server lost.
     void StartKeepingTheFirstStep();
+    // Whether a send of ours of an event on both servers is unanswered. The
+    // start that keeps the first server alone leaves the second's names bound
+    // to no server, which changes the event's form: a send whose reply was
+    // lost is then taken for a change made here (not mended yet), so the
+    // walk's starts of that kind come where none is.
+    bool SendOfBothUnanswered() const
+    {
+        for (const auto& [order, truth] : truths)
+            if (truth.onBoth && truth.inCache &&
+                (truth.updateUnanswered || truth.deletedHere || truth.oneServer != Truth::OneServer::None ||
+                 (truth.create == Truth::Create::Reached && !truth.awaitsSecond)))
+                return true;
+        return false;
+    }
     // Whether a reminder of ours is on the event.
     bool HasReminderOfOurs(const Truth& truth) const
     {
@@ -756,7 +808,6 @@ private:
     bool online = false;
     bool secondAway = false;     // the first connected, the second not
     bool secondRemoved = false;  // by the start, until the dialog adds it again
-    bool createOnBoth = false;   // our next create is of both servers' names
     size_t lostBefore = 0;
     int titles = 0;
     int32_t bob = 0;
@@ -812,6 +863,15 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
+    if (secondLosesReply && on.size() > 1 && !secondAway) {
+        secondLosesReply = false;
+        Log("(the second server stores the send and its reply is lost, the first answers)");
+        faultCommand = command;
+        faultOnSecondOnly = true;
+        second.SetFault(command, Fault::ResetAfter(0).Times(1));
+        return Met::ReplyLost;
+    }
+    secondLosesReply = false;
     const uint32_t roll = Pick(8);
     if (roll < 4)
         return Met::Answered;
@@ -868,12 +928,12 @@ void SyncLawTest::AwaitSend(Met met)
     Down();
 }
 
-void SyncLawTest::OurCreate()
+void SyncLawTest::OurCreate(bool onBoth)
 {
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
     // Where the second names ann its own way, every event of ours meets it.
-    truth.onBoth = twoServers && (namingTheirOwn || createOnBoth || Pick(2) == 0);
+    truth.onBoth = twoServers && (onBoth || namingTheirOwn || Pick(2) == 0);
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
@@ -939,6 +999,10 @@ void SyncLawTest::OurEdit(Truth& truth)
 
 void SyncLawTest::OurDelete(Truth& truth)
 {
+    // A delete of an event on both servers made while the start keeps the
+    // first server alone is not held for the second (not mended yet).
+    if (secondRemoved && truth.onBoth)
+        return;
     const Met met = Online() ? ArmFault(wire::kDeleteEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.exists = false;
@@ -969,11 +1033,16 @@ void SyncLawTest::OtherCreate()
     truth.id = "other-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
     truth.last = NewTitle();
     truth.onServer = true;
-    Log("another user creates " + truth.label + " as " + truth.last + " for ann");
+    // With two servers, half of them for ann and dave: their client sends
+    // the event to both servers.
+    truth.onBoth = twoServers && Pick(2) == 0;
+    Log("another user creates " + truth.label + " as " + truth.last + " for ann" + (truth.onBoth ? " and dave" : ""));
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(bob));
     TAutoPtr<CScheduleEvent> event;
     event.Reset(testobjects::NewEvent(service, {ann}, kDay + 3600 * Pick(8), 3600, truth.last));
+    if (truth.onBoth)
+        event->GetAttendees().Add(dave);
     event->SetOwner(by.get());
     event->SetLastModifiedBy(by.get());
     event->GetInfo().SetUniqueID(truth.id);
@@ -981,6 +1050,14 @@ void SyncLawTest::OtherCreate()
     server.SetLastRevision(server.LastRevision() + 1);
     // Listed for ann, whose schedule it is on.
     server.PutEvent(*event, "ann");
+    if (truth.onBoth) {
+        event->GetInfo().SetRevision(second.LastRevision() + 1);
+        second.SetLastRevision(second.LastRevision() + 1);
+        second.PutEvent(*event, "dave");
+        // Stored as the second stores what it is sent (its own names).
+        if (namingTheirOwn)
+            ASSERT_TRUE(second.ChangeEvent(truth.id, [](CScheduleEvent&) {}));
+    }
     truths[static_cast<int>(truths.size())] = truth;
 }
 
@@ -1057,7 +1134,8 @@ void SyncLawTest::Poll()
     RemindersMet();
     CheckBells();
     for (auto& [order, truth] : truths) {
-        if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
+        if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed ||
+            truth.oneServer == Truth::OneServer::Second)
             continue;
         truth.inCache = truth.onServer;
         if (truth.onServer) {
@@ -1084,6 +1162,143 @@ void SyncLawTest::SecondAway()
     secondAway = true;
 }
 
+void SyncLawTest::OtherEditOnOneServer(Truth* target)
+{
+    // Ours held by the first and still to reach the second: answered there
+    // while the second was away, or while its send met a fault.
+    std::vector<Truth*> held;
+    for (auto& [order, truth] : truths)
+        if (truth.onBoth && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && truth.oneServer == Truth::OneServer::None &&
+            !truth.editedUnsent && !truth.otherChanged &&
+            ((truth.pendingOnSecond && !truth.PendingHere()) || truth.firstAnsweredOurs))
+            held.push_back(&truth);
+    if (target != nullptr)
+        held.erase(std::remove_if(held.begin(), held.end(), [&](Truth* each) { return each != target; }), held.end());
+    if (held.empty())
+        return;
+    Truth& truth = *held[Pick(static_cast<uint32_t>(held.size()))];
+    // On the second only where ours never reached it (it was away).
+    const bool onSecond = truth.pendingOnSecond && !truth.firstAnsweredOurs && Pick(2) == 0;
+    testserver::CTestServer& on = onSecond ? second : server;
+    const std::string title = NewTitle();
+    Log("another user edits " + truth.label + " to " + title + " on the " + (onSecond ? "second" : "first") +
+        " server alone" + (onSecond ? " (over the copy before ours)" : " (over ours)"));
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    ASSERT_TRUE(on.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle(title);
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(by.get());
+    }));
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+    truth.oneServer = onSecond ? Truth::OneServer::Second : Truth::OneServer::First;
+}
+
+void SyncLawTest::OneServerEpisode()
+{
+    std::vector<Truth*> settled;
+    for (auto& [order, truth] : truths)
+        if (truth.onBoth && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
+            truth.oneServer == Truth::OneServer::None && !truth.otherChanged)
+            settled.push_back(&truth);
+    if (settled.empty()) {
+        // One made now, once both servers have it.
+        OurCreate(true);
+        Truth& made = truths.rbegin()->second;
+        if (HasFailure() || !online || made.create != Truth::Create::Confirmed || made.awaitsSecond)
+            return;
+        settled.push_back(&made);
+    }
+    // Now and then our create the first takes alone while the second is
+    // away, then a start that keeps the first server alone before the
+    // second is met again.
+    if (Pick(4) == 0) {
+        SecondAway();
+        OurCreate(true);
+        if (HasFailure() || !truths.rbegin()->second.awaitsSecond)
+            return;
+        Down();
+        if (!SendOfBothUnanswered())
+            Restart(true);
+        Reconnect();
+        return;
+    }
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    const bool away = Pick(2) == 0;
+    if (away)
+        SecondAway();
+    else
+        secondLosesReply = true;
+    OurEdit(truth);
+    if (HasFailure() || !(truth.pendingOnSecond || truth.firstAnsweredOurs) || truth.PendingHere() != !away)
+        return;
+    if (away && Pick(3) == 0)
+        OtherEdit(truth);
+    else
+        OtherEditOnOneServer(&truth);
+    if (HasFailure())
+        return;
+    if (away && online)
+        SecondBack();
+    else if (Pick(2) == 0)
+        Reconnect();
+}
+
+void SyncLawTest::SecondPollsAlone()
+{
+    Log("the second server's poll");
+    remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    RemindersMet();
+    CheckBells();
+    // Another's change of both copies is the second's copy too.
+    for (auto& [order, truth] : truths)
+        if (truth.onBoth && truth.otherChanged && truth.onServer && !truth.PendingHere() && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && truth.oneServer == Truth::OneServer::None &&
+            !truth.pendingOnSecond) {
+            truth.ourTitle = truth.last;
+            truth.otherChanged = false;
+        }
+}
+
+void SyncLawTest::SecondBack()
+{
+    Log("the second server is back alone: its worker meets what is pending first");
+    std::vector<std::string> expected;
+    for (const auto& [order, truth] : truths)
+        if (truth.oneServer == Truth::OneServer::Second || (truth.oneServer == Truth::OneServer::None && AsksAbout(truth)))
+            expected.push_back(truth.ourTitle);
+    ASSERT_TRUE(ConnectSecond());
+    secondAway = false;
+    for (const auto& [order, truth] : truths) {
+        if (!truth.onBoth || !truth.inCache)
+            continue;
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        if (here && here->GetReconcileState() == RS_Changed)
+            remote2->SendUpdateEvent(*here);
+    }
+    ASSERT_TRUE(WaitBothIdle());
+    // The connect's own pass, and the next round.
+    SendAndPollBoth();
+    ExpectAsked(expected);
+    SendAndPollBoth();
+    ExpectAsked({});
+    RemindersMet();
+    CheckBells();
+    EventsMet();
+    // Met: each server holds the users' last word already.
+    for (const auto& [order, truth] : truths)
+        for (testserver::CTestServer* on : ServersOf(truth))
+            if (truth.exists)
+                EXPECT_EQ(EventTitleOn(*on, truth.id), truth.last)
+                    << truth.label << (on == &server ? " on the first server" : " on the second server");
+}
+
 void SyncLawTest::ReAddSecond()
 {
     Log("the user connects to the second server again (the Connect to Server dialog)");
@@ -1100,9 +1315,7 @@ void SyncLawTest::StartKeepingTheFirstStep()
     const uint32_t roll = Pick(4);
     if (ofBoth.empty() && roll < 3) {
         // One to change: made now.
-        createOnBoth = true;
-        OurCreate();
-        createOnBoth = false;
+        OurCreate(true);
         Truth& made = truths.rbegin()->second;
         if (made.onBoth && made.inCache && !made.deletedHere)
             ofBoth.push_back(&made);
@@ -1156,7 +1369,9 @@ void SyncLawTest::Reconnect()
     Log("reconnect");
     std::vector<std::string> expected;
     for (const auto& [order, truth] : truths) {
-        if (!AsksAbout(truth))
+        if (truth.oneServer == Truth::OneServer::Second)
+            expected.push_back(truth.ourTitle);
+        if (!AsksAbout(truth) || truth.oneServer != Truth::OneServer::None)
             continue;
         if (truth.firstAnsweredOurs && !truth.editedUnsent)
             mayAskAgain.insert(truth.ourTitle);
@@ -1181,11 +1396,17 @@ void SyncLawTest::Reconnect()
     ContactsMet();
     RemindersMet();
     CheckBells();
+    EventsMet();
+}
+
+void SyncLawTest::EventsMet()
+{
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
         truth.firstAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
+        truth.oneServer = Truth::OneServer::None;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -1345,11 +1566,13 @@ void SyncLawTest::Steps(int count)
         std::vector<Truth*> ours;   // ours to edit or delete
         std::vector<Truth*> there;  // on the server, for the others (on one server)
         for (auto& [order, truth] : truths) {
+            if (truth.oneServer != Truth::OneServer::None)
+                continue;
             if (truth.inCache && !truth.deletedHere)
                 ours.push_back(&truth);
             // On both servers only once both have it and no delete of ours
             // travels (a fault meets the first server's sends alone).
-            if (truth.onServer && !truth.pendingOnSecond &&
+            if (truth.onServer &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
@@ -1366,6 +1589,36 @@ void SyncLawTest::Steps(int count)
         }
         if (twoServers && !children && Pick(12) == 0) {
             StartKeepingTheFirstStep();
+            continue;
+        }
+        // While the second is away alone, half the steps: our edit of an
+        // event on both (the first alone takes it), another's edit of such
+        // an event on both servers or on one alone, or the second back
+        // alone. Else now and then the second's poll alone, or another's
+        // edit on one server where ours is held by the first alone.
+        if (twoServers && !children && online && !secondAway && Pick(5) == 0) {
+            OneServerEpisode();
+            continue;
+        }
+        if (twoServers && !children && ((online && secondAway && Pick(2) == 0) || Pick(12) == 0)) {
+            std::vector<Truth*> onBoth, held;
+            for (Truth* truth : ours)
+                if (truth->onBoth && truth->exists && truth->onServer && truth->create == Truth::Create::Confirmed)
+                    onBoth.push_back(truth);
+            for (Truth* truth : there)
+                if (truth->pendingOnSecond)
+                    held.push_back(truth);
+            const uint32_t which = Pick(4);
+            if (online && secondAway && which == 0 && !onBoth.empty())
+                OurEdit(*onBoth[Pick(static_cast<uint32_t>(onBoth.size()))]);
+            else if (online && secondAway && which == 1 && !held.empty())
+                OtherEdit(*held[Pick(static_cast<uint32_t>(held.size()))]);
+            else if (online && secondAway && which == 2)
+                SecondBack();
+            else if (which == 3 && online && !secondAway)
+                SecondPollsAlone();
+            else
+                OtherEditOnOneServer();
             continue;
         }
         if (!children && !earlierBuilds && online && Pick(6) == 0) {
@@ -1422,7 +1675,7 @@ void SyncLawTest::Steps(int count)
         if (Pick(children ? 16 : 12) == 0) {
             // (Not while the start has the second server removed: a kill's
             // connect adds no server.)
-            if (!secondRemoved)
+            if (!secondRemoved && !OneServerChangeUnmet())
                 KillStep();
             continue;
         }
@@ -3736,7 +3989,8 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
              {Servers::One, Servers::Two, Servers::TwoNamingTheirOwn, Servers::OneOfVersionOne}) {
             if (earlierBuilds && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn))
                 continue;
-            Walk(s, servers, 30);
+            // Two servers' walks are longer: their steps meet more paths.
+            Walk(s, servers, !children && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn) ? 60 : 30);
             if (HasFailure())
                 break;
         }

@@ -33,23 +33,6 @@ protected:
         return asked;
     }
 
-    // Both servers and the cache hold the title, the cache its own names
-    // (ann of the first server, dave), in step, nothing on record.
-    void ExpectEverywhere(const std::string& id, const std::string& title)
-    {
-        EXPECT_EQ(EventTitleOn(server, id), title);
-        EXPECT_EQ(EventTitleOn(second, id), title);
-        service.ClearEventCache();
-        TAutoPtr<CScheduleEvent> here = Cached(id);
-        ASSERT_TRUE(here);
-        EXPECT_EQ(here->GetInfo().GetTitle(), title);
-        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
-        EXPECT_EQ(here->GetOwner()->GetID(), ann) << "the cache took the second server's name of ann";
-        EXPECT_TRUE(here->GetAttendees().Contains(ann)) << "the cache took the second server's name of ann";
-        EXPECT_TRUE(here->GetAttendees().Contains(dave));
-        EXPECT_FALSE(AnythingOnRecord(id));
-    }
-
     // The second server stores the edit and its reply is lost.
     void EditWithSecondsReplyLost(const std::string& id, const std::string& title)
     {

@@ -1,5 +1,7 @@
 #include "tests/comm/support/ServersFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -161,4 +163,18 @@ void ServersTest::ReAddSecond()
     // A server object of its own: nothing of the server fetched yet.
     for (int kind = 0; kind < CK_Count; ++kind)
         remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+void ServersTest::ExpectEverywhere(const std::string& id, const std::string& title)
+{
+    EXPECT_EQ(EventTitleOn(server, id), title);
+    EXPECT_EQ(EventTitleOn(second, id), title);
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->GetInfo().GetTitle(), title);
+    EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(here->GetOwner()->GetID(), ann) << "the cache took the second server's name of ann";
+    EXPECT_TRUE(here->GetAttendees().Contains(ann)) << "the cache took the second server's name of ann";
+    EXPECT_TRUE(here->GetAttendees().Contains(dave));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
 }

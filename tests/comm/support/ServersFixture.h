@@ -57,6 +57,9 @@ protected:
     // The second server lists dave in its names reply, as a server lists its
     // users (once).
     void ListDaveOnSecond();
+    // Both servers and the cache hold the event of ann and dave with the
+    // title, the cache with its own names, in step, nothing on record.
+    void ExpectEverywhere(const std::string& id, const std::string& title);
 
     testserver::CTestServer second;
     CRemoteServer* remote2 = nullptr;  // owned by contacted2

@@ -163,6 +163,8 @@ void ServersTest::ReAddSecond()
     // A server object of its own: nothing of the server fetched yet.
     for (int kind = 0; kind < CK_Count; ++kind)
         remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
+}
+
 void ServersTest::ExpectEverywhere(const std::string& id, const std::string& title)
 {
     EXPECT_EQ(EventTitleOn(server, id), title);

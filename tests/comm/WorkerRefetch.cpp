@@ -68,6 +68,37 @@ protected:
         return contact;
     }
 
+    // The event of ann and dave on both servers, as the release before last
+    // left it: in step at revision 0, no per-server record, marked for
+    // refetch. Both servers disconnected; empty when that failed.
+    std::string EventOfReleaseBeforeLast()
+    {
+        if (!ConnectAndOpen() || !ConnectSecond())
+            return std::string();
+        const std::string id = CreateHere({ann, dave}, "First");
+        const bool sent = WaitBothIdle();
+        remote->Disconnect();
+        remote2->Disconnect();
+        if (!sent || !StartOnEarlierBuildsFile(service, cache.Path(), 1252,
+                                               {"DROP TABLE IF EXISTS SentChanges",
+                                                "UPDATE Events SET Revision = 0 WHERE Reconciled = 0"}))
+            return std::string();
+        remote->LoadFromDB(service.GetStore());
+        remote2->LoadFromDB(service.GetStore());
+        return id;
+    }
+
+    // bob's change of a server's copy of the event: its title and a later
+    // modified time.
+    bool BobChangesEvent(testserver::CTestServer& on, const std::string& id)
+    {
+        return on.ChangeEvent(id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle("Other");
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(bob.get());
+        });
+    }
+
     TAutoPtr<CScheduleName> bob;
     ScopedTimeZone zone{"America/New_York"};
 };
@@ -79,46 +110,43 @@ protected:
 // its refetch. Neither server's copy changed since that release fetched it:
 // the edit reaches both unasked. Another changed one server's copy (the
 // first met, or the other): asked once, about that one; "No" keeps the edit
-// on both.
+// on both. Deleted here instead, the delete reaches both as a delete goes
+// (unasked). Either way no note of the fetched copy is left.
 TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventOnBothServersIsAskedAboutOnlyOverAnothersChange)
 {
-    for (testserver::CTestServer* anothers : {static_cast<testserver::CTestServer*>(nullptr), &server, &second}) {
-        SCOPED_TRACE(anothers == nullptr  ? "as fetched on both"
-                     : anothers == &server ? "another changed the first server's copy"
-                                           : "another changed the second server's copy");
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
-        const std::string id = CreateHere({ann, dave}, "First");
-        ASSERT_TRUE(WaitBothIdle());
-        remote->Disconnect();
-        remote2->Disconnect();
-        ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 1252,
-                                             {"DROP TABLE IF EXISTS SentChanges",
-                                              "UPDATE Events SET Revision = 0 WHERE Reconciled = 0"}));
-        remote->LoadFromDB(service.GetStore());
-        remote2->LoadFromDB(service.GetStore());
-        if (anothers) {
-            ASSERT_TRUE(anothers->ChangeEvent(id, [&](CScheduleEvent& event) {
-                event.GetInfo().SetTitle("Other");
-                event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-                event.SetLastModifiedBy(bob.get());
-            }));
+    for (const bool deleting : {false, true})
+        for (testserver::CTestServer* anothers : {static_cast<testserver::CTestServer*>(nullptr), &server, &second}) {
+            SCOPED_TRACE(std::string(deleting ? "deleted here; " : "edited here; ") +
+                         (anothers == nullptr   ? "as fetched on both"
+                          : anothers == &server ? "another changed the first server's copy"
+                                                : "another changed the second server's copy"));
+            const std::string id = EventOfReleaseBeforeLast();
+            ASSERT_FALSE(id.empty());
+            if (anothers) {
+                ASSERT_TRUE(BobChangesEvent(*anothers, id));
+            }
+            if (deleting) {
+                ASSERT_TRUE(DeleteEventHere(id));
+            } else {
+                EditEventHere(id, "Mine");
+            }
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), anothers != nullptr && !deleting ? 1u : 0u);
+            const std::string left = deleting ? "" : "Mine";
+            EXPECT_EQ(EventTitleOn(server, id), left);
+            EXPECT_EQ(EventTitleOn(second, id), left);
+            if (!deleting) {
+                ExpectMineHere(id);
+                EXPECT_FALSE(worker::IsMarkedForRefetch(worker::kSentEvent, id));
+            }
+            EXPECT_FALSE(AnythingOnRecord(id));
+            EXPECT_FALSE(service.HasChangesSent(worker::kTakenElsewhereKind, id)) << "a fetched copy's note left";
+            RemoveEverywhere(id);
         }
-        EditEventHere(id, "Mine");
-        CScriptedPrompt answering({IDNO, IDNO, IDNO});
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
-        SendAndPollBoth();
-        SendAndPollBoth();
-        EXPECT_EQ(Questions(answering), anothers != nullptr ? 1u : 0u);
-        EXPECT_EQ(EventTitleOn(server, id), "Mine");
-        EXPECT_EQ(EventTitleOn(second, id), "Mine");
-        ExpectMineHere(id);
-        EXPECT_FALSE(worker::IsMarkedForRefetch(worker::kSentEvent, id));
-        EXPECT_FALSE(AnythingOnRecord(id));
-        EXPECT_FALSE(service.HasChangesSent(worker::kTakenElsewhereKind, id)) << "a fetched copy's note left";
-        RemoveEverywhere(id);
-    }
 }
 
 // A contact the release before last fetched as bob left it at 1:30 in the
@@ -149,8 +177,9 @@ TEST_F(WorkerRefetchTest, AContactsFetchedCopyIsKnownByItsInstantNotItsReadingIn
                                              {"DROP TABLE IF EXISTS SentChanges",
                                               "UPDATE Contacts SET Revision = 0 WHERE Reconciled = 0"}));
         remote->LoadFromDB(service.GetStore());
-        if (anothers)
+        if (anothers) {
             ASSERT_TRUE(BobChangesContact(id, "Other", kSecondOneThirty));
+        }
         {
             TAutoPtr<CContact> mine = CachedContact(id);
             ASSERT_TRUE(mine);
@@ -209,4 +238,34 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventKeptInLocalTimesGoesUna
     EXPECT_EQ(Questions(answering), 0u);
     EXPECT_EQ(EventTitleOn(server, id), "Mine");
     ExpectMineHere(id);
+}
+
+// The second server away while the first is met, and another's change of its
+// copy given the revision the first server's copy has (servers number their
+// own revisions, so they may meet): the cache cannot know that copy, and the
+// user is asked about it.
+TEST_F(WorkerRefetchTest, AnothersChangeOnTheServerMetLaterIsAskedAboutWhateverItsRevision)
+{
+    for (const int32_t offset : {0, 1}) {
+        SCOPED_TRACE("first server's revision " + std::to_string(offset) + " past the second's");
+        second.SetLastRevision(7000 + 100 * offset);
+        server.SetLastRevision(7000 + 100 * offset + offset);
+        const std::string id = EventOfReleaseBeforeLast();
+        ASSERT_FALSE(id.empty());
+        ASSERT_TRUE(BobChangesEvent(second, id));
+        EditEventHere(id, "Mine");
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        EXPECT_EQ(EventTitleOn(server, id), "Mine");
+        EXPECT_EQ(Questions(answering), 0u);
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 1u);
+        EXPECT_EQ(EventTitleOn(server, id), "Mine");
+        EXPECT_EQ(EventTitleOn(second, id), "Mine");
+        ExpectMineHere(id);
+        RemoveEverywhere(id);
+    }
 }

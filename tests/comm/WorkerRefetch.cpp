@@ -269,3 +269,48 @@ TEST_F(WorkerRefetchTest, AnothersChangeOnTheServerMetLaterIsAskedAboutWhateverI
         RemoveEverywhere(id);
     }
 }
+
+// The edit made before the refetch reaches one server, whose reply is lost:
+// at the reconnect that copy is ours, and only another's change of the
+// other server's copy is asked about.
+TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchWhoseReplyWasLostIsOursAtTheReconnect)
+{
+    struct Case {
+        const char* what;
+        bool lostOnFirst;
+        bool anothersOnOther;
+    };
+    for (const Case& c : {Case{"lost by the first server", true, false}, Case{"lost by the second server", false, false},
+                          Case{"lost by the first, another changed the second's", true, true},
+                          Case{"lost by the second, another changed the first's", false, true}}) {
+        SCOPED_TRACE(c.what);
+        testserver::CTestServer& losing = c.lostOnFirst ? server : second;
+        testserver::CTestServer& other = c.lostOnFirst ? second : server;
+        const std::string id = EventOfReleaseBeforeLast();
+        ASSERT_FALSE(id.empty());
+        if (c.anothersOnOther) {
+            ASSERT_TRUE(BobChangesEvent(other, id));
+        }
+        EditEventHere(id, "Mine");
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        losing.SetFault(wire::kUpdateEvent.number, testserver::Fault::ResetAfter(0).Times(1));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(losing, id) == "Mine" && BothIdle(); }));
+        losing.ClearFaults();
+        remote->Disconnect();
+        remote2->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), c.anothersOnOther ? 1u : 0u);
+        EXPECT_EQ(EventTitleOn(server, id), "Mine");
+        EXPECT_EQ(EventTitleOn(second, id), "Mine");
+        ExpectMineHere(id);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kTakenElsewhereKind, id)) << "a fetched copy's note left";
+        RemoveEverywhere(id);
+    }
+}

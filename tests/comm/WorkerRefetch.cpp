@@ -241,33 +241,41 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOfAnEventKeptInLocalTimesGoesUna
 }
 
 // The second server away while the first is met, and another's change of its
-// copy given the revision the first server's copy has (servers number their
-// own revisions, so they may meet): the cache cannot know that copy, and the
-// user is asked about it.
+// copy (before the first server's check, or between it and the second's)
+// given the revision the first server's copy has (servers number their own
+// revisions, so they may meet): the cache cannot know that copy, and the user
+// is asked about it.
 TEST_F(WorkerRefetchTest, AnothersChangeOnTheServerMetLaterIsAskedAboutWhateverItsRevision)
 {
-    for (const int32_t offset : {0, 1}) {
-        SCOPED_TRACE("first server's revision " + std::to_string(offset) + " past the second's");
-        second.SetLastRevision(7000 + 100 * offset);
-        server.SetLastRevision(7000 + 100 * offset + offset);
-        const std::string id = EventOfReleaseBeforeLast();
-        ASSERT_FALSE(id.empty());
-        ASSERT_TRUE(BobChangesEvent(second, id));
-        EditEventHere(id, "Mine");
-        CScriptedPrompt answering({IDNO, IDNO, IDNO});
-        ASSERT_TRUE(ConnectAndOpen());
-        SendAndPollBoth();
-        EXPECT_EQ(EventTitleOn(server, id), "Mine");
-        EXPECT_EQ(Questions(answering), 0u);
-        ASSERT_TRUE(ConnectSecond());
-        SendAndPollBoth();
-        SendAndPollBoth();
-        EXPECT_EQ(Questions(answering), 1u);
-        EXPECT_EQ(EventTitleOn(server, id), "Mine");
-        EXPECT_EQ(EventTitleOn(second, id), "Mine");
-        ExpectMineHere(id);
-        RemoveEverywhere(id);
-    }
+    for (const bool between : {false, true})
+        for (const int32_t offset : {0, 1}) {
+            SCOPED_TRACE(std::string(between ? "changed between the checks; " : "changed before; ") +
+                         "first server's revision " + std::to_string(offset) + " past the second's");
+            second.SetLastRevision(7000 + 100 * offset);
+            server.SetLastRevision(7000 + 100 * offset + offset);
+            const std::string id = EventOfReleaseBeforeLast();
+            ASSERT_FALSE(id.empty());
+            if (!between) {
+                ASSERT_TRUE(BobChangesEvent(second, id));
+            }
+            EditEventHere(id, "Mine");
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+            EXPECT_EQ(EventTitleOn(server, id), "Mine");
+            EXPECT_EQ(Questions(answering), 0u);
+            if (between) {
+                ASSERT_TRUE(BobChangesEvent(second, id));
+            }
+            ASSERT_TRUE(ConnectSecond());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 1u);
+            EXPECT_EQ(EventTitleOn(server, id), "Mine");
+            EXPECT_EQ(EventTitleOn(second, id), "Mine");
+            ExpectMineHere(id);
+            RemoveEverywhere(id);
+        }
 }
 
 // The edit made before the refetch reaches one server, whose reply is lost:

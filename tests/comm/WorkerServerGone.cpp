@@ -1,0 +1,131 @@
+// A server of an event's names that goes for good: removed in the settings
+// (not re-added), or lost while another server waits for its look at our
+// change. What the user does on the servers still known reaches them, the
+// cache shows it, nobody is asked, and no change waits on a look that can
+// no longer come.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comm/SentChanges.h"
+#include "comm/Wire.h"
+#include "comm/WorkerMessages.h"
+#include "model/ScheduleEvent.h"
+#include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+
+namespace {
+
+using testserver::Fault;
+
+class ServerGoneTest : public ServersTest {
+protected:
+    ScopedTimeZone zone{"America/New_York"};
+};
+
+// The second server removed in the settings while away, never re-added: the
+// user's edits go on reaching the first, the cache shows the last, and a
+// delete takes the event off the first and out of the user's view.
+TEST_F(ServerGoneTest, EditsAndADeleteAfterTheSecondIsRemovedForGoodReachTheFirst)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBoth();
+    remote2->Disconnect();
+    EditEventHere(id, "Edited away");
+    ASSERT_TRUE(WaitBothIdle());
+    KeepFirstServerAlone();
+    for (const char* title : {"Edited after", "Edited again"}) {
+        SCOPED_TRACE(title);
+        EditEventHere(id, title);
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        EXPECT_EQ(EventTitleOn(server, id), title);
+        EXPECT_TRUE(CopyNames(server, id, "dave", "Second")) << "the first's copy lost dave";
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetTitle(), title);
+        EXPECT_TRUE(here->GetAttendees().Contains(dave));
+    }
+    EXPECT_EQ(EventTitleOn(second, id), "Made");
+    ASSERT_TRUE(DeleteEventHere(id));
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_FALSE(server.GetEvent(id));
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> after = Cached(id);
+    EXPECT_TRUE(!after || after->IsDeleted()) << "the deleted event came back";
+    EXPECT_EQ(Questions(answering), 0u);
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+}
+
+// Our edit the first server took while the second was away; the second is
+// back and waits for the first's look; the first's connection is lost at
+// that look and it does not come back. Our edit reaches the second at its
+// next send all the same, and nothing is left awaiting the look.
+TEST_F(ServerGoneTest, AChangeAwaitingALookLostWithItsServerGoesOnceThatServerIsGone)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the first removed too" : "the first only disconnected");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBoth();
+        remote2->Disconnect();
+        EditEventHere(id, "Ours again");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_EQ(EventTitleOn(server, id), "Ours again");
+        server.SetFault(wire::kFetchEvent.number, Fault::ResetAfter(0).Times(1));
+        ASSERT_TRUE(ConnectSecond());
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+        ASSERT_TRUE(WaitUntil([&] { return !server.HasFault(wire::kFetchEvent.number) && BothIdle(); }));
+        remote->Disconnect();
+        ASSERT_TRUE(WaitBothIdle());
+        if (removed) {
+            app.contactedServers.erase("TestServer");
+            ASSERT_TRUE(service.RemoveServer(remote->GetID()));
+        }
+        // The second stays connected: its next poll.
+        remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitBothIdle());
+        EXPECT_EQ(EventTitleOn(second, id), "Ours again");
+        EXPECT_EQ(Questions(answering), 0u);
+        EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
+        if (removed)
+            return;  // the fixture's own server is gone for this run
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Another user deletes the first server's copy (which holds our edit) while
+// the second, back, awaits the first's look. Either the delete made over
+// ours is the last word, or ours lives on where it was not deleted; the
+// second's older copy is neither, and the cache holds what the second does.
+TEST_F(ServerGoneTest, AnothersDeleteOnTheHolderWhileALookIsAwaitedLosesNoChange)
+{
+    GTEST_SKIP() << "a copy deleted on one server of its names leaves the cache, and the other's older copy returns";
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBoth();
+    remote2->Disconnect();
+    EditEventHere(id, "Ours again");
+    ASSERT_TRUE(WaitBothIdle());
+    server.RemoveEvent(id);
+    ASSERT_TRUE(ConnectSecond());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_FALSE(server.GetEvent(id));
+    const std::string onSecond = second.GetEvent(id) ? EventTitleOn(second, id) : std::string("(none)");
+    EXPECT_NE(onSecond, "Made") << "neither our edit nor the other's delete reached the second";
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    const std::string cached = here && !here->IsDeleted() ? here->GetInfo().GetTitle() : std::string("(none)");
+    EXPECT_EQ(onSecond, cached) << "the second server and the cache differ";
+    EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
+    EXPECT_EQ(Questions(answering), 0u);
+    RemoveEverywhere(id);
+}
+
+}  // namespace

@@ -20,6 +20,17 @@ using testserver::Fault;
 
 class ServerGoneTest : public ServersTest {
 protected:
+    // An event made on both servers, then our edit "Ours again" made while
+    // the second was away: the first took it.
+    std::string OursTakenByTheFirstAlone()
+    {
+        const std::string id = MadeOnBoth();
+        remote2->Disconnect();
+        EditEventHere(id, "Ours again");
+        EXPECT_TRUE(WaitBothIdle());
+        return id;
+    }
+
     ScopedTimeZone zone{"America/New_York"};
 };
 
@@ -69,10 +80,7 @@ TEST_F(ServerGoneTest, AChangeAwaitingALookLostWithItsServerGoesOnceThatServerIs
     for (const bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "the first removed too" : "the first only disconnected");
         CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
-        const std::string id = MadeOnBoth();
-        remote2->Disconnect();
-        EditEventHere(id, "Ours again");
-        ASSERT_TRUE(WaitBothIdle());
+        const std::string id = OursTakenByTheFirstAlone();
         ASSERT_EQ(EventTitleOn(server, id), "Ours again");
         server.SetFault(wire::kFetchEvent.number, Fault::ResetAfter(0).Times(1));
         ASSERT_TRUE(ConnectSecond());
@@ -108,10 +116,7 @@ TEST_F(ServerGoneTest, AnothersDeleteOnTheHolderWhileALookIsAwaitedLosesNoChange
 {
     GTEST_SKIP() << "a copy deleted on one server of its names leaves the cache, and the other's older copy returns";
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
-    const std::string id = MadeOnBoth();
-    remote2->Disconnect();
-    EditEventHere(id, "Ours again");
-    ASSERT_TRUE(WaitBothIdle());
+    const std::string id = OursTakenByTheFirstAlone();
     server.RemoveEvent(id);
     ASSERT_TRUE(ConnectSecond());
     SendAndPollBoth();
@@ -126,6 +131,35 @@ TEST_F(ServerGoneTest, AnothersDeleteOnTheHolderWhileALookIsAwaitedLosesNoChange
     EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id)) << "a look still awaited";
     EXPECT_EQ(Questions(answering), 0u);
     RemoveEverywhere(id);
+}
+
+// The second, back, meets our change the first took while it was away, with
+// the program killed at each write of the workers in turn (the look noted,
+// the holder's look, the change's send): started again on the file and
+// connected to both, the change ends on both servers and here, unasked.
+TEST_F(ServerGoneTest, AChangeAwaitingALookEndsEverywhereWhereverTheProgramWasKilled)
+{
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at write " + std::to_string(write));
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = OursTakenByTheFirstAlone();
+        ASSERT_EQ(EventTitleOn(server, id), "Ours again");
+        const bool killed = KilledAtWrite(write, [&] {
+            if (ConnectSecond())
+                service.SendUnreconciledEvents();
+        });
+        if (killed) {
+            StartAgainOnTheFile({id});
+            ASSERT_TRUE(ConnectBoth());
+        }
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        ExpectEverywhere(id, "Ours again");
+        RemoveEverywhere(id);
+        if (HasFailure() || !killed)
+            break;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -160,6 +161,28 @@ TEST_F(ServerGoneTest, AChangeAwaitingALookEndsEverywhereWhereverTheProgramWasKi
         if (HasFailure() || !killed)
             break;
     }
+}
+
+// The second removed while away; then another server lists a user of the
+// same login (the user connects to another server, or a server of that name
+// comes back under another): that is another person. The event keeps the
+// second's dave, and an edit reaches the first naming him as before.
+TEST_F(ServerGoneTest, AUserOfTheSameLoginOnAnotherServerIsNotTheRemovedServersName)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBoth();
+    remote2->Disconnect();
+    KeepFirstServerAlone();
+    TAutoPtr<CScheduleName> other;
+    other.Reset(service.FindOrCreateName("dave", "TestServer", CScheduleName::kKindPerson, false, true));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->GetID(), dave) << "the removed server's dave was bound to the first";
+    EditEventHere(id, "Edited");
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    EXPECT_EQ(EventTitleOn(server, id), "Edited");
+    EXPECT_TRUE(CopyNames(server, id, "dave", "Second")) << "the first's copy lost the second's dave";
+    EXPECT_EQ(Questions(answering), 0u);
 }
 
 }  // namespace

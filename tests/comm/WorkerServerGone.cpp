@@ -185,4 +185,26 @@ TEST_F(ServerGoneTest, AUserOfTheSameLoginOnAnotherServerIsNotTheRemovedServersN
     EXPECT_EQ(Questions(answering), 0u);
 }
 
+// Our change the first took while the second was away; another changed the
+// second's copy alone (both changed there). The second, back, asks once
+// whichever its look found: Yes takes the other's everywhere, No keeps ours
+// everywhere.
+TEST_F(ServerGoneTest, BothChangedOnTheSecondIsDecidedEverywhereByTheAnswer)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        CScriptedPrompt answering({answer, answer, answer});
+        const std::string id = OursTakenByTheFirstAlone();
+        ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 1u);
+        ExpectEverywhere(id, answer == IDYES ? "Theirs" : "Ours again");
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -78,6 +78,13 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
             found = FindNameID(userName, std::string(), id);
         if (found)
             name.Reset(GetName(id));
+        // A name bound to no server that was another server's stays that
+        // server's: this server's user of the login is another person.
+        if (name != nullptr && !name->HasServerName() && !serverName.empty()) {
+            const std::string former = name->ServerOrFormer();
+            if (!former.empty() && !SameNameText(former.c_str(), serverName))
+                name.Reset();
+        }
     }
 
     if (name != nullptr && name->IsGuest() != guest) {

@@ -8,6 +8,7 @@
 #include "comm/CommThread.h"
 #include "comm/ContactedServer.h"
 #include "comm/ObjectWaiter.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -272,6 +273,7 @@ void CRemoteServer::Disconnect()
     m_contactLocks.ConnectionLost();
     m_notConnected.store(true);
     m_disconnecting.store(false);
+    worker::LooksGoneWith(m_name);
 }
 
 bool CRemoteServer::IsConnected() const

@@ -17,6 +17,7 @@
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/SendWhenConnected.h"
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "platform/TextEncoding.h"
@@ -483,6 +484,24 @@ void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
 }  // namespace
 
 void ForgetLooks(const CScheduleEvent& event) { SettleForEachServer(event, kAwaitsLookKind); }
+
+void LooksGoneWith(const std::string& holder)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr || app->GetScheduleServer() == nullptr)
+        return;
+    for (const std::string& uniqueID : Service().GetChangesSentOfKind(kAwaitsLookKind)) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(Service().GetEventByUniqueID(uniqueID));
+        if (!event)
+            continue;
+        for (const std::string& server : event->AttendeeServerNames()) {
+            const std::vector<std::string> noted = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
+            if (!noted.empty() && noted.front() == holder)
+                SendWhenConnected(*app, server, [&](IRemoteServer& remote) { remote.SendUpdateEvent(*event); });
+        }
+    }
+}
 
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, const CScheduleEvent& keptOver)
 {

@@ -214,6 +214,11 @@ bool AwaitLook(const std::string& uniqueID, const std::string& serverName, const
 std::vector<std::string> LookedOn(const CScheduleEvent& event, const std::string& holder);
 // A server's copy was taken or decided on: nothing waits any more.
 void ForgetLooks(const CScheduleEvent& event);
+// The holder's worker ended (disconnected, its connection lost, removed):
+// the looks it owed went with its queue, and no later one may come. Each
+// server waiting for one goes on: its change is queued to it again, and its
+// check, finding the holder gone, decides alone.
+void LooksGoneWith(const std::string& holder);
 
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);

@@ -44,16 +44,6 @@ protected:
         }
     }
 
-    // An event of ann and dave made on both servers, both connected.
-    std::string MadeOnBoth()
-    {
-        EXPECT_TRUE(ConnectAndOpen());
-        EXPECT_TRUE(ConnectSecond());
-        const std::string id = CreateHere({ann, dave}, "Made");
-        EXPECT_TRUE(WaitBothIdle());
-        return id;
-    }
-
     // The user's change made, its sends (of command) meeting what before
     // says, then the program ended.
     void ChangeThenEnd(ChangeAtTheEnd before, int32_t command, const std::function<void()>& change)

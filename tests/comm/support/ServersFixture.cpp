@@ -136,6 +136,15 @@ void ServersTest::StartAgainOnTheFile(std::initializer_list<std::string> ids)
             here->CollectServerNames();
 }
 
+std::string ServersTest::MadeOnBoth()
+{
+    EXPECT_TRUE(ConnectAndOpen());
+    EXPECT_TRUE(ConnectSecond());
+    const std::string id = CreateHere({ann, dave}, "Made");
+    EXPECT_TRUE(WaitBothIdle());
+    return id;
+}
+
 void ServersTest::KeepFirstServerAlone()
 {
     remote2->Disconnect();

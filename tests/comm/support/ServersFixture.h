@@ -29,6 +29,8 @@ protected:
     // The user's create as the windows store it, queued to the servers
     // connected.
     std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);
+    // An event of ann and dave made on both servers, both connected.
+    std::string MadeOnBoth();
     // Whether the cache keeps anything of the event's sends, per-server
     // revisions or per-server creates.
     bool AnythingOnRecord(const std::string& id);

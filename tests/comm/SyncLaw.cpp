@@ -53,6 +53,12 @@
 // lock is refused nothing else happens). The end checks it waited, then the
 // other lets go and the next download sends it.
 //
+// The contacts window also holds a contact's lock across later steps (the
+// user's editor open): the others' edits, deletes and locks of it are
+// refused, downloads and reconnects leave the lock the window's, and the
+// program may end with it held, whose start gives it back; the editor is
+// then saved (its update meeting a fault) or closed.
+//
 // Our own client's races and faults beside: the lock of an edit (the
 // window's or the worker's) and the unlock after it meet faults, and the
 // lock left on the server is given back; transfers of ours made while an
@@ -468,6 +474,17 @@ private:
     // An edit whose lock (the window's, or the worker's before its update)
     // or whose unlock after the update meets a fault.
     void OurEditMeetingLockFault(ContactTruth& contact);
+    // The contacts window holds a contact's lock across what comes (its
+    // editor open): the others' edits, deletes and locks of it are refused,
+    // a download passes it by, the connection goes and comes back with the
+    // lock still the window's, the program may end with it held (its next
+    // start gives the lock back, the editor's text never saved); else the
+    // user saves (the update meeting a fault) or closes the editor.
+    void HeldLockStep(ContactTruth& contact);
+    // Those the user may open so (in the first walks only).
+    std::vector<ContactTruth*> HoldableAmong(const std::vector<ContactTruth*>& ours);
+    // The save of an edit made here (under the window's lock or not).
+    void SaveOurContactEdit(ContactTruth& contact, CContact& edited, const std::string& name, bool windowLock);
     // A transfer of ours, of a contact that may have an edit here not yet
     // sent (made just before, or waiting for the lock another holds), or be
     // held locked by another; the edit is queued after it.
@@ -1162,7 +1179,7 @@ void SyncLawTest::Restart(bool asTheStartDoes)
 {
     Log(std::string("the program ends and starts again") +
         (asTheStartDoes ? " (the start keeps the first server alone)" : ""));
-    if (asTheStartDoes) {
+    if (asTheStartDoes && !secondRemoved) {
         app.contactedServers.erase("Second");
         ASSERT_TRUE(service.RemoveServer(remote2->GetID()));
         secondRemoved = true;
@@ -1565,6 +1582,12 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     }
+    SaveOurContactEdit(truth, *contact, name, windowLock);
+}
+
+void SyncLawTest::SaveOurContactEdit(ContactTruth& truth, CContact& edited, const std::string& name, bool windowLock)
+{
+    CContact* contact = &edited;
     const bool sendGoes = truth.onServer && !truth.heldByOther;
     const bool asking = Online() && sendGoes && truth.otherChanged;
     const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
@@ -1835,6 +1858,10 @@ void SyncLawTest::ContactStep()
     // Contacts travel only while connected: a connect now and then.
     if (!online && Pick(4) == 0) {
         Reconnect();
+        // Then, now and then, the user opens one in the contacts window.
+        std::vector<ContactTruth*> holdable = HoldableAmong(ours);
+        if (!holdable.empty() && Pick(2) == 0)
+            HeldLockStep(any(holdable));
         return;
     }
     const uint32_t roll = Pick(children ? 26 : 22);
@@ -1852,7 +1879,11 @@ void SyncLawTest::ContactStep()
         ASSERT_TRUE(source);
         OurContactCreate(source.get());
     } else if (roll < 8 && !ours.empty()) {
-        OurContactEdit(any(ours));
+        std::vector<ContactTruth*> holdable = HoldableAmong(ours);
+        if (!holdable.empty() && Pick(2) == 0)
+            HeldLockStep(any(holdable));
+        else
+            OurContactEdit(any(ours));
     } else if (roll < 9 && !ours.empty()) {
         OurContactDelete(any(ours));
     } else if (roll < 11 && !still.empty() && online) {
@@ -2097,6 +2128,82 @@ void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
         return;
     }
     OurUpdateAnswered(truth);
+}
+
+std::vector<ContactTruth*> SyncLawTest::HoldableAmong(const std::vector<ContactTruth*>& ours)
+{
+    std::vector<ContactTruth*> holdable;
+    for (ContactTruth* contact : ours) {
+        if (children || HasFailure() || !online || contact->PendingHere() || !contact->onServer ||
+            contact->create != Truth::Create::Confirmed || contact->heldByOther || contact->cancelled)
+            continue;
+        // (Not one a killed run's change left in the book of locks: the walk
+        // keeps that run's memory, which a real start would not.)
+        const TAutoPtr<CContact> here = CachedContact(contact->id);
+        if (here && !remote->ContactLocks().ChangeUnderWay(here->GetID()))
+            holdable.push_back(contact);
+    }
+    return holdable;
+}
+
+void SyncLawTest::HeldLockStep(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    remote->ContactLocks().WindowLocks(contact->GetID());
+    int32_t code = 0;
+    std::string holder;
+    const bool granted = remote->LockContact(*contact, true, code, holder) != 0;
+    Log("we open " + truth.label + " in the contacts window, which locks it, and keep it open");
+    ASSERT_TRUE(granted) << "refused: " << holder;
+    ExpectAsked({});
+    // Nothing of ours pending: the lock took the server's newer copy.
+    truth.ourName = truth.last;
+    truth.ourOwner = truth.owner;
+    truth.otherChanged = false;
+    const auto heldHere = [this, &truth](const char* when) {
+        const auto lock = server.GetLock(truth.id);
+        EXPECT_TRUE(lock && *lock != OthersLockHolder()) << truth.label << "'s lock is not ours " << when;
+    };
+    for (uint32_t held = Pick(4); held > 0 && !HasFailure(); --held) {
+        const uint32_t roll = Pick(6);
+        if (roll == 0) {
+            OtherContactEdit(truth);
+        } else if (roll == 1) {
+            OtherContactDelete(truth);
+        } else if (roll == 2) {
+            OtherLock(truth, true);
+        } else if (roll == 3) {
+            ContactSummary();
+        } else if (roll == 4) {
+            Reconnect();
+            heldHere("after the reconnect");
+        } else {
+            // The window goes with the program; its lock is in the file.
+            Log("the program ends with " + truth.label + "'s editor open");
+            SetLockedContactID(0);
+            Down();
+            Restart();
+            Reconnect();
+            EXPECT_EQ(server.GetLock(truth.id), std::nullopt)
+                << truth.label << "'s lock, held as the program ended, is not given back by its start";
+            return;
+        }
+        heldHere("while the window holds it");
+    }
+    ASSERT_TRUE(online);
+    contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->FirstName, truth.ourName) << "the editor's copy";
+    if (Pick(3) == 0) {
+        Log("we close " + truth.label + "'s editor unchanged");
+        remote->UnlockContact(*contact, true, code);
+        SetLockedContactID(0);
+        ExpectAsked({});
+        EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << truth.label << "'s lock, given back";
+        return;
+    }
+    SaveOurContactEdit(truth, *contact, NewName(), true);
 }
 
 void SyncLawTest::OurTransferInRace(ContactTruth& truth)

@@ -359,6 +359,10 @@ private:
 
     void OurCreate();
     void OurEdit(Truth& truth);
+    // An edit, now and then followed by more of the same event before any
+    // poll, online or after the connection went (a server whose replies
+    // carry no revision is then known by the record of our sends alone).
+    void OurEdits(Truth& truth);
     void OurDelete(Truth& truth);
     void OtherCreate();
     void OtherEdit(Truth& truth);
@@ -957,6 +961,18 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.firstAnsweredOurs = !answered && faultOnSecondOnly;
 }
 
+void SyncLawTest::OurEdits(Truth& truth)
+{
+    OurEdit(truth);
+    for (uint32_t again = online ? Pick(6) : 0; again >= 3 && truth.inCache && !HasFailure(); again = Pick(6)) {
+        // Or offline: the connect then meets the server's copy of the last.
+        if (again >= 4 && online)
+            Down();
+        Log("(the user edits it again at once)");
+        OurEdit(truth);
+    }
+}
+
 void SyncLawTest::OurDelete(Truth& truth)
 {
     const Met met = Online() ? ArmFault(wire::kDeleteEvent.number, ServersOf(truth)) : Met::NeverArrived;
@@ -1414,7 +1430,7 @@ void SyncLawTest::Steps(int count)
         if (roll < 3)
             OurCreate();
         else if (roll < 8 && !ours.empty())
-            OurEdit(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
+            OurEdits(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
         else if (roll < 9 && !ours.empty())
             OurDelete(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
         else if (roll < 10)

@@ -289,8 +289,12 @@ protected:
     void Walk(uint32_t seed, Servers servers, int steps);
     // The walk's steps and its end, within Walk.
     void Steps(int count);
-    // The seeds of the environment (or CI's few: one under a sanitizer), each in every mode.
-    void WalkTheSeeds(uint32_t ciSeeds = 2);
+    // The seeds of the environment (or CI's few), each in every mode. CI's
+    // are enough for most mends of the rules, taken out alone, to fail at
+    // one of them, and few: the suite is one CI entry, run under the sanitizers on two cores
+    // too (about 5 s a seed of the first and third walks under the thread
+    // sanitizer, 8 s of the second).
+    void WalkTheSeeds(uint32_t ciSeeds = 6);
 
     // The other clients as real workers and caches in processes of their
     // own, killed now and then in the middle of a request.
@@ -3809,10 +3813,6 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
 
 void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The suite is one CI entry, run under the sanitizers on two cores too.
-    ciSeeds = 1;
-#endif
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
@@ -3847,8 +3847,8 @@ TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding
 {
     children = true;
     reminders = true;
-    // One seed in CI: each step of another client is a process's round trip.
-    WalkTheSeeds(1);
+    // Fewer seeds in CI: each step of another client is a process's round trip.
+    WalkTheSeeds(4);
 }
 
 // The same law where the program now and then starts on its file as an

@@ -968,6 +968,15 @@ void SyncLawTest::OurEdit(Truth& truth)
 void SyncLawTest::OurEdits(Truth& truth)
 {
     OurEdit(truth);
+    // Made offline on both servers, then a start that keeps the first
+    // alone: the second, added again, is still to get it. (Not where
+    // another changed it too: the question answered at that start's
+    // connect comes again at a later one; not mended yet.)
+    if (!online && truth.onBoth && !truth.otherChanged && !children && !secondRemoved && !SendOfBothUnanswered() &&
+        !HasFailure() && Pick(3) == 0) {
+        Restart(true);
+        return;
+    }
     for (uint32_t again = online ? Pick(6) : 0; again >= 3 && truth.inCache && !HasFailure(); again = Pick(6)) {
         // Or offline: the connect then meets the server's copy of the last.
         if (again >= 4 && online)

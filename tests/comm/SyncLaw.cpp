@@ -205,6 +205,11 @@ struct Truth {
     // (ours may have landed after the other's there). Either ends with the
     // other's change.
     bool firstAnsweredOurs = false;
+    // The mirror: the second answered our last update, the first's send met
+    // the fault. Another's change of both copies then meets ours held by the
+    // second: the first's worker waits for the second's look, which takes it
+    // unasked; asked, should the first come first.
+    bool secondAnsweredOurs = false;
     // Our create the first server answered while the second was away.
     bool awaitsSecond = false;
     // Our change the first server may have taken while the second was away:
@@ -365,6 +370,7 @@ private:
     int32_t faultCommand = 0;
     bool faultUnmet = false;
     bool faultOnSecondOnly = false;  // the armed fault meets the second server's send alone
+    bool faultOnFirstOnly = false;   // the first's alone, where the second's send goes too
 
     std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
     {
@@ -869,7 +875,7 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
-    faultOnSecondOnly = false;
+    faultOnSecondOnly = faultOnFirstOnly = false;
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
@@ -896,9 +902,9 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
             faulted = {&second};
         else if (which == 2)
             faulted = {&server, &second};
-        if (which != 0)
-            Log(which == 1 ? "(the send to the second server meets the fault, the first is answered)"
-                           : "(the sends to both servers meet the fault)");
+        Log(which == 0   ? "(the send to the first server meets the fault, the second is answered)"
+            : which == 1 ? "(the send to the second server meets the fault, the first is answered)"
+                         : "(the sends to both servers meet the fault)");
     }
     const Met met = roll == 4 ? Met::NeverArrived : roll == 5 ? Met::ReplyLost : Met::ResetMidReply;
     const Fault fault = roll == 4   ? Fault::Drop().Times(1)
@@ -906,6 +912,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
                                     : Fault::ResetAfter(1 + Pick(10)).Times(1);
     faultCommand = command;
     faultOnSecondOnly = faulted.size() == 1 && faulted.front() == &second;
+    faultOnFirstOnly = on.size() > 1 && !secondAway && faulted.size() == 1 && faulted.front() == &server;
     for (testserver::CTestServer* to : faulted)
         to->SetFault(command, fault);
     return met;
@@ -985,7 +992,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.oursLast = true;
     truth.pendingOnSecond = truth.pendingOnSecond || (truth.onBoth && secondAway && Online());
     EditEventHere(truth.id, title);
-    truth.firstAnsweredOurs = false;
+    truth.firstAnsweredOurs = truth.secondAnsweredOurs = false;
     if (!Online()) {
         truth.editedUnsent = true;
         return;
@@ -1005,6 +1012,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.otherChanged = false;
     truth.updateUnanswered = !answered;
     truth.firstAnsweredOurs = !answered && faultOnSecondOnly;
+    truth.secondAnsweredOurs = !answered && faultOnFirstOnly;
 }
 
 void SyncLawTest::OurEdits(Truth& truth)
@@ -1398,7 +1406,7 @@ void SyncLawTest::Reconnect()
             expected.push_back(truth.ourTitle);
         if (!AsksAbout(truth) || truth.oneServer != Truth::OneServer::None)
             continue;
-        if (truth.firstAnsweredOurs && !truth.editedUnsent)
+        if ((truth.firstAnsweredOurs || truth.secondAnsweredOurs) && !truth.editedUnsent)
             mayAskAgain.insert(truth.ourTitle);
         else
             expected.push_back(truth.ourTitle);
@@ -1430,7 +1438,7 @@ void SyncLawTest::EventsMet()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.firstAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
+        truth.firstAnsweredOurs = truth.secondAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
         truth.oneServer = Truth::OneServer::None;
         if (truth.exists)
             truth.ourTitle = truth.last;

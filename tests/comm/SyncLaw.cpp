@@ -213,9 +213,8 @@ struct Truth {
     // Our create the first server answered while the second was away.
     bool awaitsSecond = false;
     // Our change the first server may have taken while the second was away:
-    // the others leave the event be until the second has it too (another's
-    // change of the first server's copy after it is asked about, though
-    // nothing of ours is pending there: not mended yet).
+    // back, the second's worker waits for the first's look, where another's
+    // change made over ours since is the last word.
     bool pendingOnSecond = false;
     // Another's change that reached one server alone, while ours is held by
     // the first and still to reach the second: on the first, made over ours

@@ -107,6 +107,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1522,6 +1523,15 @@ void SyncLawTest::CheckEnd()
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     // In step with both: one more poll fetches none of the walk's events (a
     // copy taken from one server is not the other's to fetch again).
+    // (The id whole: another's event other-37-1 is not other-37-13.)
+    const auto carries = [](const std::string& body, const std::string& id) {
+        for (size_t at = body.find(id); at != std::string::npos; at = body.find(id, at + 1)) {
+            const size_t end = at + id.size();
+            if (end == body.size() || (!std::isalnum(static_cast<unsigned char>(body[end])) && body[end] != '-'))
+                return true;
+        }
+        return false;
+    };
     const auto fetches = [&] {
         size_t count = 0;
         for (testserver::CTestServer* on : servers)
@@ -1529,7 +1539,7 @@ void SyncLawTest::CheckEnd()
                 for (const testserver::LoggedRequest& request : on->RequestsFor(command)) {
                     const std::string body(request.body.begin(), request.body.end());
                     count += std::any_of(truths.begin(), truths.end(), [&](const auto& each) {
-                        return each.second.exists && body.find(each.second.id) != std::string::npos;
+                        return each.second.exists && carries(body, each.second.id);
                     });
                 }
         return count;

@@ -575,8 +575,6 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     const std::vector<std::string> awaited = worker::ChangeStillAwaited(*event, serverName);
     const bool heldAsCreate = event->GetReconcileState() == RS_Created && (several || !awaited.empty());
     const bool attendees = reply->version > 2 && reply->hasAttendees;
-    // This server met our change: a "keep ours" noted for it is used up.
-    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
     // A create another server may still wait for: this one holds that form
     // (noted before the list is left, as for the create).
@@ -590,6 +588,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     // to the later change could find the list empty and mark the event in
     // step (let it go) while this server still holds the earlier one.
     const bool listEmptied = asSent && event->RemoveServerName(serverName);
+    // This server met our change: a "keep ours" noted for it is used up.
+    // Once off the list: another server's question answered meanwhile notes
+    // it only for servers still listed, so none is left after this.
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     const bool sentEverywhere = listEmptied && awaited.empty();
     {
         CEventAnswer answer(uniqueID, *event);

@@ -1285,6 +1285,12 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     const int16_t stateRead = event.GetReconcileState();
     if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(*fresh, serverName, FormOfCopy(*fresh))) {
         worker::StoreRevision(event, revision, serverName);
+        // Ours goes over it once the holder's copy is known not to be a
+        // later change, as over the copy the cache knows (this server
+        // holding what the cache holds already, nothing goes).
+        if (ownForm != nullptr && !holder.empty() && FormOfCopy(*fresh) != worker::SentForm(event, serverName) &&
+            awaitLook(event))
+            return queueLook(event);
         return true;
     }
     // Not ours, and another revision than the one our change was made on:

@@ -508,15 +508,18 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn, co
     if (!OnSeveralServers(event))
         return;
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    std::vector<std::pair<std::string, std::string>> notes;
+    for (const std::string& server : event.AttendeeServerNames())
+        if (server != answeredOn)
+            notes.emplace_back(server, SentForm(event, server) + " " + SentForm(keptOver, server));
     // Only where the change is still to go: a server that took it already
-    // would never meet the note.
+    // would never meet the note. Read and noted in one hold: a server's
+    // answer settles its note and leaves the list in one too.
+    const auto hold = Service().HoldEvents();
     const std::vector<std::string> toSend = event.GetServersToSend();
-    for (const std::string& server : event.AttendeeServerNames()) {
-        if (server == answeredOn || std::find(toSend.begin(), toSend.end(), server) == toSend.end())
-            continue;
-        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server,
-                                     SentForm(event, server) + " " + SentForm(keptOver, server));
-    }
+    for (const auto& [server, note] : notes)
+        if (std::find(toSend.begin(), toSend.end(), server) != toSend.end())
+            Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server, note);
 }
 
 bool KeptHere(const CScheduleEvent& event, const std::string& serverName, const std::string& copyForm)

@@ -53,6 +53,12 @@
 // lock is refused nothing else happens). The end checks it waited, then the
 // other lets go and the next download sends it.
 //
+// The contacts window also holds a contact's lock across later steps (the
+// user's editor open): the others' edits, deletes and locks of it are
+// refused, downloads and reconnects leave the lock the window's, and the
+// program may end with it held, whose start gives it back; the editor is
+// then saved (its update meeting a fault) or closed.
+//
 // Our own client's races and faults beside: the lock of an edit (the
 // window's or the worker's) and the unlock after it meet faults, and the
 // lock left on the server is given back; transfers of ours made while an
@@ -101,6 +107,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -199,12 +206,16 @@ struct Truth {
     // (ours may have landed after the other's there). Either ends with the
     // other's change.
     bool firstAnsweredOurs = false;
+    // The mirror: the second answered our last update, the first's send met
+    // the fault. Another's change of both copies then meets ours held by the
+    // second: the first's worker waits for the second's look, which takes it
+    // unasked; asked, should the first come first.
+    bool secondAnsweredOurs = false;
     // Our create the first server answered while the second was away.
     bool awaitsSecond = false;
     // Our change the first server may have taken while the second was away:
-    // the others leave the event be until the second has it too (another's
-    // change of the first server's copy after it is asked about, though
-    // nothing of ours is pending there: not mended yet).
+    // back, the second's worker waits for the first's look, where another's
+    // change made over ours since is the last word.
     bool pendingOnSecond = false;
     // Another's change that reached one server alone, while ours is held by
     // the first and still to reach the second: on the first, made over ours
@@ -295,8 +306,12 @@ protected:
     void Walk(uint32_t seed, Servers servers, int steps);
     // The walk's steps and its end, within Walk.
     void Steps(int count);
-    // The seeds of the environment (or CI's few: one under a sanitizer), each in every mode.
-    void WalkTheSeeds(uint32_t ciSeeds = 2);
+    // The seeds of the environment (or CI's few), each in every mode. CI's
+    // are enough for most mends of the rules, taken out alone, to fail at
+    // one of them, and few: the suite is one CI entry, run under the sanitizers on two cores
+    // too (about 5 s a seed of the first and third walks under the thread
+    // sanitizer, 8 s of the second).
+    void WalkTheSeeds(uint32_t ciSeeds = 6);
 
     // The other clients as real workers and caches in processes of their
     // own, killed now and then in the middle of a request.
@@ -355,6 +370,7 @@ private:
     int32_t faultCommand = 0;
     bool faultUnmet = false;
     bool faultOnSecondOnly = false;  // the armed fault meets the second server's send alone
+    bool faultOnFirstOnly = false;   // the first's alone, where the second's send goes too
 
     std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
     {
@@ -365,6 +381,10 @@ private:
 
     void OurCreate(bool onBoth = false);
     void OurEdit(Truth& truth);
+    // An edit, now and then followed by more of the same event before any
+    // poll, online or after the connection went (a server whose replies
+    // carry no revision is then known by the record of our sends alone).
+    void OurEdits(Truth& truth);
     void OurDelete(Truth& truth);
     void OtherCreate();
     void OtherEdit(Truth& truth);
@@ -438,20 +458,6 @@ private:
     // meets a change the second server is still to get, or a send whose
     // reply a server lost.
     void StartKeepingTheFirstStep();
-    // Whether a send of ours of an event on both servers is unanswered. The
-    // start that keeps the first server alone leaves the second's names bound
-    // to no server, which changes the event's form: a send whose reply was
-    // lost is then taken for a change made here (not mended yet), so the
-    // walk's starts of that kind come where none is.
-    bool SendOfBothUnanswered() const
-    {
-        for (const auto& [order, truth] : truths)
-            if (truth.onBoth && truth.inCache &&
-                (truth.updateUnanswered || truth.deletedHere || truth.oneServer != Truth::OneServer::None ||
-                 (truth.create == Truth::Create::Reached && !truth.awaitsSecond)))
-                return true;
-        return false;
-    }
     // Whether a reminder of ours is on the event.
     bool HasReminderOfOurs(const Truth& truth) const
     {
@@ -469,7 +475,6 @@ private:
     void ContactStep();
     std::string NewName() { return "C" + std::to_string(seed) + "x" + std::to_string(++titles) + "y"; }
     const ContactTruth* ContactNamedIn(const std::string& text) const;
-    TAutoPtr<CContact> CachedContact(const std::string& id);
     // The server's copy read as a client reads it; none when it has none.
     TAutoPtr<CContact> ServerContact(const std::string& id);
     // Arms the fault for the next send of that command where the send will
@@ -516,6 +521,17 @@ private:
     // An edit whose lock (the window's, or the worker's before its update)
     // or whose unlock after the update meets a fault.
     void OurEditMeetingLockFault(ContactTruth& contact);
+    // The contacts window holds a contact's lock across what comes (its
+    // editor open): the others' edits, deletes and locks of it are refused,
+    // a download passes it by, the connection goes and comes back with the
+    // lock still the window's, the program may end with it held (its next
+    // start gives the lock back, the editor's text never saved); else the
+    // user saves (the update meeting a fault) or closes the editor.
+    void HeldLockStep(ContactTruth& contact);
+    // Those the user may open so (in the first walks only).
+    std::vector<ContactTruth*> HoldableAmong(const std::vector<ContactTruth*>& ours);
+    // The save of an edit made here (under the window's lock or not).
+    void SaveOurContactEdit(ContactTruth& contact, CContact& edited, const std::string& name, bool windowLock);
     // A transfer of ours, of a contact that may have an edit here not yet
     // sent (made just before, or waiting for the lock another holds), or be
     // held locked by another; the edit is queued after it.
@@ -859,7 +875,7 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
-    faultOnSecondOnly = false;
+    faultOnSecondOnly = faultOnFirstOnly = false;
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
@@ -886,9 +902,9 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
             faulted = {&second};
         else if (which == 2)
             faulted = {&server, &second};
-        if (which != 0)
-            Log(which == 1 ? "(the send to the second server meets the fault, the first is answered)"
-                           : "(the sends to both servers meet the fault)");
+        Log(which == 0   ? "(the send to the first server meets the fault, the second is answered)"
+            : which == 1 ? "(the send to the second server meets the fault, the first is answered)"
+                         : "(the sends to both servers meet the fault)");
     }
     const Met met = roll == 4 ? Met::NeverArrived : roll == 5 ? Met::ReplyLost : Met::ResetMidReply;
     const Fault fault = roll == 4   ? Fault::Drop().Times(1)
@@ -896,6 +912,7 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
                                     : Fault::ResetAfter(1 + Pick(10)).Times(1);
     faultCommand = command;
     faultOnSecondOnly = faulted.size() == 1 && faulted.front() == &second;
+    faultOnFirstOnly = on.size() > 1 && !secondAway && faulted.size() == 1 && faulted.front() == &server;
     for (testserver::CTestServer* to : faulted)
         to->SetFault(command, fault);
     return met;
@@ -975,7 +992,7 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.oursLast = true;
     truth.pendingOnSecond = truth.pendingOnSecond || (truth.onBoth && secondAway && Online());
     EditEventHere(truth.id, title);
-    truth.firstAnsweredOurs = false;
+    truth.firstAnsweredOurs = truth.secondAnsweredOurs = false;
     if (!Online()) {
         truth.editedUnsent = true;
         return;
@@ -995,14 +1012,29 @@ void SyncLawTest::OurEdit(Truth& truth)
     truth.otherChanged = false;
     truth.updateUnanswered = !answered;
     truth.firstAnsweredOurs = !answered && faultOnSecondOnly;
+    truth.secondAnsweredOurs = !answered && faultOnFirstOnly;
+}
+
+void SyncLawTest::OurEdits(Truth& truth)
+{
+    OurEdit(truth);
+    // Made offline on both servers, then a start that keeps the first
+    // alone: the second, added again, is still to get it.
+    if (!online && truth.onBoth && !children && !secondRemoved && !HasFailure() && Pick(3) == 0) {
+        Restart(true);
+        return;
+    }
+    for (uint32_t again = online ? Pick(6) : 0; again >= 3 && truth.inCache && !HasFailure(); again = Pick(6)) {
+        // Or offline: the connect then meets the server's copy of the last.
+        if (again >= 4 && online)
+            Down();
+        Log("(the user edits it again at once)");
+        OurEdit(truth);
+    }
 }
 
 void SyncLawTest::OurDelete(Truth& truth)
 {
-    // A delete of an event on both servers made while the start keeps the
-    // first server alone is not held for the second (not mended yet).
-    if (secondRemoved && truth.onBoth)
-        return;
     const Met met = Online() ? ArmFault(wire::kDeleteEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.exists = false;
@@ -1222,8 +1254,7 @@ void SyncLawTest::OneServerEpisode()
         if (HasFailure() || !truths.rbegin()->second.awaitsSecond)
             return;
         Down();
-        if (!SendOfBothUnanswered())
-            Restart(true);
+        Restart(true);
         Reconnect();
         return;
     }
@@ -1308,9 +1339,11 @@ void SyncLawTest::ReAddSecond()
 
 void SyncLawTest::StartKeepingTheFirstStep()
 {
+    // (Another's change that reached one server alone is left be until the
+    // client met it.)
     std::vector<Truth*> ofBoth;
     for (auto& [order, truth] : truths)
-        if (truth.onBoth && truth.inCache && !truth.deletedHere)
+        if (truth.onBoth && truth.inCache && !truth.deletedHere && truth.oneServer == Truth::OneServer::None)
             ofBoth.push_back(&truth);
     const uint32_t roll = Pick(4);
     if (ofBoth.empty() && roll < 3) {
@@ -1373,7 +1406,7 @@ void SyncLawTest::Reconnect()
             expected.push_back(truth.ourTitle);
         if (!AsksAbout(truth) || truth.oneServer != Truth::OneServer::None)
             continue;
-        if (truth.firstAnsweredOurs && !truth.editedUnsent)
+        if ((truth.firstAnsweredOurs || truth.secondAnsweredOurs) && !truth.editedUnsent)
             mayAskAgain.insert(truth.ourTitle);
         else
             expected.push_back(truth.ourTitle);
@@ -1405,7 +1438,7 @@ void SyncLawTest::EventsMet()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
-        truth.firstAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
+        truth.firstAnsweredOurs = truth.secondAnsweredOurs = truth.awaitsSecond = truth.pendingOnSecond = false;
         truth.oneServer = Truth::OneServer::None;
         if (truth.exists)
             truth.ourTitle = truth.last;
@@ -1490,6 +1523,15 @@ void SyncLawTest::CheckEnd()
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     // In step with both: one more poll fetches none of the walk's events (a
     // copy taken from one server is not the other's to fetch again).
+    // (The id whole: another's event other-37-1 is not other-37-13.)
+    const auto carries = [](const std::string& body, const std::string& id) {
+        for (size_t at = body.find(id); at != std::string::npos; at = body.find(id, at + 1)) {
+            const size_t end = at + id.size();
+            if (end == body.size() || (!std::isalnum(static_cast<unsigned char>(body[end])) && body[end] != '-'))
+                return true;
+        }
+        return false;
+    };
     const auto fetches = [&] {
         size_t count = 0;
         for (testserver::CTestServer* on : servers)
@@ -1497,7 +1539,7 @@ void SyncLawTest::CheckEnd()
                 for (const testserver::LoggedRequest& request : on->RequestsFor(command)) {
                     const std::string body(request.body.begin(), request.body.end());
                     count += std::any_of(truths.begin(), truths.end(), [&](const auto& each) {
-                        return each.second.exists && body.find(each.second.id) != std::string::npos;
+                        return each.second.exists && carries(body, each.second.id);
                     });
                 }
         return count;
@@ -1687,7 +1729,7 @@ void SyncLawTest::Steps(int count)
         if (roll < 3)
             OurCreate();
         else if (roll < 8 && !ours.empty())
-            OurEdit(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
+            OurEdits(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
         else if (roll < 9 && !ours.empty())
             OurDelete(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
         else if (roll < 10)
@@ -1737,13 +1779,6 @@ const ContactTruth* SyncLawTest::ContactNamedIn(const std::string& text) const
         if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
             return &contact;
     return nullptr;
-}
-
-TAutoPtr<CContact> SyncLawTest::CachedContact(const std::string& id)
-{
-    TAutoPtr<CContact> contact;
-    contact.Reset(service.GetContactByUniqueID(id));
-    return contact;
 }
 
 TAutoPtr<CContact> SyncLawTest::ServerContact(const std::string& id)
@@ -1855,6 +1890,12 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     }
+    SaveOurContactEdit(truth, *contact, name, windowLock);
+}
+
+void SyncLawTest::SaveOurContactEdit(ContactTruth& truth, CContact& edited, const std::string& name, bool windowLock)
+{
+    CContact* contact = &edited;
     const bool sendGoes = truth.onServer && !truth.heldByOther;
     const bool asking = Online() && sendGoes && truth.otherChanged;
     const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
@@ -2125,6 +2166,10 @@ void SyncLawTest::ContactStep()
     // Contacts travel only while connected: a connect now and then.
     if (!online && Pick(4) == 0) {
         Reconnect();
+        // Then, now and then, the user opens one in the contacts window.
+        std::vector<ContactTruth*> holdable = HoldableAmong(ours);
+        if (!holdable.empty() && Pick(2) == 0)
+            HeldLockStep(any(holdable));
         return;
     }
     const uint32_t roll = Pick(children ? 26 : 22);
@@ -2142,7 +2187,11 @@ void SyncLawTest::ContactStep()
         ASSERT_TRUE(source);
         OurContactCreate(source.get());
     } else if (roll < 8 && !ours.empty()) {
-        OurContactEdit(any(ours));
+        std::vector<ContactTruth*> holdable = HoldableAmong(ours);
+        if (!holdable.empty() && Pick(2) == 0)
+            HeldLockStep(any(holdable));
+        else
+            OurContactEdit(any(ours));
     } else if (roll < 9 && !ours.empty()) {
         OurContactDelete(any(ours));
     } else if (roll < 11 && !still.empty() && online) {
@@ -2387,6 +2436,82 @@ void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
         return;
     }
     OurUpdateAnswered(truth);
+}
+
+std::vector<ContactTruth*> SyncLawTest::HoldableAmong(const std::vector<ContactTruth*>& ours)
+{
+    std::vector<ContactTruth*> holdable;
+    for (ContactTruth* contact : ours) {
+        if (children || HasFailure() || !online || contact->PendingHere() || !contact->onServer ||
+            contact->create != Truth::Create::Confirmed || contact->heldByOther || contact->cancelled)
+            continue;
+        // (Not one a killed run's change left in the book of locks: the walk
+        // keeps that run's memory, which a real start would not.)
+        const TAutoPtr<CContact> here = CachedContact(contact->id);
+        if (here && !remote->ContactLocks().ChangeUnderWay(here->GetID()))
+            holdable.push_back(contact);
+    }
+    return holdable;
+}
+
+void SyncLawTest::HeldLockStep(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    remote->ContactLocks().WindowLocks(contact->GetID());
+    int32_t code = 0;
+    std::string holder;
+    const bool granted = remote->LockContact(*contact, true, code, holder) != 0;
+    Log("we open " + truth.label + " in the contacts window, which locks it, and keep it open");
+    ASSERT_TRUE(granted) << "refused: " << holder;
+    ExpectAsked({});
+    // Nothing of ours pending: the lock took the server's newer copy.
+    truth.ourName = truth.last;
+    truth.ourOwner = truth.owner;
+    truth.otherChanged = false;
+    const auto heldHere = [this, &truth](const char* when) {
+        const auto lock = server.GetLock(truth.id);
+        EXPECT_TRUE(lock && *lock != OthersLockHolder()) << truth.label << "'s lock is not ours " << when;
+    };
+    for (uint32_t held = Pick(4); held > 0 && !HasFailure(); --held) {
+        const uint32_t roll = Pick(6);
+        if (roll == 0) {
+            OtherContactEdit(truth);
+        } else if (roll == 1) {
+            OtherContactDelete(truth);
+        } else if (roll == 2) {
+            OtherLock(truth, true);
+        } else if (roll == 3) {
+            ContactSummary();
+        } else if (roll == 4) {
+            Reconnect();
+            heldHere("after the reconnect");
+        } else {
+            // The window goes with the program; its lock is in the file.
+            Log("the program ends with " + truth.label + "'s editor open");
+            SetLockedContactID(0);
+            Down();
+            Restart();
+            Reconnect();
+            EXPECT_EQ(server.GetLock(truth.id), std::nullopt)
+                << truth.label << "'s lock, held as the program ended, is not given back by its start";
+            return;
+        }
+        heldHere("while the window holds it");
+    }
+    ASSERT_TRUE(online);
+    contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->FirstName, truth.ourName) << "the editor's copy";
+    if (Pick(3) == 0) {
+        Log("we close " + truth.label + "'s editor unchanged");
+        remote->UnlockContact(*contact, true, code);
+        SetLockedContactID(0);
+        ExpectAsked({});
+        EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << truth.label << "'s lock, given back";
+        return;
+    }
+    SaveOurContactEdit(truth, *contact, NewName(), true);
 }
 
 void SyncLawTest::OurTransferInRace(ContactTruth& truth)
@@ -3976,10 +4101,6 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
 
 void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The suite is one CI entry, run under the sanitizers on two cores too.
-    ciSeeds = 1;
-#endif
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
@@ -4015,8 +4136,8 @@ TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding
 {
     children = true;
     reminders = true;
-    // One seed in CI: each step of another client is a process's round trip.
-    WalkTheSeeds(1);
+    // Fewer seeds in CI: each step of another client is a process's round trip.
+    WalkTheSeeds(4);
 }
 
 // The same law where the program now and then starts on its file as an

@@ -139,3 +139,34 @@ TEST_F(AwayServerTest, AChangeKeptOverAnothersGoesOverThatCopyElsewhereAndIsAske
 }
 
 }  // namespace
+
+// The user opened the event after another changed both copies: the check on
+// the first took that copy, which the second holds too. With the second away,
+// the first answered our edit, and another changed the first's copy over
+// ours. Back, the second's worker meets our pending edit over the copy taken
+// from the first: the first, holding ours, looks first, and the other's later
+// change there ends everywhere, unasked.
+TEST_F(AwayServerTest, AnothersChangeOverOursOnTheFirstOutlivesOurEditMadeOverACopyTakenFromIt)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDNO, IDNO});
+    const std::string id = CreateHere({ann, dave}, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    for (testserver::CTestServer* on : {&server, &second})
+        ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Seen"); }));
+    {
+        TAutoPtr<CScheduleEvent> opened = Cached(id);
+        ASSERT_TRUE(opened);
+        remote->CheckEventForUpdates(*opened);
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    remote2->Disconnect();
+    EditEventHere(id, "Ours again");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(server, id), "Ours again");
+    ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+    ASSERT_NO_FATAL_FAILURE(SecondBack(id, true));
+    EXPECT_EQ(Questions(answering), 0u);
+    ExpectEverywhere(id, "Theirs");
+}

@@ -256,6 +256,49 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
         }
 }
 
+// The user keeps ours over another's change of the first server's copy while
+// the second's worker stores that server's answer to ours, the first's
+// answer coming in between: the "keep ours" noted for the second, still
+// listed, is used up with that answer and does not stay to pass a later copy
+// there unasked.
+TEST_F(WorkerServersTest, AKeepOursNotedAsTheOtherServersAnswerIsStoredDoesNotStay)
+{
+    ASSERT_TRUE(ConnectBoth());
+    const std::string id = CreateEventHere({ann, dave}, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    DisconnectAll();
+    ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+    EditEventHere(id, "Ours again");
+    CWorkerStop stop;
+    CScriptedPrompt answering({IDNO});
+    {
+        // The second's update goes before the first's check asks; its answer
+        // is stored while the question is up, and the second's worker stops
+        // just before it takes the second off the list.
+        CHeldReply secondsUpdate(second, wire::kUpdateEvent.number);
+        ASSERT_TRUE(ConnectSecond());
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+        ASSERT_TRUE(secondsUpdate.WaitArrived());
+        service.BeforeServerTakenOff(stop.Action());
+        answering.onQuestion = [&](const std::string&) {
+            secondsUpdate.Release();
+            EXPECT_TRUE(stop.WaitReached());
+        };
+        ASSERT_TRUE(ConnectAndOpen());
+        remote->SendUpdateEvent(*here);
+        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(server, id) == "Ours again"; }));
+        ASSERT_TRUE(WaitUntil([&] { return service.GetChangesSent(worker::kSentEvent, id, "TestServer").empty(); }));
+        stop.Go();
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 1u);
+    EXPECT_TRUE(service.GetChangesSent(worker::kKeptHereKind, id, "Second").empty()) << "a used-up keep-ours note stayed";
+    ExpectEverywhere(id, "Ours again");
+}
+
 // A change of an event on both servers queued twice before either server
 // answered (the edit's send, then a reconnect's): the first server's worker
 // meets it twice, the second's answer is the last confirmation in between.

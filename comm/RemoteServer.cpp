@@ -51,7 +51,7 @@ CRemoteServer::~CRemoteServer()
         m_worker->SetStopping();
         m_stop.Set();
         m_worker->Join();
-        m_worker.reset();
+        DropWorker();
     }
     m_queue.Clear();
 }
@@ -211,21 +211,21 @@ bool CRemoteServer::Connect()
     CStatusTextScope status(33001, true);
     if (m_worker) {
         m_worker->Join();
-        m_worker.reset();
+        DropWorker();
     }
     m_stop.Reset();
     m_queued.Reset();
     m_threadEnded.Reset();
     m_connectDone.Reset();
     const std::string nameBefore = GetName();
-    m_worker = std::make_unique<CCommThread>(*this, GetResultWindow());
+    SetWorker(std::make_unique<CCommThread>(*this, GetResultWindow()));
     m_worker->Start();
     CObjectWaiter waiter;
     waiter.Wait(m_connectDone);
     if (!m_worker->IsHelloDone()) {
         waiter.Wait(m_threadEnded);
         m_worker->Join();
-        m_worker.reset();
+        DropWorker();
     } else if (GetName() != nameBefore) {
         // The hello gave the server's own name: the contacted-server entry
         // follows it (renamed here, on the thread that owns the list).
@@ -264,7 +264,7 @@ void CRemoteServer::Disconnect()
         CObjectWaiter waiter;
         waiter.Wait(m_threadEnded);
         m_worker->Join();
-        m_worker.reset();
+        DropWorker();
     }
     // A lost connection took its sessions with it: none is closed later.
     m_sessions.clear();
@@ -276,8 +276,24 @@ void CRemoteServer::Disconnect()
     worker::LooksGoneWith(m_name);
 }
 
+void CRemoteServer::SetWorker(std::unique_ptr<CCommThread> worker)
+{
+    std::lock_guard<std::mutex> hold(m_workerHold);
+    m_worker = std::move(worker);
+}
+
+void CRemoteServer::DropWorker()
+{
+    std::unique_ptr<CCommThread> ended;
+    {
+        std::lock_guard<std::mutex> hold(m_workerHold);
+        ended = std::move(m_worker);
+    }
+}
+
 bool CRemoteServer::IsConnected() const
 {
+    std::lock_guard<std::mutex> hold(m_workerHold);
     return m_worker != nullptr && !m_worker->IsStopping() && m_worker->GetSystemSocket().IsConnected();
 }
 

@@ -224,7 +224,12 @@ private:
     std::atomic<bool> m_namesFetched{false};
     mutable std::mutex m_groupLock;
     std::set<int32_t> m_groupIDs;
+    void SetWorker(std::unique_ptr<CCommThread> worker);
+    void DropWorker();
+    // Set and dropped by the thread that connects; other servers' workers
+    // ask IsConnected meanwhile, so the pointer changes under this hold.
     std::unique_ptr<CCommThread> m_worker;
+    mutable std::mutex m_workerHold;
     CSyncEvent m_threadEnded;
     CSyncEvent m_connectDone;
     CSyncEvent m_stop;

@@ -175,6 +175,19 @@ const char* CDBAction::ActionWord(Code code)
 CScheduleServer::CScheduleServer(std::unique_ptr<INativeDB> store, DBConnectParams* connect)
     : m_store(std::move(store)), m_connect(connect)
 {
+    ListServersThatDeleted();
+}
+
+void CScheduleServer::ListServersThatDeleted()
+{
+    m_serversToSend.SetDeletedOn([this](const CScheduleEvent& event) {
+        std::vector<std::string> servers;
+        if (m_store)
+            ReadStore([&] {
+                m_store->GetSentChangeServers(kDeletedOnServerKind, event.GetInfo().GetUniqueID(), servers);
+            });
+        return servers;
+    });
 }
 
 CScheduleServer::~CScheduleServer() = default;
@@ -541,17 +554,26 @@ void CScheduleServer::GetEventIDsOfName(int32_t nameID, CIDList& ids)
 
 // ---- servers still to be told about an event's change ----
 
+std::vector<std::string> CServersToSend::Made(const CScheduleEvent& event) const
+{
+    std::vector<std::string> servers = event.AttendeeServerNames();
+    if (m_deletedOn && servers.size() > 1)
+        for (const std::string& gone : m_deletedOn(event))
+            std::erase(servers, gone);
+    return servers;
+}
+
 std::vector<std::string>& CServersToSend::Find(const CScheduleEvent& event)
 {
     const auto [it, added] = m_lists.try_emplace(event.GetInfo().GetUniqueID());
     if (added)
-        it->second = event.AttendeeServerNames();
+        it->second = Made(event);
     return it->second;
 }
 
 std::vector<std::string> CServersToSend::Reset(const CScheduleEvent& event)
 {
-    return m_lists[event.GetInfo().GetUniqueID()] = event.AttendeeServerNames();
+    return m_lists[event.GetInfo().GetUniqueID()] = Made(event);
 }
 
 const std::vector<std::string>& CServersToSend::Of(const CScheduleEvent& event)

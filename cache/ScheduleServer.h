@@ -90,6 +90,10 @@ public:
 // service calls it under the events' lock.
 class CServersToSend {
 public:
+    // The servers of the event's names that no longer hold it (see
+    // kDeletedOnServerKind); none unless given.
+    using DeletedOn = std::function<std::vector<std::string>(const CScheduleEvent&)>;
+    void SetDeletedOn(DeletedOn deletedOn) { m_deletedOn = std::move(deletedOn); }
     // The event's list becomes its attendees' servers; answers it.
     std::vector<std::string> Reset(const CScheduleEvent& event);
     // The event's list, made of its attendees' servers when it has none yet.
@@ -99,6 +103,10 @@ public:
 
 private:
     std::vector<std::string>& Find(const CScheduleEvent& event);
+    // Its attendees' servers, but those that no longer hold it.
+    std::vector<std::string> Made(const CScheduleEvent& event) const;
+
+    DeletedOn m_deletedOn;
 
     std::unordered_map<std::string, std::vector<std::string>> m_lists;
 };
@@ -667,6 +675,9 @@ private:
     void WidenUnreconciledSpan(int64_t start, int64_t end);
     // Sets the span and its settings; the caller holds m_spanLock.
     void StoreUnreconciledSpan(int64_t oldest, int64_t newest);
+    // Leaves the servers that deleted an event off its lists of servers to
+    // send to.
+    void ListServersThatDeleted();
 
     std::atomic<int64_t> m_oldestUnreconciled{0};
     std::atomic<int64_t> m_newestUnreconciled{0};

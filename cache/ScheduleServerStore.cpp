@@ -6,6 +6,7 @@
 CScheduleServer::CScheduleServer(std::unique_ptr<COLEDBImpl> store) : m_connect(&store->ConnectParams())
 {
     m_store = std::move(store);
+    ListServersThatDeleted();
 }
 
 CScheduleServer::CScheduleServer() : CScheduleServer(std::make_unique<COLEDBImpl>()) {}

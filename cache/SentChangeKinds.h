@@ -21,6 +21,13 @@ inline constexpr int16_t kRetimedReminderKind = 107;
 // and its events wait for that server, as for one away, until the name is
 // bound again.
 inline constexpr int16_t kFormerServerOfNameKind = 108;
+// An event on several servers whose copy on one of them another user
+// deleted (that server's poll no longer lists it, or it refused our change
+// as gone) while another server of its names still holds it: noted under
+// that server's name. The event stays as the others hold it, and its
+// changes go to them alone; the delete stands where it was made.
+inline constexpr int16_t kDeletedOnServerKind = 206;
+inline constexpr const char* kDeletedOnServerForm = "deleted";
 // The forms of the marks, which say only what they are.
 inline constexpr const char* kRefetchForm = "refetch";
 inline constexpr const char* kEarlierCreateForm = "earlier";

@@ -555,10 +555,34 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     }
     if (reply->result != 0) {
         settle();
+        const int32_t id = event->GetID();
+        // Deleted here by another while the event's other servers hold it:
+        // the delete stands here, and the change goes on there. Decided
+        // under the hold, as the poll that finds it gone decides.
+        bool heldElsewhere = false;
+        worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
+            heldElsewhere = worker::HeldElsewhere(still, serverName);
+            if (heldElsewhere)
+                worker::DeletedOn(still, serverName);
+        });
+        if (heldElsewhere) {
+            AfxMessageBox(CommString(33308), MB_ICONSTOP);
+            // Only an answer to the change the list was made for takes this
+            // server off (see below). The others' answers left the change
+            // pending while this server was listed: the last to go leaves
+            // it in step.
+            if (StillAsSent(*event, bytes) && event->RemoveServerName(serverName))
+                worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
+                    if (!StillAsSent(still, bytes) || !HasLocalChange(still.GetReconcileState()))
+                        return;
+                    worker::ForgetCreates(still);
+                    service.SetEventReconciled(still, RS_InStep);
+                });
+            return;
+        }
         worker::ForgetPerServer(uniqueID, serverName);
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         // The box waits for the user while the other workers go on.
-        const int32_t id = event->GetID();
         worker::IfStillFiled(id, uniqueID,
                              [&](CScheduleEvent& still) { service.SetEventReconciled(still, RS_Removed); });
         if (event->RemoveServerName(serverName))

@@ -786,6 +786,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                                                                : event.GetInfo().GetRevision();
     };
     const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentEvent);
+    const std::unordered_set<std::string> deletedOnOne = worker::WithSendsOnRecord(kDeletedOnServerKind);
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -803,6 +804,9 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (handled[found->second])
                 continue;
             handled[found->second] = true;
+            // Listed again: this server holds the event once more.
+            if (deletedOnOne.count(uniqueID))
+                service.SettleChangesSent(kDeletedOnServerKind, uniqueID, serverName);
             if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
                 !refetch.count(uniqueID)) {
                 // In step at the server's revision: a send on record was
@@ -841,7 +845,16 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
                     if (HasLocalChange(still.GetReconcileState()))
                         return;
+                    // Another deleted this server's copy alone: the event
+                    // stays as its other servers hold it. Decided under the
+                    // hold: two servers' polls finding it gone at once let
+                    // it go once, with its notes.
+                    if (worker::HeldElsewhere(still, serverName)) {
+                        worker::DeletedOn(still, serverName);
+                        return;
+                    }
                     service.SetEventReconciled(still, RS_Removed);
+                    worker::ForgetDeletes(still);
                     RemoveEventAndAlarms(id);
                 });
                 dropped = true;
@@ -1220,8 +1233,15 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // pending here until it did.
     std::string holder;
     const auto awaitLook = [&](const CScheduleEvent& pending) {
-        return !holder.empty() && worker::NothingPendingOn(pending, holder) &&
-               worker::AwaitLook(uniqueID, serverName, holder);
+        if (holder.empty())
+            return false;
+        if (!worker::NothingPendingOn(pending, holder)) {
+            // Not waited for after all (the holder's copy deleted since,
+            // or ours changed): a look noted for it goes.
+            service.SettleChangesSent(worker::kAwaitsLookKind, uniqueID, serverName);
+            return false;
+        }
+        return worker::AwaitLook(uniqueID, serverName, holder);
     };
     // (Queued with no turn held: the application's lock comes first.)
     const auto queueLook = [&](const CScheduleEvent& pending) {

@@ -485,6 +485,44 @@ void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
 
 void ForgetLooks(const CScheduleEvent& event) { SettleForEachServer(event, kAwaitsLookKind); }
 
+std::vector<std::string> ServersHolding(const CScheduleEvent& event)
+{
+    std::vector<std::string> servers = event.AttendeeServerNames();
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (servers.size() > 1 && Service().HasChangesSent(kDeletedOnServerKind, uniqueID))
+        std::erase_if(servers, [&](const std::string& server) {
+            return !Service().GetChangesSent(kDeletedOnServerKind, uniqueID, server).empty();
+        });
+    return servers;
+}
+
+bool HeldElsewhere(const CScheduleEvent& event, const std::string& serverName)
+{
+    if (!OnSeveralServers(event))
+        return false;
+    const std::vector<std::string> holding = ServersHolding(event);
+    return std::any_of(holding.begin(), holding.end(), [&](const std::string& server) { return server != serverName; });
+}
+
+void DeletedOn(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    Settle(kSentEvent, uniqueID, serverName);
+    ForgetPerServer(uniqueID, serverName);
+    Service().ReplaceChangesSent(kDeletedOnServerKind, uniqueID, serverName, kDeletedOnServerForm);
+    // A server whose wait for this one's look is over decides without it;
+    // one still waiting is woken by the look queued here, and finds nothing
+    // of ours held here any more.
+    if (Service().HasChangesSent(kAwaitsLookKind, uniqueID))
+        for (const std::string& server : event.AttendeeServerNames()) {
+            const std::vector<std::string> noted = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
+            if (!noted.empty() && noted.front() == serverName + kLookedMark)
+                Service().SettleChangesSent(kAwaitsLookKind, uniqueID, server);
+        }
+}
+
+void ForgetDeletes(const CScheduleEvent& event) { SettleForEachServer(event, kDeletedOnServerKind); }
+
 void LooksGoneWith(const std::string& holder)
 {
     CQuendra* app = GetQuendraApp();
@@ -586,7 +624,7 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
             Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
         return;
     }
-    for (const std::string& server : event.AttendeeServerNames()) {
+    for (const std::string& server : ServersHolding(event)) {
         if (server == serverName)
             Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, server);
         else
@@ -866,7 +904,7 @@ void SettleEventRefetch(const CScheduleEvent& event, const std::string& serverNa
     // each other server's revision is on record as none known yet.
     const std::vector<std::string> marks = Service().GetChangesSent(kRefetchEventKind, uniqueID, std::string());
     if (!marks.empty() && FetchedCopyOfNote(marks.front()) && OnSeveralServers(event))
-        for (const std::string& server : event.AttendeeServerNames()) {
+        for (const std::string& server : ServersHolding(event)) {
             if (server == serverName)
                 continue;
             Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, marks.front());

@@ -307,6 +307,20 @@ void RetimedReminderRead(CAlarm& alarm, std::optional<int32_t> serverRevision);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 
+// Another's delete of one server's copy of an event on several servers
+// (kDeletedOnServerKind) is that server's alone while another server of its
+// names still holds it (or is still to get it): the event stays, as the
+// others hold it, with our change pending for them.
+bool HeldElsewhere(const CScheduleEvent& event, const std::string& serverName);
+// That server no longer holds the event: what is kept of it per server goes
+// and the server is noted, so that nothing more is sent there and the notes
+// made for the other servers leave it out.
+void DeletedOn(const CScheduleEvent& event, const std::string& serverName);
+// The servers of the event's names still holding it.
+std::vector<std::string> ServersHolding(const CScheduleEvent& event);
+// The notes go with the event.
+void ForgetDeletes(const CScheduleEvent& event);
+
 // The events (kSentEvent) or contacts (kSentContact) that an earlier build's
 // cache holds as that build stored them, marked to be fetched again: their
 // revision is the server's, their texts may not be.

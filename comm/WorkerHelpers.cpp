@@ -133,7 +133,10 @@ void IfStillFiled(int32_t eventID, const std::string& uniqueID, const std::funct
 
 void LetEventGo(int32_t eventID, const std::string& uniqueID)
 {
-    IfStillFiled(eventID, uniqueID, [eventID](CScheduleEvent&) { RemoveEventAndAlarms(eventID); });
+    IfStillFiled(eventID, uniqueID, [eventID](CScheduleEvent& event) {
+        ForgetDeletes(event);
+        RemoveEventAndAlarms(eventID);
+    });
 }
 
 void RemoveContactFromCache(int32_t contactID)

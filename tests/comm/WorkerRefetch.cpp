@@ -329,7 +329,6 @@ TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchWhoseReplyWasLostIsOursAtTheReco
 // the fetched copy is left for the server that no longer holds it.
 TEST_F(WorkerRefetchTest, AnEditBeforeTheRefetchOverAnothersDeleteOnOneServerLeavesNoNote)
 {
-    GTEST_SKIP() << "the note for the server that refused before the other's check met the event stays on record";
     for (testserver::CTestServer* deleting : {&server, &second}) {
         SCOPED_TRACE(deleting == &server ? "deleted on the first server" : "deleted on the second server");
         testserver::CTestServer& other = deleting == &server ? second : server;

@@ -115,7 +115,6 @@ TEST_F(ServerGoneTest, AChangeAwaitingALookLostWithItsServerGoesOnceThatServerIs
 // second's older copy is neither, and the cache holds what the second does.
 TEST_F(ServerGoneTest, AnothersDeleteOnTheHolderWhileALookIsAwaitedLosesNoChange)
 {
-    GTEST_SKIP() << "a copy deleted on one server of its names leaves the cache, and the other's older copy returns";
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
     const std::string id = OursTakenByTheFirstAlone();
     server.RemoveEvent(id);

@@ -1119,7 +1119,8 @@ TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderIt
         }
         ASSERT_TRUE(WaitBothIdle());
         if (answer == Answer::RefusedElsewhere) {
-            ASSERT_EQ(Cached(meanwhile.both)->GetReconcileState(), RS_Removed);
+            // The edit lives on for the first, which may still hold it.
+            ASSERT_EQ(Cached(meanwhile.both)->GetReconcileState(), RS_Changed);
             remote2->Disconnect();
             ASSERT_TRUE(ConnectAndOpen());
             ASSERT_TRUE(WaitBothIdle());

@@ -1,0 +1,164 @@
+// Another user deletes one server's copy of an event of ann and dave, which
+// both servers hold. The delete stands on that server; the other keeps the
+// event as it holds it (with our change, if one was pending), and so does
+// the cache at every poll; nobody is asked; later changes go to the other
+// alone; once the other's copy goes too, the event leaves the cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "comm/SentChanges.h"
+#include "model/RecurringInfo.h"
+#include "model/ScheduleEvent.h"
+#include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+
+namespace {
+
+class DeletedOnOneServerTest : public ServersTest {
+protected:
+    // An event of ann and dave made on both servers, both connected: one
+    // time, or daily for a week.
+    std::string MadeOnBothAs(bool series)
+    {
+        EXPECT_TRUE(ConnectBoth());
+        const std::string id = StoreCreateHere({ann, dave}, "Made", kDay, [series](CScheduleEvent& event) {
+            if (!series)
+                return;
+            CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
+            recurrence.SetType(CRecurringInfo::daily);
+            recurrence.SetInterval(1);
+            recurrence.SetUntil(event.GetInfo().GetStart() + 7 * kDay);
+        });
+        Cached(id)->SendPendingChange(true);
+        EXPECT_TRUE(WaitBothIdle());
+        return id;
+    }
+
+    // That server's poll alone, as its timer makes it.
+    void PollOn(const testserver::CTestServer& on)
+    {
+        CRemoteServer* remoteOn = &on == &server ? remote : remote2;
+        remoteOn->Poll(PollRange(), CIDList{&on == &server ? ann : dave}, "ann", CIDList{}, true, false, false,
+                       false, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitBothIdle());
+    }
+
+    // The title the cache shows, "(none)" when it holds no such event.
+    std::string TitleHere(const std::string& id)
+    {
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        return here && !here->IsDeleted() ? here->GetInfo().GetTitle() : std::string("(none)");
+    }
+
+    // The boxes telling the user that an edited event is gone from a server.
+    static size_t GoneBoxes(const CScriptedPrompt& prompt)
+    {
+        return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(),
+                                                 [](const auto& q) { return q.text.starts_with("Edited event"); }));
+    }
+
+    ScopedTimeZone zone{"America/New_York"};
+};
+
+struct OneCopyCase {
+    const char* name;
+    bool series;
+    bool onFirst;  // the first server's copy deleted, else the second's
+    bool pending;  // our edit made offline before the delete, else none
+};
+
+TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKeepsTheEventAndOurChange)
+{
+    const OneCopyCase cases[] = {
+        {"one time, in step, on the first", false, true, false},
+        {"one time, in step, on the second", false, false, false},
+        {"one time, our edit pending, on the first", false, true, true},
+        {"one time, our edit pending, on the second", false, false, true},
+        {"series, in step, on the first", true, true, false},
+        {"series, our edit pending, on the second", true, false, true},
+    };
+    for (const OneCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(c.series);
+        testserver::CTestServer& deleting = c.onFirst ? server : second;
+        testserver::CTestServer& other = c.onFirst ? second : server;
+        if (c.pending) {
+            DisconnectAll();
+            EditEventHere(id, "Mine");
+        }
+        deleting.RemoveEvent(id);
+        if (c.pending)
+            ASSERT_TRUE(ConnectBoth());
+        const std::string kept = c.pending ? "Mine" : "Made";
+        // Each server's poll on its own, the deleting one's first: the cache
+        // never lets the event go nor takes back an older copy.
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(WaitBothIdle());
+            PollOn(deleting);
+            EXPECT_EQ(TitleHere(id), kept) << "after the poll of the server that deleted it";
+            PollOn(other);
+            EXPECT_EQ(TitleHere(id), kept) << "after the other's poll";
+        }
+        EXPECT_EQ(EventTitleOn(deleting, id), "") << "the delete made there did not stand";
+        EXPECT_EQ(EventTitleOn(other, id), kept);
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(here->GetInfo().GetRecurrence().GetType(), c.series ? CRecurringInfo::daily : CRecurringInfo::none);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kTakenElsewhereKind, id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, id));
+        // Only a send of ours there learns of the delete, and is told once.
+        EXPECT_EQ(GoneBoxes(answering), c.pending ? 1u : 0u);
+
+        // A later edit goes to the server still holding it, and only there.
+        EditEventHere(id, "Later");
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        EXPECT_EQ(EventTitleOn(other, id), "Later");
+        EXPECT_EQ(EventTitleOn(deleting, id), "") << "the copy deleted there came back";
+        EXPECT_EQ(TitleHere(id), "Later");
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(GoneBoxes(answering), c.pending ? 1u : 0u) << "told again of the delete made there";
+
+        // The other's copy deleted too: the event leaves, and nothing of it stays.
+        other.RemoveEvent(id);
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "(none)");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Another's delete of the event on both servers (as any delete of theirs):
+// each server's poll finds it gone, and after the second the event has left
+// the cache, whichever server polls first, nothing of it on record.
+TEST_F(DeletedOnOneServerTest, AnothersDeleteOfBothCopiesTakesTheEventOutAtTheLastPoll)
+{
+    for (const bool firstPollsFirst : {true, false}) {
+        SCOPED_TRACE(firstPollsFirst ? "the first polls first" : "the second polls first");
+        CScriptedPrompt answering({IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        server.RemoveEvent(id);
+        second.RemoveEvent(id);
+        PollOn(firstPollsFirst ? server : second);
+        PollOn(firstPollsFirst ? second : server);
+        EXPECT_EQ(TitleHere(id), "(none)");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        RemoveEverywhere(id);
+    }
+}
+
+}  // namespace

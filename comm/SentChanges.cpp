@@ -510,15 +510,6 @@ void DeletedOn(const CScheduleEvent& event, const std::string& serverName)
     Settle(kSentEvent, uniqueID, serverName);
     ForgetPerServer(uniqueID, serverName);
     Service().ReplaceChangesSent(kDeletedOnServerKind, uniqueID, serverName, kDeletedOnServerForm);
-    // A server whose wait for this one's look is over decides without it;
-    // one still waiting is woken by the look queued here, and finds nothing
-    // of ours held here any more.
-    if (Service().HasChangesSent(kAwaitsLookKind, uniqueID))
-        for (const std::string& server : event.AttendeeServerNames()) {
-            const std::vector<std::string> noted = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
-            if (!noted.empty() && noted.front() == serverName + kLookedMark)
-                Service().SettleChangesSent(kAwaitsLookKind, uniqueID, server);
-        }
 }
 
 void ForgetDeletes(const CScheduleEvent& event) { SettleForEachServer(event, kDeletedOnServerKind); }

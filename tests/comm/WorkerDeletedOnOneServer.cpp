@@ -68,17 +68,18 @@ struct OneCopyCase {
     bool series;
     bool onFirst;  // the first server's copy deleted, else the second's
     bool pending;  // our edit made offline before the delete, else none
+    bool restart;  // the program started again before the later edit
 };
 
 TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKeepsTheEventAndOurChange)
 {
     const OneCopyCase cases[] = {
-        {"one time, in step, on the first", false, true, false},
-        {"one time, in step, on the second", false, false, false},
-        {"one time, our edit pending, on the first", false, true, true},
-        {"one time, our edit pending, on the second", false, false, true},
-        {"series, in step, on the first", true, true, false},
-        {"series, our edit pending, on the second", true, false, true},
+        {"one time, in step, on the first", false, true, false, false},
+        {"one time, in step, on the second", false, false, false, true},
+        {"one time, our edit pending, on the first", false, true, true, true},
+        {"one time, our edit pending, on the second", false, false, true, false},
+        {"series, in step, on the first", true, true, false, true},
+        {"series, our edit pending, on the second", true, false, true, false},
     };
     for (const OneCopyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +118,13 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKe
         // Only a send of ours there learns of the delete, and is told once.
         EXPECT_EQ(GoneBoxes(answering), c.pending ? 1u : 0u);
 
-        // A later edit goes to the server still holding it, and only there.
+        // A later edit goes to the server still holding it, and only there
+        // (also from a new start: the delete there is on file).
+        if (c.restart) {
+            DisconnectAll();
+            StartAgainOnTheFile({id});
+            ASSERT_TRUE(ConnectBoth());
+        }
         EditEventHere(id, "Later");
         ASSERT_TRUE(WaitBothIdle());
         SendAndPollBoth();

@@ -47,7 +47,7 @@
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/OthersBytes.h"
-#include "tests/comm/support/WorkerFixture.h"
+#include "tests/comm/support/SyncFixture.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -249,21 +249,16 @@ othersbytes::CFieldReader ContactFields(const std::vector<uint8_t>& bytes, bool 
     return in;
 }
 
-class WorkerContactBytesTest : public WorkerTest {
+class WorkerContactBytesTest : public SyncTest {
 protected:
     WorkerContactBytesTest()
     {
-        ann = AddName("ann");
         renee = AddName(kContactUserName);
         SetContactsWindowOpen(true);
         SetLockedContactID(0);
         SetContactDownloadComplete(false);
     }
-    ~WorkerContactBytesTest() override
-    {
-        SetContactsWindowOpen(false);
-        SetLockedContactID(0);
-    }
+    ~WorkerContactBytesTest() override { SetLockedContactID(0); }
 
     static OthersContact Generate(std::mt19937_64& random, int index, bool overColumns = false)
     {
@@ -321,6 +316,27 @@ protected:
         ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
     }
 
+    // The first download of the contacts the server holds, those given put
+    // there first.
+    void ConnectAndFetchAll(const std::vector<OthersContact>& contacts = {})
+    {
+        for (const OthersContact& contact : contacts)
+            Put(contact);
+        server.SetCounter(testserver::kContacts, 3);
+        ASSERT_TRUE(ConnectAndOpen());
+        FetchAll();
+    }
+
+    // A text of that length whose bytes go beyond ASCII, in an order the
+    // seed shifts.
+    static std::string LongText(size_t length, int seed)
+    {
+        std::string bytes(length, '\0');
+        for (size_t b = 0; b < length; ++b)
+            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + (b + seed) % 26);
+        return bytes;
+    }
+
     // The client quits and starts again on its cache: nothing read before
     // is kept.
     void Restart()
@@ -331,11 +347,26 @@ protected:
     }
 
     // The cached copy of a contact of the server's.
-    TAutoPtr<CContact> Cached(const OthersContact& contact)
+    TAutoPtr<CContact> Cached(const OthersContact& contact) { return CachedContact(TextFromOutside(contact.uniqueID)); }
+
+    // The program ends once the worker is idle and starts again, connected,
+    // on its file as an earlier build left it after those statements; false
+    // when a step failed.
+    bool StartAgainAsAnEarlierBuildLeftIt(const std::vector<std::string>& statements)
     {
-        TAutoPtr<CContact> cached;
-        cached.Reset(service.GetContactByUniqueID(TextFromOutside(contact.uniqueID)));
-        return cached;
+        if (!WaitIdle())
+            return false;
+        remote->Disconnect();
+        return StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsApplicationID, statements) &&
+               ConnectAndOpen();
+    }
+
+    // A contact another client wrote, owned by ann.
+    static OthersContact AnnsContact(std::mt19937_64& random)
+    {
+        OthersContact contact = Generate(random, 0);
+        contact.owner = "ann";
+        return contact;
     }
 
     // A contact of the server's under that id, refused as read when its
@@ -351,6 +382,26 @@ protected:
     // The server's event of ann's linked to those contacts (put on the
     // server), fetched by the event's check over an older revision cached.
     void FetchEventLinking(const std::string& eventID, const std::vector<const OthersContact*>& contacts);
+    // The server's event linked to "c-held", which the cache holds, and to
+    // "c-later", which it refuses (its password too long), fetched as
+    // FetchEventLinking does.
+    void FetchEventLinkingHeldAndLater(std::mt19937_64& random, const std::string& eventID)
+    {
+        const OthersContact held = Linkable(random, 0, "c-held", false);
+        const OthersContact refused = Linkable(random, 1, "c-later", true);
+        FetchEventLinking(eventID, {&held, &refused});
+    }
+    // "c-later" comes into the cache (a newer revision, its password
+    // shortened), linked to those events.
+    void LaterContactArrives(std::mt19937_64& random, const std::vector<std::string>& linkedEvents)
+    {
+        OthersContact arrives = Linkable(random, 1, "c-later", false);
+        arrives.linkedEvents = linkedEvents;
+        ++arrives.revision;
+        Put(arrives);
+        server.SetCounter(testserver::kContacts, 4);
+        FetchAll();
+    }
     // An older revision of a server's event cached in step, as the event's
     // check finds it.
     TAutoPtr<CScheduleEvent> CachedOlder(const std::string& eventID)
@@ -389,9 +440,7 @@ protected:
             contacts.push_back(Generate(random, i, true));
             Put(contacts.back());
         }
-        server.SetCounter(testserver::kContacts, 3);
-        ASSERT_TRUE(ConnectAndOpen());
-        FetchAll();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll());
         // Fetched again over what the cache holds (the server lists a newer
         // revision of the same bytes), then read from the rows.
         Restart();
@@ -406,8 +455,7 @@ protected:
         server.ClearRequests();
         std::vector<bool> cached(contacts.size(), false);
         for (size_t i = 0; i < contacts.size(); ++i) {
-            TAutoPtr<CContact> contact;
-            contact.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
+            TAutoPtr<CContact> contact = Cached(contacts[i]);
             EXPECT_TRUE(contact) << "not cached: " << Describe(contacts[i]);
             if (!contact)
                 continue;
@@ -439,8 +487,7 @@ protected:
         std::vector<std::string> shown(contacts.size());
         std::vector<size_t> field(contacts.size());
         const auto edit = [&](size_t i, const std::function<std::string(const std::string&)>& typed) {
-            TAutoPtr<CContact> contact;
-            contact.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
+            TAutoPtr<CContact> contact = Cached(contacts[i]);
             if (!contact) {
                 ADD_FAILURE() << "not cached: " << Describe(contacts[i]);
                 return;
@@ -494,7 +541,6 @@ protected:
         }
     }
 
-    int32_t ann = 0;
     int32_t renee = 0;
 };
 
@@ -542,20 +588,12 @@ TEST_F(WorkerContactBytesTest, TextsLongerThanTheCacheKeepsHoldUpNoOtherContact)
                 return contact.trailing[t];
         throw std::logic_error("no field " + field);
     };
-    for (const Long& what : longs) {
-        std::string& bytes = text(contacts[what.index], what.field);
-        bytes.assign(what.length, '\0');
-        for (size_t b = 0; b < what.length; ++b)
-            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + b % 26);
-    }
+    for (const Long& what : longs)
+        text(contacts[what.index], what.field) = LongText(what.length, 0);
     // A password the cache cannot keep: this one contact is refused.
     const size_t refused = 300;
     contacts[refused].password.assign(kMaxPasswordBytes + 1, 'p');
-    for (const OthersContact& contact : contacts)
-        Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll(contacts));
     Restart();
 
     // The user is told, in one notice, of each contact not held whole.
@@ -625,11 +663,7 @@ TEST_F(WorkerContactBytesTest, AContactNotHeldWholeIsToldOfOnceARevision)
         contacts.push_back(Generate(random, i));
     contacts[1].password.assign(kMaxPasswordBytes + 1, 'p');
     contacts[2].notes.assign(40000, 'n');
-    for (const OthersContact& contact : contacts)
-        Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll(contacts));
     ASSERT_EQ(prompt.Questions().size(), 1u);
     FetchAll();
     FetchAll();
@@ -673,11 +707,7 @@ TEST_F(WorkerContactBytesTest, ANameThatCannotBeHeldHoldsUpNoOtherContact)
         contacts.back().nameForms = c.names;
         contacts.push_back(Generate(random, static_cast<int>(contacts.size())));  // an ordinary one after it
     }
-    for (const OthersContact& contact : contacts)
-        Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll(contacts));
     Restart();
 
     ASSERT_EQ(prompt.Questions().size(), 1u);
@@ -919,10 +949,7 @@ TEST_F(WorkerContactBytesTest, AnEventKeepsItsLinksToContactsNotHeldThroughASave
         ASSERT_TRUE(event);
         ASSERT_EQ(event->GetLinkedContacts().GetCount(), 1u);
         event->GetInfo().SetTitle(std::string("Changed, ") + round);
-        event->SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(*event);
-        service.SetEventReconciled(*event, RS_Changed);
-        event->SendPendingChange(true);
+        SaveEventHere(*event);
         ASSERT_TRUE(WaitIdle());
         const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
         ASSERT_EQ(updates.size(), 1u);
@@ -947,15 +974,12 @@ TEST_F(WorkerContactBytesTest, AnUpdateCarryingLinksNotHeldIsKnownAsOursAfterIts
     // Carried out, its answer lost with the connection.
     server.SetFault(wire::kUpdateEvent.number, testserver::Fault::ResetAfter(0).Times(1));
     ASSERT_NO_FATAL_FAILURE(EditEventHere(eventID, "Ours"));
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-    remote->Disconnect();
-    server.ClearFaults();
+    ASSERT_TRUE(EndSend(true));
     ASSERT_EQ(EventTitleOn(server, eventID), "Ours");
     const int32_t stored = server.GetEvent(eventID)->revision;
 
     ASSERT_TRUE(ConnectAndOpen());
-    service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(SendPending(Unsent::Events));
     for (size_t asked = told; asked < prompt.Questions().size(); ++asked)
         ADD_FAILURE() << "asked: " << prompt.Questions()[asked].text;
     EXPECT_EQ(server.GetEvent(eventID)->revision, stored);
@@ -1013,8 +1037,7 @@ TEST_F(WorkerContactBytesTest, AContactKeepsItsLinksToEventsNotHeldThroughASave)
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(936);
-    OthersContact contact = Generate(random, 0);
-    contact.owner = "ann";
+    OthersContact contact = AnnsContact(random);
     contact.linkedEvents = {"e-held", "e-refused"};
     Put(contact);
     // The server keeps a link on both sides.
@@ -1023,9 +1046,7 @@ TEST_F(WorkerContactBytesTest, AContactKeepsItsLinksToEventsNotHeldThroughASave)
     const ByteVector refusedName = PersonForm("ann", "", std::string(kMaxPasswordBytes + 1, 'p'));
     server.PutEvent("e-refused",
                     testserver::StoredObject{EventLinking("e-refused", refusedName, {contact.uniqueID}), 3, "ann"});
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll());
     ASSERT_NE(service.GetEventIDByUniqueID("e-held"), 0);
     ASSERT_EQ(service.GetEventIDByUniqueID("e-refused"), 0);
     Restart();
@@ -1054,21 +1075,11 @@ TEST_F(WorkerContactBytesTest, ATextKeptCutGoesBackWholeWhenAnotherFieldChanges)
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(937);
-    OthersContact contact = Generate(random, 0);
-    contact.owner = "ann";
-    const auto longText = [](size_t length, int seed) {
-        std::string bytes(length, '\0');
-        for (size_t b = 0; b < length; ++b)
-            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + (b + seed) % 26);
-        return bytes;
-    };
-    contact.notes = longText(40000, 0);
-    contact.trailing[11] = longText(70000, 1);  // custom 9
-    contact.trailing[12] = longText(33000, 2);  // custom 10, changed here
-    Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    OthersContact contact = AnnsContact(random);
+    contact.notes = LongText(40000, 0);
+    contact.trailing[11] = LongText(70000, 1);  // custom 9
+    contact.trailing[12] = LongText(33000, 2);  // custom 10, changed here
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll({contact}));
 
     for (const char* round : {"first change", "second change"}) {
         SCOPED_TRACE(round);
@@ -1106,20 +1117,10 @@ TEST_F(WorkerContactBytesTest, ACutTextEditedAndTypedAgainGoesAsTypedOnceTheServ
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(940);
-    OthersContact contact = Generate(random, 0);
-    contact.owner = "ann";
-    const auto longText = [](size_t length, int seed) {
-        std::string bytes(length, '\0');
-        for (size_t b = 0; b < length; ++b)
-            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + (b + seed) % 26);
-        return bytes;
-    };
-    contact.notes = longText(40000, 0);
-    contact.trailing[11] = longText(70000, 1);  // custom 9, never touched
-    Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    OthersContact contact = AnnsContact(random);
+    contact.notes = LongText(40000, 0);
+    contact.trailing[11] = LongText(70000, 1);  // custom 9, never touched
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll({contact}));
     Restart();
     TAutoPtr<CContact> cached = Cached(contact);
     ASSERT_TRUE(cached);
@@ -1161,20 +1162,14 @@ TEST_F(WorkerContactBytesTest, ALinkRemovedHereStaysRemovedWhenItsContactLeavesT
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(941);
-    const OthersContact held = Linkable(random, 0, "c-held", false);
-    const OthersContact refused = Linkable(random, 1, "c-later", true);
     const std::string eventID = "e-unlinked";
-    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinkingHeldAndLater(random, eventID));
     ASSERT_EQ(service.GetContactIDByUniqueID("c-later"), 0);
 
     // The contact comes into the cache (its password shortened); the user
     // links the event to it here, then removes the link again; the server
     // takes each change.
-    OthersContact arrives = Linkable(random, 1, "c-later", false);
-    ++arrives.revision;
-    Put(arrives);
-    server.SetCounter(testserver::kContacts, 4);
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(LaterContactArrives(random, {}));
     const int32_t later = service.GetContactIDByUniqueID("c-later");
     ASSERT_NE(later, 0);
     for (const bool linked : {true, false}) {
@@ -1189,10 +1184,7 @@ TEST_F(WorkerContactBytesTest, ALinkRemovedHereStaysRemovedWhenItsContactLeavesT
         else
             ASSERT_TRUE(event->GetLinkedContacts().Remove(later));
         event->GetInfo().SetTitle(linked ? "Linked" : "Unlinked");
-        event->SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(*event);
-        service.SetEventReconciled(*event, RS_Changed);
-        event->SendPendingChange(true);
+        SaveEventHere(*event);
         ASSERT_TRUE(WaitIdle());
         ASSERT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 1u);
         const std::vector<std::string> onServer =
@@ -1218,18 +1210,11 @@ TEST_F(WorkerContactBytesTest, AKeptLinkStaysOnTheEventWhenItsContactArrives)
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(944);
-    const OthersContact held = Linkable(random, 0, "c-held", false);
-    const OthersContact refused = Linkable(random, 1, "c-later", true);
     const std::string eventID = "e-arrives";
-    ASSERT_NO_FATAL_FAILURE(FetchEventLinking(eventID, {&held, &refused}));
+    ASSERT_NO_FATAL_FAILURE(FetchEventLinkingHeldAndLater(random, eventID));
     ASSERT_EQ(service.GetContactIDByUniqueID("c-later"), 0);
 
-    OthersContact arrives = Linkable(random, 1, "c-later", false);
-    arrives.linkedEvents = {eventID};
-    ++arrives.revision;
-    Put(arrives);
-    server.SetCounter(testserver::kContacts, 4);
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(LaterContactArrives(random, {eventID}));
     ASSERT_NE(service.GetContactIDByUniqueID("c-later"), 0);
     Restart();
 
@@ -1249,27 +1234,19 @@ TEST_F(WorkerContactBytesTest, AWholeTextKeptForAnOlderCopyIsNotSentAfterAnEarli
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(942);
-    OthersContact contact = Generate(random, 0);
-    contact.owner = "ann";
+    OthersContact contact = AnnsContact(random);
     contact.uniqueID = "c-alternated";
     const std::string oldWhole = std::string(40000, 'o');
     contact.notes = oldWhole;
-    Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll({contact}));
     Restart();
 
     // The server's copy changes past the column; the earlier build fetches it.
     contact.notes = std::string(39000, 'o') + std::string(1000, 'n');
     ++contact.revision;
     Put(contact);
-    ASSERT_TRUE(WaitIdle());
-    remote->Disconnect();
-    ASSERT_TRUE(StartOnEarlierBuildsFile(
-        service, cache.Path(), kLaterStepsApplicationID,
+    ASSERT_TRUE(StartAgainAsAnEarlierBuildLeftIt(
         {"UPDATE Contacts SET Revision = " + std::to_string(contact.revision) + " WHERE UniqueID = 'c-alternated'"}));
-    ASSERT_TRUE(ConnectAndOpen());
 
     server.ClearRequests();
     TAutoPtr<CContact> cached = Cached(contact);
@@ -1295,20 +1272,12 @@ TEST_F(WorkerContactBytesTest, AContactAnEarlierBuildKeptCutGoesBackWholeOnceFet
 {
     ScopedTimeZone zone{"America/New_York"};
     std::mt19937_64 random(943);
-    OthersContact contact = Generate(random, 0);
-    contact.owner = "ann";
+    OthersContact contact = AnnsContact(random);
     contact.uniqueID = "c-earlier";
     contact.notes = std::string(39000, 'w') + "tail";
-    Put(contact);
-    server.SetCounter(testserver::kContacts, 3);
-    ASSERT_TRUE(ConnectAndOpen());
-    FetchAll();
-    ASSERT_TRUE(WaitIdle());
-    remote->Disconnect();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndFetchAll({contact}));
     // The earlier build kept no table of whole texts.
-    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), kLaterStepsApplicationID,
-                                         {"DROP TABLE IF EXISTS ServerKept"}));
-    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(StartAgainAsAnEarlierBuildLeftIt({"DROP TABLE IF EXISTS ServerKept"}));
 
     server.ClearRequests();
     TAutoPtr<CContact> cached = Cached(contact);

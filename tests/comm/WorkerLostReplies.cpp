@@ -31,7 +31,7 @@
 #include "settings/Settings.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/KillAtWrite.h"
-#include "tests/comm/support/WorkerFixture.h"
+#include "tests/comm/support/SyncFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
@@ -39,8 +39,6 @@
 namespace {
 
 using testserver::Fault;
-
-const TimeRange kLostReplyRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 enum class Kind { Event, Contact };
 enum class Change { Create, Update, Delete };
@@ -69,10 +67,8 @@ const char* Name(Meanwhile meanwhile)
 
 std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->GetUser().GetName() : std::string(); }
 
-class LostReplyTest : public WorkerTest {
+class LostReplyTest : public SyncTest {
 protected:
-    LostReplyTest() { ann = AddName("ann"); }
-
     int32_t Command(Kind kind, Change change) const
     {
         const int32_t first = kind == Kind::Event ? 8 : 24;
@@ -82,15 +78,9 @@ protected:
     // A new object of ann, stored as the user's create (not yet sent).
     std::string CreateHere(Kind kind, const std::string& text)
     {
-        if (kind == Kind::Event) {
-            TAutoPtr<CScheduleEvent> event;
-            event.Reset(NewEvent({ann}, kDay, 3600, text));
-            event->GetInfo().SetCustom1(kAccented[0]);
-            event->SetReconcileState(RS_Created);
-            service.AddEvent(*event);
-            service.SetEventReconciled(*event, RS_Created);
-            return event->GetInfo().GetUniqueID();
-        }
+        if (kind == Kind::Event)
+            return StoreCreateHere({ann}, text, kDay,
+                                   [](CScheduleEvent& event) { event.GetInfo().SetCustom1(kAccented[0]); });
         TAutoPtr<CContact> contact;
         contact.Reset(testobjects::NewContact(service, ann));
         contact->FirstName = text;
@@ -145,13 +135,6 @@ protected:
         contact.Reconciled = RS_Deleted;
         service.SetContactReconciled(contact, RS_Deleted);
         contact.SendPendingChange();
-    }
-
-    TAutoPtr<CContact> CachedContact(const std::string& id)
-    {
-        TAutoPtr<CContact> contact;
-        contact.Reset(service.GetContactByUniqueID(id));
-        return contact;
     }
 
     // The text of the server's copy: the event's title, the contact's first
@@ -228,28 +211,19 @@ protected:
     // what an earlier build left there.
     void StartOnFileMarked(int32_t applicationID) { ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), applicationID)); }
 
-    void OpenCacheAsTheApplicationDoes() { ASSERT_TRUE(::OpenCacheAsTheApplicationDoes(service, cache.Path())); }
-
     // The worker's requests are done, or a failed write ended the one in
     // hand where it was.
     bool RequestsEnded()
     {
-        return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
-               (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
+        return window.Count(WM_QD_WORKEREXCEPTION) > 0 || AllIdle();
     }
 
     // Only the file is left of the ended run: the next start opens it with
     // nothing queued or in hand.
     void StartAgainOnTheFile()
     {
-        remote->GetQueue().Clear();
-        remote->SetBusy(false);
         window.Clear();
-        service.ClearEventCache();
-        service.ClearContactCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        OpenCacheAsTheApplicationDoes();
+        SyncTest::StartAgainOnTheFile();
     }
 
     size_t ServerCount(Kind kind) { return kind == Kind::Event ? server.EventCount() : server.ContactIDs().size(); }
@@ -262,11 +236,8 @@ protected:
         service.SendUnreconciledEvents();
         service.SendUnreconciledContacts();
         ASSERT_TRUE(WaitIdle());
-        CIDList names;
-        names.Add(ann);
-        PollAll(kLostReplyRange, names, true);
-        ASSERT_TRUE(WaitIdle());
-        CIDList owners = names;
+        ASSERT_TRUE(PollAndWait());
+        CIDList owners{ann};
         for (int32_t owner : contactOwners)
             owners.Add(owner);
         remote->GetContactSummary(owners, window.GetSafeHwnd());
@@ -328,12 +299,7 @@ protected:
         CIDList ids;
         ids.Add(CachedContact(id)->GetID());
         remote->TransferContacts(ids, to);
-        if (fault)
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        else
-            ASSERT_TRUE(WaitIdle());
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(fault.has_value()));
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
     }
 
@@ -361,7 +327,16 @@ protected:
         }));
     }
 
-    // Whatever a case left goes.
+    // The contacts window open, bob's contacts listed beside ann's; bob's
+    // name, held.
+    TAutoPtr<CScheduleName> ShowBobsContacts()
+    {
+        SetContactsWindowOpen(true);
+        TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
+        contactOwners.Add(bob->GetID());
+        return bob;
+    }
+
     // An edit of the contact saved here and not yet sent.
     void SaveContactEditHere(const std::string& id, const std::string& firstName)
     {
@@ -373,6 +348,7 @@ protected:
         service.SetContactReconciled(*contact, RS_Changed);
     }
 
+    // Whatever a case left goes.
     void EndCase(Kind kind, const std::string& id)
     {
         remote->Disconnect();
@@ -384,7 +360,6 @@ protected:
     }
 
     ScopedTimeZone zone{"America/New_York"};
-    int32_t ann = 0;
     // Further owners whose contacts the contacts window shows.
     CIDList contactOwners;
 };
@@ -433,14 +408,7 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                         DeleteHere(kind, id);
                         break;
                     }
-                    if (reply == Reply::Delivered) {
-                        ASSERT_TRUE(WaitIdle());
-                    } else {
-                        ASSERT_TRUE(WaitUntil(
-                            [&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                    }
-                    remote->Disconnect();
-                    server.ClearFaults();
+                    ASSERT_TRUE(EndSend(reply != Reply::Delivered));
 
                     std::string last = change == Change::Update ? "Second" : "First";
                     bool exists = change != Change::Delete;
@@ -476,7 +444,6 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                     if (HasFatalFailure())
                         return;
                 }
-    SetContactsWindowOpen(false);
 }
 
 // The user deletes a create the worker has read to send but not yet noted:
@@ -534,20 +501,13 @@ TEST_F(LostReplyTest, ACreateDeletedBeforeItsSendIsNotedDoesNotComeBack)
                 go.Set();
                 service.WhenLockAsked(nullptr);
                 service.BeforeNoteSent(nullptr);
-                if (reply == Reply::Delivered)
-                    ASSERT_TRUE(WaitIdle());
-                else
-                    ASSERT_TRUE(
-                        WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                remote->Disconnect();
-                server.ClearFaults();
+                ASSERT_TRUE(EndSend(reply != Reply::Delivered));
                 Reconnect();
                 ExpectEnd(kind, id, false, "");
                 EndCase(kind, id);
                 if (HasFatalFailure())
                     return;
             }
-    SetContactsWindowOpen(false);
 }
 
 // Changed while the server was away, then the process ended without its
@@ -644,8 +604,7 @@ enum class Before { Nothing, EditWhileSent, ReplyLost, ReplyLostThenOthersEdit }
 TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsOurs)
 {
     SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     struct Case {
         Kind kind;
         Change change;
@@ -686,9 +645,7 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
             if (before == Before::ReplyLost || othersEdit) {
                 server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
                 sendChange();
-                ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                remote->Disconnect();
-                server.ClearFaults();
+                ASSERT_TRUE(EndSend(true));
                 if (othersEdit) {
                     ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
                                                                          [&](CScheduleEvent& event) {
@@ -737,7 +694,6 @@ TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsO
             if (HasFatalFailure() || !stopped)
                 break;
         }
-    SetContactsWindowOpen(false);
 }
 
 enum class Went { Answered, Reached, NeverReached };
@@ -811,12 +767,8 @@ Outcome Expected(Change change, Went went, Other other, Ours ours)
 // changed it; nothing is left travelling, locked or pending.
 TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    TAutoPtr<CScheduleName> annName;
-    annName.Reset(service.GetName(ann));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
+    TAutoPtr<CScheduleName> annName = HeldName(ann);
     auto changeThere = [&](Kind kind, const std::string& id, Other other) {
         CScheduleName* by = other == Other::EditBySameUser ? annName.get() : bob.get();
         if (kind == Kind::Event) {
@@ -895,14 +847,7 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
                             EditHere(kind, id, "Second");
                         else
                             DeleteHere(kind, id);
-                        if (went == Went::Answered) {
-                            ASSERT_TRUE(WaitIdle());
-                        } else {
-                            ASSERT_TRUE(WaitUntil(
-                                [&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                        }
-                        remote->Disconnect();
-                        server.ClearFaults();
+                        ASSERT_TRUE(EndSend(went != Went::Answered));
                         // Our lock goes with our connections, which the
                         // server sees close a moment later.
                         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
@@ -956,7 +901,6 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
                         if (HasFatalFailure())
                             return;
                     }
-    SetContactsWindowOpen(false);
 }
 
 }  // namespace
@@ -978,10 +922,7 @@ std::optional<Fault> TransferFault(Went went)
 // gave it; nothing stays on record.
 TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
         for (bool edit : {false, true}) {
             SCOPED_TRACE(std::string(Name(went)) + (edit ? ", an edit here" : ", nothing here"));
@@ -1002,7 +943,6 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
             if (HasFatalFailure())
                 return;
         }
-    SetContactsWindowOpen(false);
 }
 
 // Our transfer of a contact to bob, answered, carried out with its reply
@@ -1014,12 +954,8 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
 // other's edit is taken in silence. A delete here stands on both sides.
 TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(service.GetName(ann));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
+    TAutoPtr<CScheduleName> me = HeldName(ann);
     enum class After { OthersEditThenNothing, OthersEditThenEdit, OthersTransferBackThenEdit, Delete };
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
         for (After after : {After::OthersEditThenNothing, After::OthersEditThenEdit, After::OthersTransferBackThenEdit,
@@ -1064,7 +1000,6 @@ TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
             if (HasFatalFailure())
                 return;
         }
-    SetContactsWindowOpen(false);
 }
 
 // A create an earlier build left pending under an id the server holds for
@@ -1091,7 +1026,7 @@ TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(24, Fault::ResetAfter(0).Times(1));
     Send(Kind::Contact, id);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitConnectionLost());
     EXPECT_EQ(window.Count(WM_QD_WORKEREXCEPTION), 0u);
     remote->Disconnect();
     server.ClearFaults();
@@ -1110,7 +1045,6 @@ TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend
     EXPECT_EQ(now->Reconciled, RS_Created);
     remote->Disconnect();
     server.RemoveContact(id);
-    SetContactsWindowOpen(false);
 }
 
 }  // namespace
@@ -1124,8 +1058,7 @@ namespace {
 TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsUpdate)
 {
     SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached}) {
         SCOPED_TRACE(Name(went));
         std::string id;
@@ -1135,14 +1068,7 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
                             went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
         CScriptedPrompt answering({IDNO, IDNO, IDNO});
         EditHere(Kind::Contact, id, "Third");
-        if (went == Went::Answered) {
-            ASSERT_TRUE(WaitIdle());
-        } else {
-            ASSERT_TRUE(
-                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        }
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(went != Went::Answered));
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
         Reconnect();
         EXPECT_EQ(answering.Questions().size(), 1u);
@@ -1151,7 +1077,6 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // Our create or update stored with its reply lost, nothing changed since on
@@ -1196,10 +1121,7 @@ TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnec
                     EditHere(kind, id, "Second");
                 else
                     Send(kind, id);
-                ASSERT_TRUE(
-                    WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                remote->Disconnect();
-                server.ClearFaults();
+                ASSERT_TRUE(EndSend(true));
                 const std::string last = change == Change::Update ? "Second" : "First";
                 ASSERT_EQ(ServerText(kind, id), last);
                 const int32_t stored = revision(kind, id);
@@ -1226,7 +1148,6 @@ TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnec
                 if (stop > 0 && !stopped)
                     break;
             }
-    SetContactsWindowOpen(false);
 }
 
 // Our create stored with its reply lost, then edited here offline while
@@ -1239,8 +1160,7 @@ TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnec
 // because the cache holds what the second create carried drops the edit.)
 TEST_F(LostReplyTest, AResentCreateWhoseRefusalWasLostLeavesAnEditHereToBeAskedAbout)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     const auto lose = [&](Fault fault) {
         server.SetFault(Command(Kind::Event, Change::Create), fault.Times(1));
         const size_t lost = window.Count(WM_QD_CONNECTIONLOST);
@@ -1281,8 +1201,7 @@ TEST_F(LostReplyTest, AResentCreateWhoseRefusalWasLostLeavesAnEditHereToBeAskedA
 // carried. "No" keeps the edit here.
 TEST_F(LostReplyTest, TheWindowsCheckOfOurCreateDecidesAsTheWorkerDoes)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     const auto lose = [&] {
         server.SetFault(Command(Kind::Event, Change::Create), Fault::ResetAfter(0).Times(1));
         const size_t lost = window.Count(WM_QD_CONNECTIONLOST);
@@ -1350,15 +1269,12 @@ TEST_F(LostReplyTest, TheWindowsCheckOfOurCreateDecidesAsTheWorkerDoes)
 TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock)
 {
     SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     const std::string id = CreateHere(Kind::Contact, "First");
     server.SetFault(Command(Kind::Contact, Change::Create), Fault::ResetAfter(0).Times(1));
     Send(Kind::Contact, id);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-    remote->Disconnect();
-    server.ClearFaults();
+    ASSERT_TRUE(EndSend(true));
     ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
     server.SetLock(id, "bob");
     CScriptedPrompt answering({IDNO, IDNO, IDNO});
@@ -1381,7 +1297,6 @@ TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock
     EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
     ExpectEnd(Kind::Contact, id, true, "Other");
     EndCase(Kind::Contact, id);
-    SetContactsWindowOpen(false);
 }
 
 // Another user edits a contact the cache holds in step; then the user here
@@ -1394,10 +1309,7 @@ TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock
 // with it.
 TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeToBeMet)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     enum class After { Nothing, Edit, EditsOffline, OthersDelete };
     for (After after : {After::Nothing, After::Edit, After::EditsOffline, After::OthersDelete}) {
         SCOPED_TRACE(LostReplyCaseName(after, {"nothing here", "an edit here", "two edits here offline",
@@ -1432,7 +1344,6 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // A transfer of ours made while an edit here is saved but not yet sent (the
@@ -1444,13 +1355,9 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
 // the transfer is still met by the question.
 TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
 {
-    SetContactsWindowOpen(true);
     server.SetLocksOutliveConnections(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(service.GetName(ann));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
+    TAutoPtr<CScheduleName> me = HeldName(ann);
     enum class Before { Nothing, OthersEdit, OurTransfer, OurTransferMovedBack };
     for (Before before : {Before::Nothing, Before::OthersEdit, Before::OurTransfer, Before::OurTransferMovedBack}) {
         SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "another's edit before", "our transfer before",
@@ -1495,7 +1402,6 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // The read of the server's copy before a transfer with an edit here unsent
@@ -1503,11 +1409,8 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
 // again the transfer made again and the edit go through with nothing asked.
 TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
 {
-    SetContactsWindowOpen(true);
     server.SetLocksOutliveConnections(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1), Fault::ResetAfter(9).Times(1)}) {
         SCOPED_TRACE(fault.drop ? "dropped" : "reset after " + std::to_string(*fault.resetAfter));
         ASSERT_TRUE(ConnectAndOpen());
@@ -1539,7 +1442,6 @@ TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 }  // namespace
@@ -1551,10 +1453,7 @@ TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
 // later edit here goes with no question and nothing is left on record.
 TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEditOfOurs)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     enum class Before { Nothing, OurEditReplyLost };
     for (Before before : {Before::Nothing, Before::OurEditReplyLost}) {
         SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "an edit of ours whose reply was lost"}));
@@ -1569,9 +1468,7 @@ TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEd
             last = "Second";
             server.SetFault(wire::kUpdateContact.number, Fault::ResetAfter(0).Times(1));
             EditHere(Kind::Contact, id, last);
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-            remote->Disconnect();
-            server.ClearFaults();
+            ASSERT_TRUE(EndSend(true));
             ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
             ASSERT_EQ(ServerText(Kind::Contact, id), last) << "the server did not take the edit";
             // Edited again offline: this is what must reach the server.
@@ -1607,7 +1504,6 @@ TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEd
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // Our transfer to bob, its reply lost (the server moved the contact), then
@@ -1618,10 +1514,7 @@ TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEd
 // with no question (Yes would drop it) and nothing is left on record.
 TEST_F(LostReplyTest, ARefusedTransferKeepsTheRecordOfAnEarlierTransferWhoseReplyWasLost)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     for (const char* refusedTo : {"ann", "bob"}) {
         SCOPED_TRACE(std::string("the refused transfer to ") + refusedTo);
         std::string id;
@@ -1651,7 +1544,6 @@ TEST_F(LostReplyTest, ARefusedTransferKeepsTheRecordOfAnEarlierTransferWhoseRepl
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // Our transfer to bob, answered, then ours back to ann, answered; then ann's
@@ -1661,10 +1553,7 @@ TEST_F(LostReplyTest, ARefusedTransferKeepsTheRecordOfAnEarlierTransferWhoseRepl
 // about; No keeps the edit with the owner the server's copy has.
 TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     std::string id;
     ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), std::nullopt, id));
     ASSERT_TRUE(ConnectAndOpen());
@@ -1682,7 +1571,6 @@ TEST_F(LostReplyTest, AnAnsweredTransferEndsTheRecordOfOurEarlierTransfer)
     ExpectEnd(Kind::Contact, id, true, "Third");
     EXPECT_EQ(server.GetContact(id)->owner, "bob");
     EndCase(Kind::Contact, id);
-    SetContactsWindowOpen(false);
 }
 
 // A transfer's record names its target by id (and once answered, the
@@ -1696,8 +1584,7 @@ TEST_F(LostReplyTest, OurTransferToANameOfALongIDStaysOnRecord)
     for (int n = 0; far < 10; ++n)
         far = AddName("user" + std::to_string(n));
     contactOwners.Add(far);
-    TAutoPtr<CScheduleName> target;
-    target.Reset(service.GetName(far));
+    TAutoPtr<CScheduleName> target = HeldName(far);
     ASSERT_TRUE(target);
     for (Went went : {Went::Answered, Went::Reached}) {
         SCOPED_TRACE(Name(went));
@@ -1714,7 +1601,6 @@ TEST_F(LostReplyTest, OurTransferToANameOfALongIDStaysOnRecord)
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // Our transfer to bob, answered, then ours back to ann, which reached the
@@ -1726,12 +1612,8 @@ TEST_F(LostReplyTest, OurTransferToANameOfALongIDStaysOnRecord)
 // whoever moved it since.
 TEST_F(LostReplyTest, AnAnsweredTransfersCopyIsOursOnlyAtItsRevisionOnceALaterOneMayHaveArrived)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(service.GetName(ann));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
+    TAutoPtr<CScheduleName> me = HeldName(ann);
     struct Case {
         Went second;
         std::vector<CScheduleName*> othersMoves;
@@ -1768,7 +1650,6 @@ TEST_F(LostReplyTest, AnAnsweredTransfersCopyIsOursOnlyAtItsRevisionOnceALaterOn
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 // The same refusal with our own client killed at each write of the
@@ -1777,10 +1658,7 @@ TEST_F(LostReplyTest, AnAnsweredTransfersCopyIsOursOnlyAtItsRevisionOnceALaterOn
 // no question once the lock is free (Yes would drop it).
 TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
-    contactOwners.Add(bob->GetID());
+    TAutoPtr<CScheduleName> bob = ShowBobsContacts();
     const std::string serverName = "TestServer";
     for (int write = 1; write <= 4; ++write) {
         SCOPED_TRACE("killed at write " + std::to_string(write) + " of the transfer");
@@ -1790,9 +1668,7 @@ TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
         ASSERT_TRUE(WaitIdle());
         server.SetFault(wire::kUpdateContact.number, Fault::ResetAfter(0).Times(1));
         EditHere(Kind::Contact, id, "Second");
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(true));
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
         ASSERT_EQ(ServerText(Kind::Contact, id), "Second");
         ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Third"));
@@ -1834,7 +1710,6 @@ TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
         if (HasFatalFailure())
             return;
     }
-    SetContactsWindowOpen(false);
 }
 
 namespace {
@@ -1848,12 +1723,10 @@ namespace {
 TEST_F(LostReplyTest, AnEditBeforeTheReleaseBeforeLastsCopiesAreFetchedAgainIsAskedAboutOnlyOverAnothersChange)
 {
     SetContactsWindowOpen(true);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     // A last changer of the fetched copy whose name has blanks and letters
     // beyond ASCII and fills its column (63 bytes stored), as the mark notes it.
-    TAutoPtr<CScheduleName> jose;
-    jose.Reset(service.GetName(AddName("Jos\u00e9 N\u00fa\u00f1ez " + std::string(52, 'a'))));
+    TAutoPtr<CScheduleName> jose = HeldName(AddName("Jos\u00e9 N\u00fa\u00f1ez " + std::string(52, 'a')));
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (const bool anothers : {false, true})
             for (const bool fetchedFromJose : {false, true}) {
@@ -1915,7 +1788,6 @@ TEST_F(LostReplyTest, AnEditBeforeTheReleaseBeforeLastsCopiesAreFetchedAgainIsAs
                 if (HasFatalFailure())
                     return;
             }
-    SetContactsWindowOpen(false);
 }
 
 }  // namespace

@@ -102,10 +102,7 @@ protected:
     // memory only).
     void StartAgainOnTheFile(const std::string& id)
     {
-        service.ClearEventCache();
-        service.GetStore().Close();
-        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-        remote->LoadFromDB(service.GetStore());
+        ASSERT_NO_FATAL_FAILURE(SyncTest::StartAgainOnTheFile());
         remote2->LoadFromDB(service.GetStore());
         if (TAutoPtr<CScheduleEvent> here = Cached(id))
             here->CollectServerNames();
@@ -140,6 +137,16 @@ protected:
             remote2->SetStoredCounter(static_cast<ChangeKind>(kind), -1);
     }
 
+    // The end of a case: both disconnected, the event gone from both
+    // servers, the window's messages cleared.
+    void EndCase(const std::string& id)
+    {
+        DisconnectAll();
+        server.RemoveEvent(id);
+        second.RemoveEvent(id);
+        window.Clear();
+    }
+
     ScopedTimeZone zone{"America/New_York"};
     bool daveListed = false;
 };
@@ -148,10 +155,9 @@ protected:
 // more edits, are ours on both, and a poll of each fetches nothing.
 TEST_F(WorkerServersTest, EachServerKnowsOurEditsByItsOwnRevisions)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would take a server's copy
-    const std::string id = CreateHere({ann, dave}, "First");
+    const std::string id = CreateEventHere({ann, dave}, "First");
     ASSERT_TRUE(WaitBothIdle());
     for (const char* title : {"Second", "Third", "Fourth"}) {
         EditEventHere(id, title);
@@ -196,26 +202,22 @@ TEST_F(WorkerServersTest, ARevisionRecordReadsWholeOrNotAtAll)
 // nothing is queued again at the next connect.
 TEST_F(WorkerServersTest, AnEventDeletedOnBothServersLeavesTheCacheAfterAnEditHere)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
-    const std::string id = CreateHere({ann, dave}, "First");
+    const std::string id = CreateEventHere({ann, dave}, "First");
     ASSERT_TRUE(WaitBothIdle());
     ASSERT_EQ(EventTitleOn(second, id), "First");
-    remote->Disconnect();
-    remote2->Disconnect();
+    DisconnectAll();
     server.RemoveEvent(id);
     second.RemoveEvent(id);
     EditEventHere(id, "Second");
     for (int connect = 0; connect < 2; ++connect) {
         // The first server refuses before the second is back.
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         ASSERT_TRUE(ConnectSecond());
         SendAndPollBoth();
-        remote->Disconnect();
-        remote2->Disconnect();
+        DisconnectAll();
     }
     EXPECT_FALSE(Cached(id));
     EXPECT_FALSE(AnythingOnRecord(id));
@@ -233,21 +235,18 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
         for (const int answer : {IDNO, IDYES}) {
             SCOPED_TRACE(std::string(online ? "edited online" : "edited offline") +
                          (answer == IDNO ? ", No" : ", Yes"));
-            ASSERT_TRUE(ConnectAndOpen());
-            ASSERT_TRUE(ConnectSecond());
+            ASSERT_TRUE(ConnectBoth());
             CScriptedPrompt answering({answer, answer, answer});
-            const std::string id = CreateHere({ann, dave}, "Ours");
+            const std::string id = CreateEventHere({ann, dave}, "Ours");
             ASSERT_TRUE(WaitBothIdle());
             if (!online) {
-                remote->Disconnect();
-                remote2->Disconnect();
+                DisconnectAll();
             }
             for (testserver::CTestServer* on : {&server, &second})
                 ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
             EditEventHere(id, "Ours again");
             if (!online) {
-                ASSERT_TRUE(ConnectAndOpen());
-                ASSERT_TRUE(ConnectSecond());
+                ASSERT_TRUE(ConnectBoth());
             }
             SendAndPollBoth();
             EXPECT_EQ(Questions(answering), 1u);
@@ -264,9 +263,8 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
 // well, and the event in step: it stays so, and nothing is sent again.
 TEST_F(WorkerServersTest, AChangeMetTwiceByOneServerStaysInStepWhenTheOtherConfirmsBetween)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    const std::string id = CreateHere({ann, dave}, "Ours");
+    ASSERT_TRUE(ConnectBoth());
+    const std::string id = CreateEventHere({ann, dave}, "Ours");
     ASSERT_TRUE(WaitBothIdle());
     std::atomic<int> takenOff{0};
     std::atomic<bool> inStepMeanwhile{false};
@@ -325,9 +323,8 @@ TEST_F(WorkerServersTest, AnAnswerToAnEarlierEditLeavesTheServerToBeToldOfTheLat
     CScriptedPrompt answering({IDYES, IDYES, IDYES});
     for (const bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "then deleted" : "then edited");
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
-        const std::string id = CreateHere({ann, dave}, "First");
+        ASSERT_TRUE(ConnectBoth());
+        const std::string id = CreateEventHere({ann, dave}, "First");
         ASSERT_TRUE(WaitBothIdle());
         {
             CHeldReply firstsEarlier(server, wire::kUpdateEvent.number);
@@ -397,13 +394,11 @@ TEST_F(WorkerServersTest, AnAnswerOnOneServerOfTwoReachesTheOther)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.secondAway ? "the second away, " : "the second took the edit first, ") +
                      (row.answer == IDNO ? "No" : "Yes"));
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(ConnectBoth());
         CScriptedPrompt answering({row.answer, row.answer, row.answer});
-        const std::string id = CreateHere({ann, dave}, "Ours");
+        const std::string id = CreateEventHere({ann, dave}, "Ours");
         ASSERT_TRUE(WaitBothIdle());
-        remote->Disconnect();
-        remote2->Disconnect();
+        DisconnectAll();
         ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
         EditEventHere(id, "Ours again");
         ASSERT_TRUE(ConnectAndOpen());
@@ -423,10 +418,8 @@ TEST_F(WorkerServersTest, AnAnswerOnOneServerOfTwoReachesTheOther)
             EXPECT_EQ(EventTitleOn(second, id), row.last) << "the second was not told of the answer";
         const size_t updatesOfFirst = server.RequestsFor(wire::kUpdateEvent.number).size();
         // The next connect of both.
-        remote->Disconnect();
-        remote2->Disconnect();
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
+        DisconnectAll();
+        ASSERT_TRUE(ConnectBoth());
         SendAndPollBoth();
         EXPECT_EQ(Questions(answering), 1u);
         EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), updatesOfFirst)
@@ -453,7 +446,7 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         server.ClearRequests();
         ASSERT_TRUE(ConnectAndOpen());
         CScriptedPrompt answering({IDYES, IDYES, IDYES});
-        const std::string id = CreateHere({ann, dave}, "First");
+        const std::string id = CreateEventHere({ann, dave}, "First");
         ASSERT_TRUE(WaitBothIdle());
         ASSERT_EQ(EventTitleOn(server, id), "First");
         std::string last = "First";
@@ -472,8 +465,7 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         remote->Disconnect();
         service.ClearEventCache();
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         ASSERT_TRUE(ConnectSecond());
         SendAndPollBoth();
         EXPECT_EQ(Questions(answering), 0u);
@@ -487,11 +479,7 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         } else {
             ExpectEverywhere(id, last);
         }
-        remote->Disconnect();
-        remote2->Disconnect();
-        server.RemoveEvent(id);
-        second.RemoveEvent(id);
-        window.Clear();
+        EndCase(id);
         if (HasFatalFailure())
             return;
     }
@@ -532,31 +520,20 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
             if (edit) {
                 ASSERT_TRUE(ConnectSecond());
             }
-            const std::string id = CreateHere({ann, dave}, "First");
+            const std::string id = CreateEventHere({ann, dave}, "First");
             ASSERT_TRUE(WaitBothIdle());
             ASSERT_EQ(EventTitleOn(server, id), "First");
-            bool killed = false;
-            {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                                    {server.Port(), second.Port()}, mode);
-                if (change == Change::Delete)
-                    EXPECT_TRUE(DeleteEventHere(id));
-                else if (edit)
-                    EditEventHere(id, "Second");
-                else if (ConnectSecond())
-                    service.SendUnreconciledEvents();
-                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
-                killed = killer.Killed();
-                // A refused write raises in the worker, and the program goes
-                // on until the main window ends it on that message: the
-                // other server's worker may still store its answer (the
-                // disconnects below wait for it).
-                if (killed && mode == CKillAtWrite::Mode::RefuseOne) {
-                    ASSERT_TRUE(WaitUntil([&] { return BothIdle() || window.Count(WM_QD_WORKEREXCEPTION) > 0; }));
-                }
-                remote->Disconnect();
-                remote2->Disconnect();
-            }
+            const bool killed = KilledAtWrite(
+                write,
+                [&] {
+                    if (change == Change::Delete)
+                        EXPECT_TRUE(DeleteEventHere(id));
+                    else if (edit)
+                        EditEventHere(id, "Second");
+                    else if (ConnectSecond())
+                        service.SendUnreconciledEvents();
+                },
+                mode);
             if (killed) {
                 // A worker's failure ends the program (the main window's
                 // answer to it); a refused write it did not raise does not.
@@ -565,8 +542,7 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                 }
                 if (change != Change::Delete)
                     EditEventHere(id, "Edited");
-                ASSERT_TRUE(ConnectAndOpen());
-                ASSERT_TRUE(ConnectSecond());
+                ASSERT_TRUE(ConnectBoth());
                 SendAndPollBoth();
                 if (change == Change::Delete) {
                     // The delete kept here goes out at the connect.
@@ -579,12 +555,9 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                     ExpectEverywhere(id, "Edited");
                 }
                 EXPECT_EQ(Questions(answering), 0u);
-                remote->Disconnect();
-                remote2->Disconnect();
+                DisconnectAll();
             }
-            server.RemoveEvent(id);
-            second.RemoveEvent(id);
-            window.Clear();
+            EndCase(id);
             if (HasFailure())
                 return;
             if (!killed)
@@ -602,9 +575,8 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
 TEST_F(WorkerServersTest, AnEditOneServerTookIsNotSentThereAgainByTheNextRun)
 {
     CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would take a server's copy
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(ConnectBoth());
+    const std::string id = CreateEventHere({ann, dave}, "First");
     ASSERT_TRUE(WaitBothIdle());
     remote->Disconnect();
     EditEventHere(id, "Mine");
@@ -614,8 +586,7 @@ TEST_F(WorkerServersTest, AnEditOneServerTookIsNotSentThereAgainByTheNextRun)
     const size_t updatesThere = second.RequestsFor(wire::kUpdateEvent.number).size();
     remote2->Disconnect();
     StartAgainOnTheFile(id);
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     SendAndPollBoth();
     EXPECT_EQ(Questions(answering), 0u);
     EXPECT_EQ(second.RequestsFor(wire::kUpdateEvent.number).size(), updatesThere);
@@ -630,8 +601,7 @@ TEST_F(WorkerServersTest, AnEditOneServerTookIsNotSentThereAgainByTheNextRun)
 // kill left too), so that an edit here goes to both unasked.
 TEST_F(WorkerServersTest, AFetchOfAnEventOnBothServersKilledAtAnyWriteKeepsEachServersRevision)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
     const TimeRange range(CDateTime(int64_t{0}), CDateTime(10 * kDay));
     for (const bool firstServerFirst : {true, false}) {
@@ -661,26 +631,21 @@ TEST_F(WorkerServersTest, AFetchOfAnEventOnBothServersKilledAtAnyWriteKeepsEachS
                 theirs->GetInfo().SetRevision(on->LastRevision());
                 on->PutEvent(*theirs);
             }
-            ASSERT_TRUE(ConnectAndOpen());
-            ASSERT_TRUE(ConnectSecond());
+            ASSERT_TRUE(ConnectBoth());
             bool killed = false;
             {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                                    {server.Port(), second.Port()});
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, Ports());
                 pollInTurn([&] { return killer.Killed(); });
                 ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
                 killed = killer.Killed();
-                remote->Disconnect();
-                remote2->Disconnect();
+                DisconnectAll();
             }
             if (killed) {
                 StartAgainOnTheFile(id);
-                ASSERT_TRUE(ConnectAndOpen());
-                ASSERT_TRUE(ConnectSecond());
+                ASSERT_TRUE(ConnectBoth());
                 pollInTurn([] { return false; });
             } else {
-                ASSERT_TRUE(ConnectAndOpen());
-                ASSERT_TRUE(ConnectSecond());
+                ASSERT_TRUE(ConnectBoth());
             }
             TAutoPtr<CScheduleEvent> here = Cached(id);
             ASSERT_TRUE(here) << "not fetched";
@@ -691,8 +656,7 @@ TEST_F(WorkerServersTest, AFetchOfAnEventOnBothServersKilledAtAnyWriteKeepsEachS
             EXPECT_EQ(Questions(answering), 0u);
             EXPECT_EQ(EventTitleOn(server, id), "Mine");
             EXPECT_EQ(EventTitleOn(second, id), "Mine");
-            remote->Disconnect();
-            remote2->Disconnect();
+            DisconnectAll();
             server.RemoveEvent(id);
             second.RemoveEvent(id);
             service.ClearEventCache();
@@ -714,7 +678,7 @@ TEST_F(WorkerServersTest, AnUpdateReplyWithoutARevisionLeavesTheSendKnownAsOurs)
     server.SetUpdateReplyVersion(1);
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDYES, IDYES, IDYES});
-    const std::string id = CreateHere({ann}, "First");
+    const std::string id = CreateEventHere({ann}, "First");
     ASSERT_TRUE(WaitIdle());
     for (const char* title : {"Second", "Third", "Fourth"}) {
         EditEventHere(id, title);
@@ -759,30 +723,16 @@ TEST_F(WorkerServersTest, AnEventAnotherDeletedLeavesWithItsRecordWhereverThePol
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the poll never ends";
         ASSERT_TRUE(ConnectAndOpen());
-        const std::string id = CreateHere({ann}, "First");
+        const std::string id = CreateEventHere({ann}, "First");
         ASSERT_TRUE(WaitIdle());
         EditEventHere(id, "Second");
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(AnythingOnRecord(id)) << "the update's reply settled its record";
         server.RemoveEvent(id);
-        bool killed = false;
-        {
-            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                                {server.Port()});
-            remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{},
-                         true, false, false, false, window.GetSafeHwnd());
-            ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
-            killed = killer.Killed();
-            remote->Disconnect();
-        }
+        const bool killed = KilledAtWrite(write, [&] { PollAll(PollRange(), CIDList{ann}, true); });
         if (killed) {
-            service.ClearEventCache();
-            service.GetStore().Close();
-            ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-            remote->LoadFromDB(service.GetStore());
-            if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                here->CollectServerNames();
-            else
+            StartAgainOnTheFile(id);
+            if (!Cached(id))
                 EXPECT_FALSE(AnythingOnRecord(id)) << "the record left without its event";
             ASSERT_TRUE(ConnectAndOpen());
             SendAndPollBoth();
@@ -807,20 +757,17 @@ TEST_F(WorkerServersTest, AnEventAnotherDeletedLeavesWithItsRecordWhereverThePol
 TEST_F(WorkerServersTest, AnEditThatNeverArrivedMeetsAnothersAndTheKilledResendIsNeverAskedAboutItself)
 {
     server.SetUpdateReplyVersion(1);
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     for (int write = 1;; ++write) {
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the resend never ends";
         CScriptedPrompt answering({IDNO, IDNO, IDNO});
         ASSERT_TRUE(ConnectAndOpen());
-        const std::string id = CreateHere({ann}, "First");
+        const std::string id = CreateEventHere({ann}, "First");
         ASSERT_TRUE(WaitIdle());
         server.SetFault(wire::kUpdateEvent.number, Fault::Drop().Times(1));
         EditEventHere(id, "Mine");
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(true));
         ASSERT_EQ(EventTitleOn(server, id), "First") << "the update arrived";
         ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
             event.GetInfo().SetTitle("Theirs");
@@ -828,15 +775,7 @@ TEST_F(WorkerServersTest, AnEditThatNeverArrivedMeetsAnothersAndTheKilledResendI
         }));
         const int32_t theirs = server.GetEvent(id)->revision;
         ASSERT_TRUE(ConnectAndOpen());
-        bool killed = false;
-        {
-            CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                                {server.Port()});
-            service.SendUnreconciledEvents();
-            ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
-            killed = killer.Killed();
-            remote->Disconnect();
-        }
+        const bool killed = KilledAtWrite(write, [&] { service.SendUnreconciledEvents(); });
         const size_t askedBefore = Questions(answering);
         const bool sentBefore = server.GetEvent(id)->revision != theirs;
         EXPECT_LE(askedBefore, 1u);
@@ -848,10 +787,7 @@ TEST_F(WorkerServersTest, AnEditThatNeverArrivedMeetsAnothersAndTheKilledResendI
             EXPECT_EQ(EventTitleOn(server, id), "Mine");
         }
         if (killed) {
-            service.ClearEventCache();
-            service.GetStore().Close();
-            ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-            remote->LoadFromDB(service.GetStore());
+            ASSERT_NO_FATAL_FAILURE(SyncTest::StartAgainOnTheFile());
         }
         // The start again's connect (or the next one), and its poll.
         ASSERT_TRUE(ConnectAndOpen());
@@ -907,10 +843,8 @@ TEST_F(WorkerServersTest, TheWindowsCheckOfOurCreateAsksWhereBothChangedIt)
                      (row.answer == IDNO ? "No" : "Yes"));
         ASSERT_TRUE(ConnectAndOpen());
         server.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
-        const std::string id = CreateHere({ann}, "First");
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
+        const std::string id = CreateEventHere({ann}, "First");
+        ASSERT_TRUE(EndSend(true));
         ASSERT_EQ(EventTitleOn(server, id), "First");
         if (row.editedHere)
             EditEventHere(id, "Mine");
@@ -924,8 +858,7 @@ TEST_F(WorkerServersTest, TheWindowsCheckOfOurCreateAsksWhereBothChangedIt)
             remote->CheckEventForUpdates(*opened);
         }
         EXPECT_EQ(Questions(answering), row.questions);
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Events));
         remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true,
                      false, false, false, window.GetSafeHwnd());
         ASSERT_TRUE(WaitIdle());
@@ -966,9 +899,8 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
             SCOPED_TRACE(std::string(replyLost ? "the second's reply lost" : "edited while the second was away") +
                          ", killed at the worker's write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the update never ends";
-            ASSERT_TRUE(ConnectAndOpen());
-            ASSERT_TRUE(ConnectSecond());
-            const std::string id = CreateHere({ann, dave}, "First");
+            ASSERT_TRUE(ConnectBoth());
+            const std::string id = CreateEventHere({ann, dave}, "First");
             ASSERT_TRUE(WaitBothIdle());
             ASSERT_EQ(EventTitleOn(second, id), "First");
             if (replyLost) {
@@ -982,23 +914,15 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
                 ASSERT_TRUE(WaitBothIdle());
             }
             ASSERT_EQ(EventTitleOn(server, id), "Second");
-            remote->Disconnect();
-            remote2->Disconnect();
-            bool killed = false;
-            {
-                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                                    {server.Port(), second.Port()});
+            DisconnectAll();
+            const bool killed = KilledAtWrite(write, [&] {
                 if (ConnectSecond())
                     service.SendUnreconciledEvents();
-                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
-                killed = killer.Killed();
-                remote2->Disconnect();
-            }
+            });
             if (killed) {
                 StartAgainOnTheFile(id);
             }
-            ASSERT_TRUE(ConnectAndOpen());
-            ASSERT_TRUE(ConnectSecond());
+            ASSERT_TRUE(ConnectBoth());
             SendAndPollBoth();
             ExpectEverywhere(id, "Second");
             EditEventHere(id, "Third");
@@ -1006,11 +930,7 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
             SendAndPollBoth();
             ExpectEverywhere(id, "Third");
             EXPECT_EQ(Questions(answering), 0u);
-            remote->Disconnect();
-            remote2->Disconnect();
-            server.RemoveEvent(id);
-            second.RemoveEvent(id);
-            window.Clear();
+            EndCase(id);
             if (HasFailure())
                 return;
             if (!killed)
@@ -1029,21 +949,18 @@ TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopie
 TEST_F(WorkerServersTest, AnEditAfterOurLostCreatesReachesTheServerWhoseUpdateNeverWent)
 {
     CScriptedPrompt answering({IDYES, IDYES, IDYES});
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     server.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
     second.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
-    const std::string id = CreateHere({ann, dave}, "First");
+    const std::string id = CreateEventHere({ann, dave}, "First");
     ASSERT_TRUE(WaitBothIdle());
     ASSERT_EQ(EventTitleOn(server, id), "First");
     ASSERT_EQ(EventTitleOn(second, id), "First");
-    remote->Disconnect();
-    remote2->Disconnect();
+    DisconnectAll();
     server.ClearFaults();
     second.ClearFaults();
     EditEventHere(id, "Edited");
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     second.ClearRequests();
     // The second's worker reads its copy (ours) after the create, then the
     // connection goes at the check before its update.
@@ -1058,11 +975,9 @@ TEST_F(WorkerServersTest, AnEditAfterOurLostCreatesReachesTheServerWhoseUpdateNe
     service.SendUnreconciledEvents();
     ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(server, id) == "Edited" && BothIdle(); }));
     ASSERT_EQ(second.RequestsFor(wire::kUpdateEvent.number).size(), 0u);
-    remote->Disconnect();
-    remote2->Disconnect();
+    DisconnectAll();
     second.ClearFaults();
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     SendAndPollBoth();
     ExpectEverywhere(id, "Edited");
     EXPECT_EQ(Questions(answering), 0u);
@@ -1077,12 +992,11 @@ TEST_F(WorkerServersTest, AnEditAfterOurLostCreatesReachesTheServerWhoseUpdateNe
 // go here, the first server's copy came back with the next poll).
 TEST_F(WorkerServersTest, ADeleteAfterOurCreateReachesTheServerWhoseDeleteNeverWent)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     std::string id;
     {
         CHeldReply create(server, wire::kCreateEvent.number);
-        id = CreateHere({ann, dave}, "First");
+        id = CreateEventHere({ann, dave}, "First");
         ASSERT_TRUE(create.WaitArrived());
         ASSERT_TRUE(WaitUntil([&] { return worker::CreatedOn(id, "Second").has_value(); }));
         server.SetFault(wire::kDeleteEvent.number, Fault::Drop().Times(1));
@@ -1111,9 +1025,8 @@ TEST_F(WorkerServersTest, ADeleteAfterOurCreateReachesTheServerWhoseDeleteNeverW
 // go only the event it read, never the new one under its id.
 TEST_F(WorkerServersTest, AnEventLetGoByBothServersTakesNoOtherEventFiledUnderItsIDSince)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
-    const std::string both = CreateHere({ann, dave}, "Both");
+    ASSERT_TRUE(ConnectBoth());
+    const std::string both = CreateEventHere({ann, dave}, "Both");
     ASSERT_TRUE(WaitBothIdle());
     server.RemoveEvent(both);
     second.RemoveEvent(both);
@@ -1141,9 +1054,8 @@ TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderIt
         SCOPED_TRACE(answer == Answer::UpdateRefused     ? "update refused"
                      : answer == Answer::DeleteConfirmed ? "delete confirmed"
                                                          : "refused by the other server");
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
-        meanwhile = Filed{CreateHere({ann, dave}, "Both")};
+        ASSERT_TRUE(ConnectBoth());
+        meanwhile = Filed{CreateEventHere({ann, dave}, "Both")};
         ASSERT_TRUE(WaitBothIdle());
         meanwhile.freed = Cached(meanwhile.both)->GetID();
         remote->Disconnect();
@@ -1169,13 +1081,11 @@ TEST_F(WorkerServersTest, AnEventLetGoAfterAnAnswerTakesNoOtherEventFiledUnderIt
             ASSERT_TRUE(ConnectAndOpen());
             ASSERT_TRUE(WaitBothIdle());
             service.BeforeSettle([&] { LetGoAndFileAnother(meanwhile, "Second"); });
-            service.SendUnreconciledEvents();
-            ASSERT_TRUE(WaitBothIdle());
+            ASSERT_TRUE(SendPending(Unsent::Events));
         }
         ExpectOnlyTheirsKept(meanwhile);
         service.RemoveEvent(meanwhile.filedUnder);
-        remote->Disconnect();
-        remote2->Disconnect();
+        DisconnectAll();
         if (HasFatalFailure())
             return;
     }
@@ -1194,14 +1104,13 @@ protected:
 
 TEST_F(WorkerServersReminderTest, AReminderWhoseEventLeavesAsItIsStreamedGoesWithItUnsent)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     const auto firstIdle = [&] {
         return remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet();
     };
     for (const bool create : {true, false}) {
         SCOPED_TRACE(create ? "its create" : "its update");
-        const std::string id = CreateHere({ann, dave}, "Launch");
+        const std::string id = CreateEventHere({ann, dave}, "Launch");
         ASSERT_TRUE(WaitBothIdle());
         TAutoPtr<CScheduleEvent> event = Cached(id);
         ASSERT_TRUE(event);
@@ -1283,16 +1192,14 @@ TEST_F(WorkerServersTest, TheSecondServerAsksOnceAboutTheCopyTheFirstTook)
         const bool firstAsks = row.meanwhile == Meanwhile::FirstTakesTheirs;
         SCOPED_TRACE(std::string(firstAsks ? "the first took its copy" : "edited here") +
                      (row.secondsAnswer == IDYES ? ", Yes on the second" : ", No on the second"));
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(ConnectBoth());
         std::vector<int> answers{row.secondsAnswer, row.secondsAnswer, row.secondsAnswer};
         if (firstAsks)
             answers.insert(answers.begin(), IDYES);
         CScriptedPrompt answering(answers);
-        const std::string id = CreateHere({ann, dave}, "Ours");
+        const std::string id = CreateEventHere({ann, dave}, "Ours");
         ASSERT_TRUE(WaitBothIdle());
-        remote->Disconnect();
-        remote2->Disconnect();
+        DisconnectAll();
         if (firstAsks)
             ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
         ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Another's"); }));
@@ -1347,12 +1254,11 @@ TEST_F(WorkerServersTest, AnEditOverACopyTakenFromOneServerIsAskedAboutOnNeither
         SCOPED_TRACE(way == Way::CheckBeforeOpen           ? "the check before an open"
                      : way == Way::PollWhileTheOtherIsAway ? "one server's poll"
                                                            : "the event of a reminder");
-        ASSERT_TRUE(ConnectAndOpen());
-        ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(ConnectBoth());
         CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit
         std::string id;
         if (way == Way::CheckBeforeOpen) {
-            id = CreateHere({ann, dave}, "Ours");
+            id = CreateEventHere({ann, dave}, "Ours");
             ASSERT_TRUE(WaitBothIdle());
             for (testserver::CTestServer* on : {&server, &second})
                 ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
@@ -1403,7 +1309,7 @@ TEST_F(WorkerServersTest, ACreateTheSecondServerMissedReachesItAfterARestart)
 {
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDYES, IDYES, IDYES});
-    const std::string id = CreateHere({ann, dave}, "Made");
+    const std::string id = CreateEventHere({ann, dave}, "Made");
     ASSERT_TRUE(WaitBothIdle());
     ASSERT_EQ(EventTitleOn(server, id), "Made");
     remote->Disconnect();
@@ -1427,13 +1333,11 @@ TEST_F(WorkerServersTest, ACreateTheSecondServerMissedReachesItAfterARestart)
 // first server takes it at the start, the second once it is added again.
 TEST_F(WorkerServersTest, AnEditMadeOfflineReachesTheSecondServerAddedAgainAfterARestart)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectBoth());
     CScriptedPrompt answering({IDYES, IDYES, IDYES});
-    const std::string id = CreateHere({ann, dave}, "Made");
+    const std::string id = CreateEventHere({ann, dave}, "Made");
     ASSERT_TRUE(WaitBothIdle());
-    remote->Disconnect();
-    remote2->Disconnect();
+    DisconnectAll();
     EditEventHere(id, "Edited");
     StartAgainOnTheFile(id);
     ReAddSecondAsTheDialogDoes(false);

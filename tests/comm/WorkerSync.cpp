@@ -32,7 +32,7 @@
 #include "platform/db/DataSource.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/KillAtWrite.h"
-#include "tests/comm/support/WorkerFixture.h"
+#include "tests/comm/support/SyncFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
@@ -42,38 +42,8 @@ namespace {
 using testserver::Counter;
 using testserver::Fault;
 
-const TimeRange kRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
-
-class WorkerSyncTest : public WorkerTest {
+class WorkerSyncTest : public SyncTest {
 protected:
-    WorkerSyncTest() { ann = AddName("ann"); }
-
-    // An event of ann on the server only.
-    std::string PutServerEvent(const std::string& title, int64_t start, int32_t revision = 1)
-    {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(NewEvent({ann}, start, 3600, title));
-        event->GetInfo().SetRevision(revision);
-        server.PutEvent(*event, "ann");
-        return event->GetInfo().GetUniqueID();
-    }
-
-    // An event created locally, stored and queued as the user's create.
-    std::string CreateLocal(const std::string& title, int64_t start)
-    {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(NewEvent({ann}, start, 3600, title));
-        event->SetReconcileState(RS_Created);
-        service.AddEvent(*event);
-        service.SetEventReconciled(*event, RS_Created);  // widens the unreconciled span
-        event->SendPendingChange(true);
-        return event->GetInfo().GetUniqueID();
-    }
-
-    // The user edits a cached event as the application does: stored as
-    // changed (a create not yet confirmed stays a create) and queued.
-    void EditLocal(const std::string& id, const std::string& title) { EditEventHere(id, title); }
-
     // The user deletes a cached event as the application does.
     void DeleteLocal(const std::string& id)
     {
@@ -84,49 +54,6 @@ protected:
         service.UpdateEvent(*event);
         service.SetEventReconciled(*event, RS_Deleted);
         event->SendPendingChange(true);
-    }
-
-    // The title in the server's stored copy of an event.
-    std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
-
-    // The worker has nothing to do, nothing queued.
-    bool WorkerIdle() { return !remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet(); }
-
-    // Makes the change with the program killed at the worker's write-th
-    // write to the cache; true when it was (the run ended there), false
-    // when the worker finished with fewer writes. Disconnected either way.
-    bool KilledAtWrite(int write, const std::function<void()>& change)
-    {
-        CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write,
-                            {server.Port()});
-        change();
-        // Once killed, what the worker does is lost with the process.
-        EXPECT_TRUE(WaitUntil([&] { return killer.Killed() || WorkerIdle(); }));
-        const bool killed = killer.Killed();
-        remote->Disconnect();
-        return killed;
-    }
-
-    // After a kill: only the file is left of that run.
-    void StartAgainOnTheFile()
-    {
-        remote->GetQueue().Clear();
-        remote->SetBusy(false);
-        service.ClearEventCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-        remote->LoadFromDB(service.GetStore());
-    }
-
-    // The connect after a start: what the cache kept goes, then a poll.
-    void ConnectSendingWhatWasKept()
-    {
-        ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledEvents();
-        ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
     }
 
     // Another user's copy of an event on the server ("Theirs", revision 2)
@@ -158,16 +85,6 @@ protected:
         return id;
     }
 
-    // Another user's edit of the event on the server: the title "Theirs".
-    bool TheirEdit(const std::string& id, CScheduleName* by)
-    {
-        return server.ChangeEvent(id, [&](CScheduleEvent& event) {
-            event.GetInfo().SetTitle("Theirs");
-            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-            event.SetLastModifiedBy(by);
-        });
-    }
-
     // The server holds the event once, with title, and the cache has it in
     // step at the server's revision; no id was refused.
     void ExpectOneEventInStep(const std::string& id, const std::string& title)
@@ -180,6 +97,36 @@ protected:
         EXPECT_EQ(now->GetReconcileState(), RS_InStep);
         ASSERT_TRUE(server.GetEvent(id));
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    }
+
+    // The title in the server's stored copy of an event.
+    std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
+
+    // Connected, ann's event "Launch" five days on made here and in step;
+    // empty when it is not.
+    std::string LaunchInStep()
+    {
+        if (!Connected()) {
+            ADD_FAILURE() << "no connect";
+            return std::string();
+        }
+        const std::string id = CreateEventHere({ann}, "Launch", 5 * kDay);
+        if (!WaitIdle()) {
+            ADD_FAILURE() << "the create was not answered";
+            return std::string();
+        }
+        return id;
+    }
+
+    // The contacts window open, a contact of ann's in step and then changed
+    // here (not yet sent).
+    TAutoPtr<CContact> ContactChangedHere()
+    {
+        SetContactsWindowOpen(true);
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann));
+        service.SetContactReconciled(*contact, RS_Changed);
+        return contact;
     }
 
     // A reminder of ann for a cached event, stored and queued as the
@@ -203,6 +150,30 @@ protected:
         testobjects::EditReminderAdvance(*alarm, advance);
     }
 
+    // A reminder of ann whose send travels, its reply held: its create, or
+    // (create false) an edit of one in step; empty when it did not go so.
+    std::string ReminderWhoseSendIsHeld(const std::string& eventID, bool create, std::optional<CHeldReply>& held)
+    {
+        std::string id;
+        if (!create) {
+            id = CreateLocalReminder(eventID);
+            if (!WaitIdle()) {
+                ADD_FAILURE() << "the reminder's create was not answered";
+                return std::string();
+            }
+        }
+        held.emplace(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
+        if (create)
+            id = CreateLocalReminder(eventID);
+        else
+            EditLocalReminder(id, 900);
+        if (!held->WaitArrived()) {
+            ADD_FAILURE() << "the reminder's send did not arrive";
+            return std::string();
+        }
+        return id;
+    }
+
     // A reminder of ann created here and in step; empty when it is not.
     std::string ReminderInStep(const std::string& eventID)
     {
@@ -224,9 +195,7 @@ protected:
     {
         server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
-        const bool lost = WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); });
-        remote->Disconnect();
-        server.ClearFaults();
+        const bool lost = EndSend(true);
         if (!lost || ServerAdvance(id) != 1800) {
             ADD_FAILURE() << "the create was not stored with its reply lost";
             return std::string();
@@ -269,22 +238,13 @@ protected:
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }
 
-    TAutoPtr<CAlarm> CachedReminder(const std::string& id)
-    {
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(service.GetAlarmByUniqueID(id));
-        return alarm;
-    }
-
     // Reconnected, with what the cache holds unsent sent and a poll done: the
     // reminder is on neither side, and nothing of it on record.
     void ExpectGoneAfterReconnect(const std::string& id)
     {
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(server.GetAlarm(id));
         EXPECT_FALSE(CachedReminder(id));
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
@@ -299,7 +259,6 @@ protected:
     }
 
     ScopedTimeZone zone{"UTC"};
-    int32_t ann = 0;
 };
 
 TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
@@ -309,8 +268,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
     const std::string c = PutServerEvent("C", 3 * kDay);
     server.SetCounter(testserver::kEvents, 5);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     for (const std::string& id : {a, b, c}) {
         TAutoPtr<CScheduleEvent> cached = Cached(id);
         ASSERT_TRUE(cached) << id;
@@ -330,8 +288,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
     }
     server.SetCounter(testserver::kEvents, 6);
     server.ClearRequests();
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_EQ(server.RequestsFor(7).size(), 1u);
     EXPECT_EQ(FetchedIDs(), 1u);
     EXPECT_EQ(Cached(b)->GetInfo().GetTitle(), "B moved");
@@ -339,8 +296,7 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
 
     // Nothing changed: only the counters travel.
     server.ClearRequests();
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -379,7 +335,7 @@ TEST_F(WorkerSyncTest, EachFetchOfEventsIsStoredInOneTransaction)
         },
         &commits);
     held.unlock();
-    PollAll(kRange, CIDList{ann});
+    PollAll(PollRange(), CIDList{ann});
     const bool idle = WaitIdle();
     held.lock();
     sqlite3_update_hook(handle, nullptr, nullptr);
@@ -398,8 +354,7 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     const std::string edited = PutServerEvent("edited", 3 * kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_TRUE(Cached(gone));
     {
         TAutoPtr<CScheduleEvent> event = Cached(edited);
@@ -412,8 +367,7 @@ TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)
     server.SetCounter(testserver::kEvents, 2);
     server.ClearRequests();
     CScriptedPrompt answering;
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_FALSE(Cached(gone));
     EXPECT_TRUE(Cached(kept));
     // The local change was sent rather than dropped.
@@ -430,23 +384,21 @@ TEST_F(WorkerSyncTest, AnEditStoredAsThePollLetsItsEventGoIsStillSent)
     const std::string gone = PutServerEvent("gone", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     ASSERT_TRUE(Cached(gone));
     server.RemoveEvent(gone);
     server.SetCounter(testserver::kEvents, 2);
     server.ClearRequests();
-    service.BeforeSettle([&] { std::thread([&] { EditLocal(gone, "edited here"); }).join(); });
+    service.BeforeSettle([&] { std::thread([&] { EditEventHere(gone, "edited here"); }).join(); });
     CScriptedPrompt answering;
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_EQ(server.RequestsFor(9).size(), 1u) << "the edit was dropped with the event";
 }
 
 TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconciled)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Review", kDay);
+    const std::string id = CreateEventHere({ann}, "Review", kDay);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
@@ -478,7 +430,7 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
 TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
     // The user edits the event again while the server stores the update.
     CHeldReply held(server, 9);
@@ -511,9 +463,9 @@ TEST_F(WorkerSyncTest, AnEventEditedWhileItsCreateTravelsBecomesOneEventWithTheE
 {
     ASSERT_TRUE(ConnectAndOpen());
     CHeldReply held(server, 8);
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(held.WaitArrived());
-    EditLocal(id, "Edited");  // queues a second create: the first is unconfirmed
+    EditEventHere(id, "Edited");  // queues a second create: the first is unconfirmed
     held.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(8).size(), 1u);
@@ -523,13 +475,13 @@ TEST_F(WorkerSyncTest, AnEventEditedWhileItsCreateTravelsBecomesOneEventWithTheE
 TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
     // The server gave the event a revision of its own; the cache has it.
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     CScriptedPrompt answering({IDYES});  // would take the server's version
-    EditLocal(id, "Edited");
+    EditEventHere(id, "Edited");
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(answering.Questions().empty());
     EXPECT_EQ(ServerTitle(id), "Edited");
@@ -542,7 +494,7 @@ TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
 TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConflict)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     TAutoPtr<CScheduleEvent> held = Cached(id);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
@@ -562,9 +514,8 @@ TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConfli
 
 TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     CHeldReply held(server, 39);
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(held.WaitArrived());
@@ -588,9 +539,8 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 // reminder stays gone.
 TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const int32_t eventRow = Cached(eventID)->GetID();
     const auto deleteHere = [this](const std::string& id) {
         TAutoPtr<CAlarm> alarm = CachedReminder(id);
@@ -602,17 +552,9 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
             SCOPED_TRACE(create ? "its create travels" : "its update travels");
             SCOPED_TRACE(asAnswered ? "deleted as the answer is stored" : "deleted before the answer");
             window.Clear();
-            std::string id;
-            if (!create) {
-                id = CreateLocalReminder(eventID);
-                ASSERT_TRUE(WaitIdle());
-            }
-            CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
-            if (create)
-                id = CreateLocalReminder(eventID);
-            else
-                EditLocalReminder(id, 900);
-            ASSERT_TRUE(held.WaitArrived());
+            std::optional<CHeldReply> held;
+            const std::string id = ReminderWhoseSendIsHeld(eventID, create, held);
+            ASSERT_FALSE(id.empty());
             server.SetFault(wire::kDeleteAlarm.number, Fault::Drop().Times(1));
             if (asAnswered) {
                 // The worker streams the reminder (reading its event) between
@@ -625,8 +567,8 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
             } else {
                 deleteHere(id);
             }
-            held.Release();
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            held->Release();
+            ASSERT_TRUE(WaitConnectionLost());
             EXPECT_FALSE(service.EventReadHookArmed()) << "the worker read no event";
             remote->Disconnect();
             server.ClearFaults();
@@ -648,9 +590,8 @@ TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
 // edit to an end between the two: the reminder reads as in step.)
 TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnEndAtAnyWrite)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const int32_t eventRow = Cached(eventID)->GetID();
     for (const bool remove : {true, false})
         for (const bool create : {true, false})
@@ -661,22 +602,15 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                 ASSERT_LT(write, 20) << "the answer never ends";
                 ASSERT_TRUE(ConnectAndOpen());
                 std::string id;
-                if (!create) {
-                    id = CreateLocalReminder(eventID);
-                    ASSERT_TRUE(WaitIdle());
-                }
                 const CWorkerStop stop;
                 {
-                    CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
-                    if (create)
-                        id = CreateLocalReminder(eventID);
-                    else
-                        EditLocalReminder(id, 900);
-                    ASSERT_TRUE(held.WaitArrived());
+                    std::optional<CHeldReply> held;
+                    id = ReminderWhoseSendIsHeld(eventID, create, held);
+                    ASSERT_FALSE(id.empty());
                     // The worker streams the reminder it read for the answer
                     // (reading its event) before it writes: it waits there.
                     service.BeforeEventRead(eventRow, stop.Action());
-                    held.Release();
+                    held->Release();
                     ASSERT_TRUE(stop.WaitReached());
                 }
                 // Counted from here: the worker's writes only.
@@ -694,8 +628,7 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
                     ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
                 remote->Disconnect();
                 if (remove) {
                     EXPECT_FALSE(server.GetAlarm(id)) << "the delete lost";
@@ -722,9 +655,8 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheReminderInStepOutlivesAnE
 // another computer's change; the delete only left the cache.)
 TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesTheServer)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool remove : {false, true})
         for (const bool lost : {false, true}) {
             SCOPED_TRACE(std::string(remove ? "deleted" : "edited") +
@@ -753,7 +685,7 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
             editor.Reset();
             if (lost) {
                 ASSERT_TRUE(WaitUntil([&] {
-                    return (window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy()) || WorkerIdle();
+                    return ConnectionLost() || AllIdle();
                 }));
                 remote->Disconnect();
                 server.ClearFaults();
@@ -763,10 +695,8 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
                 remote->Disconnect();
             }
             ASSERT_TRUE(ConnectAndOpen());
-            service.SendUnreconciledAlarms();
-            ASSERT_TRUE(WaitIdle());
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(SendPending(Unsent::Reminders));
+            ASSERT_TRUE(PollAndWait());
             remote->Disconnect();
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
@@ -792,9 +722,8 @@ TEST_F(WorkerSyncTest, AChangeOfAReminderOpenedWhileItsCreateTravelledReachesThe
 // the create: AReminderDeletedWhileItsSendTravelsStaysDeleted.)
 TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "its reply lost after it was stored" : "its reply delivered");
         window.Clear();
@@ -832,9 +761,8 @@ TEST_F(WorkerSyncTest, AReminderDeletedBeforeItsCreateIsNotedStaysDeleted)
 // unchanged here; changed here too, the change made here goes over it.
 TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     struct Case {
         const char* name;
         int32_t otherComputers;  // advance set there; 0 for none
@@ -852,8 +780,7 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
         window.Clear();
         const std::string id = ReminderWhoseCreateReplyWasLost(eventID, c.otherComputers, c.here);
         ASSERT_FALSE(id.empty());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
     }
@@ -865,9 +792,8 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 // writes over it.
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfAReminderGoesOverIt)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 600, 0);
     ASSERT_FALSE(id.empty());
     const CWorkerStop stop;
@@ -887,22 +813,18 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerTakesAnotherComputersCopyOfARemind
 // send finds it ours.
 TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1)}) {
         SCOPED_TRACE(fault.drop ? "read dropped" : "read's reply lost");
         window.Clear();
         server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
+        ASSERT_TRUE(EndSend(true));
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
         ASSERT_TRUE(ConnectAndOpen());
         server.SetFault(wire::kFetchAlarm.number, fault);
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         TAutoPtr<CAlarm> here = CachedReminder(id);
         ASSERT_TRUE(here);
@@ -910,8 +832,7 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_TRUE(ConnectAndOpen());
-        service.SendUnreconciledAlarms();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(SendPending(Unsent::Reminders));
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
         here = CachedReminder(id);
         ASSERT_TRUE(here);
@@ -929,9 +850,8 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
 // gone).
 TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNotRefused)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
     ASSERT_FALSE(id.empty());
     {
@@ -955,9 +875,8 @@ TEST_F(WorkerSyncTest, AReminderThatLeftWithItsEventWhileItsCreateTravelledIsNot
 // the cache instead of going again at every poll.
 TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChangedHere)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     for (const bool deletedHere : {false, true}) {
         SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
         const std::string id = ReminderInStep(eventID);
@@ -974,13 +893,11 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
         }
         ASSERT_TRUE(ConnectAndOpen());
         service.SendUnreconciledAlarms();
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(CachedReminder(id)) << "kept in the cache";
         EXPECT_FALSE(server.GetAlarm(id)) << "made again on the server";
         server.ClearRequests();
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
             EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent again at the next poll: " << command.number;
     }
@@ -991,20 +908,16 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
 // and the record of the create goes with them (nothing will send it again).
 TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
     const std::string id = CreateLocalReminder(eventID);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-    remote->Disconnect();
-    server.ClearFaults();
+    ASSERT_TRUE(EndSend(true));
     ASSERT_FALSE(server.GetAlarm(id));
     ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
     server.RemoveEvent(eventID);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann}, true);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait());
     ASSERT_FALSE(Cached(eventID));
     EXPECT_FALSE(CachedReminder(id));
     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
@@ -1021,15 +934,12 @@ TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOr
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the poll never ends";
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         const std::string reminders[] = {ReminderInStep(eventID), ReminderInStep(eventID)};
         ASSERT_FALSE(reminders[0].empty() || reminders[1].empty());
         server.RemoveEvent(eventID);
-        const bool killed = KilledAtWrite(write, [&] { PollAll(kRange, CIDList{ann}, true); });
+        const bool killed = KilledAtWrite(write, [&] { PollAll(PollRange(), CIDList{ann}, true); });
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
@@ -1038,8 +948,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingWithItsRemindersKilledAtAnyWriteTakesBothOr
             EXPECT_EQ(static_cast<bool>(CachedReminder(id)), eventKept) << "the event and its reminders apart";
         ASSERT_TRUE(ConnectAndOpen());
         EXPECT_NO_THROW(service.SendUnreconciledAlarms());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_FALSE(Cached(eventID));
         for (const std::string& id : reminders) {
             EXPECT_FALSE(CachedReminder(id));
@@ -1065,16 +974,13 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventIsGoneIsDroppedAtTheConnect)
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         std::string id;
         if (pending == CreateOnRecord) {
             server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
             id = CreateLocalReminder(eventID);
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            ASSERT_TRUE(WaitConnectionLost());
             server.ClearFaults();
             ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
         } else {
@@ -1125,11 +1031,8 @@ TEST_F(WorkerSyncTest, APendingReminderWhoseEventLeavesAsItIsSentAtTheConnectLea
     for (const auto& [pending, label] : cases) {
         SCOPED_TRACE(label);
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
-        ASSERT_TRUE(WaitIdle());
+        const std::string eventID = LaunchInStep();
+        ASSERT_FALSE(eventID.empty());
         std::string id;
         if (pending == CreateReplyLost) {
             id = ReminderWhoseCreateReplyWasLost(eventID, 0, 0);
@@ -1178,7 +1081,7 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "edited" : "new");
-        const std::string eventID = CreateLocal("Launch", 5 * kDay);
+        const std::string eventID = CreateEventHere({ann}, "Launch", 5 * kDay);
         ASSERT_TRUE(WaitIdle());
         TAutoPtr<CScheduleEvent> event = Cached(eventID);
         ASSERT_TRUE(event);
@@ -1218,9 +1121,8 @@ TEST_F(WorkerSyncTest, AReminderSavedAfterItsEventLeftLeavesWithoutASend)
 // same with a change made here too (it goes over).
 TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOnRecord)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     struct Case {
         const char* name;
         bool replyLost;
@@ -1239,9 +1141,7 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
             SCOPED_TRACE(std::string(c.name) + ", killed at the worker's write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the answer never ends";
             window.Clear();
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
+            ASSERT_TRUE(Connected());
             std::string id;
             // The server's copy, where nothing here goes over it: stored
             // again, it would get a revision other clients take for a change.
@@ -1267,15 +1167,11 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
                     EXPECT_EQ(left->Reconciled, RS_Created) << "a record left beside an answer stored";
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
             }
             // The download (a create's reply carries no revision).
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(Connected());
+            ASSERT_TRUE(PollAndWait());
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             ASSERT_NO_FATAL_FAILURE(ExpectReminderInStep(id, c.expected));
             if (stored) {
@@ -1300,9 +1196,8 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
 // record either way, no id is refused, and the event's other reminder stays.
 TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLosesNothing)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string neighbour = ReminderInStep(eventID);
     ASSERT_FALSE(neighbour.empty());
     enum Before { InStep, ReplyLost, NeverArrived, Travelling };
@@ -1317,9 +1212,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
             SCOPED_TRACE(std::string(label) + ", killed at write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the delete never ends";
             window.Clear();
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
+            ASSERT_TRUE(Connected());
             std::string id;
             std::optional<CHeldReply> held;
             if (before == InStep) {
@@ -1332,9 +1225,7 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
                 server.SetFault(wire::kCreateAlarm.number,
                                 before == ReplyLost ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
                 id = CreateLocalReminder(eventID);
-                ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                remote->Disconnect();
-                server.ClearFaults();
+                ASSERT_TRUE(EndSend(true));
                 ASSERT_EQ(server.GetAlarm(id).has_value(), before == ReplyLost);
                 ASSERT_TRUE(ConnectAndOpen());
             }
@@ -1372,14 +1263,10 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
                     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "a create on record beside its delete";
                 }
                 ASSERT_TRUE(ConnectAndOpen());
-                service.SendUnreconciledAlarms();
-                ASSERT_TRUE(WaitIdle());
+                ASSERT_TRUE(SendPending(Unsent::Reminders));
             }
-            if (!remote->IsConnected()) {
-                ASSERT_TRUE(ConnectAndOpen());
-            }
-            PollAll(kRange, CIDList{ann}, true);
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(Connected());
+            ASSERT_TRUE(PollAndWait());
             EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
             EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "left on record";
             TAutoPtr<CAlarm> here = CachedReminder(id);
@@ -1411,9 +1298,8 @@ TEST_F(WorkerSyncTest, AReminderDeleteKilledAtAnyWriteLeavesNothingOnRecordAndLo
 // the reminder).
 TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTheNextRun)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     enum Then { StillListed, DeletedThere, DeletedHere };
     for (const Then then : {StillListed, DeletedThere, DeletedHere}) {
         SCOPED_TRACE(then == StillListed    ? "in step, still on the server"
@@ -1430,11 +1316,9 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
             left->Reconciled = RS_Deleted;
             left->PendingAction = CAlarm::PA_Remove;
             left->ApplyToDataService();
-            service.SendUnreconciledAlarms();
-            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(SendPending(Unsent::Reminders));
         }
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
         EXPECT_EQ(static_cast<bool>(CachedReminder(id)), then == StillListed);
         EXPECT_EQ(server.GetAlarm(id).has_value(), then == StillListed);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
@@ -1443,9 +1327,8 @@ TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTh
 
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
 {
-    ASSERT_TRUE(ConnectAndOpen());
-    const std::string eventID = CreateLocal("Launch", 5 * kDay);
-    ASSERT_TRUE(WaitIdle());
+    const std::string eventID = LaunchInStep();
+    ASSERT_FALSE(eventID.empty());
     const std::string id = CreateLocalReminder(eventID);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(ServerAdvance(id), 1800);
@@ -1453,10 +1336,10 @@ TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
     // three creates, then the two edits, all of one priority.
     {
         CHeldReply held(server, 5);
-        PollAll(kRange, CIDList{ann});
+        PollAll(PollRange(), CIDList{ann});
         ASSERT_TRUE(held.WaitArrived());
         for (int i = 0; i < 3; ++i)
-            CreateLocal("Other " + std::to_string(i), (6 + i) * kDay);
+            CreateEventHere({ann}, "Other " + std::to_string(i), (6 + i) * kDay);
         EditLocalReminder(id, 900);
         EditLocalReminder(id, 600);
     }
@@ -1486,8 +1369,7 @@ TEST_F(WorkerSyncTest, AFetchedCopyNeverOverwritesAPendingLocalChange)
     const std::string id = PutServerEvent("Original", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     // The user edits it while offline for this server...
     remote->Disconnect();
     {
@@ -1507,8 +1389,7 @@ TEST_F(WorkerSyncTest, AFetchedCopyNeverOverwritesAPendingLocalChange)
     server.SetCounter(testserver::kEvents, 2);
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDNO});  // keep the local version when asked
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     EXPECT_NE(Cached(id)->GetInfo().GetTitle(), "Theirs");
 }
 
@@ -1517,8 +1398,7 @@ TEST_F(WorkerSyncTest, ADownloadNeverOverwritesAChangeMadeWhileItTravelled)
     const std::string id = PutServerEvent("Original", kDay);
     server.SetCounter(testserver::kEvents, 1);
     ASSERT_TRUE(ConnectAndOpen());
-    PollAll(kRange, CIDList{ann});
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PollAndWait(false));
     // Someone else changes it on the server; the poll fetches it, and the
     // user edits it here while the fetch travels.
     {
@@ -1531,7 +1411,7 @@ TEST_F(WorkerSyncTest, ADownloadNeverOverwritesAChangeMadeWhileItTravelled)
     server.SetCounter(testserver::kEvents, 2);
     {
         CHeldReply held(server, 7);
-        PollAll(kRange, CIDList{ann});
+        PollAll(PollRange(), CIDList{ann});
         ASSERT_TRUE(held.WaitArrived());
         TAutoPtr<CScheduleEvent> event = Cached(id);
         event->GetInfo().SetTitle("Mine");
@@ -1550,7 +1430,7 @@ TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::Result(3000).Times(1));
-    const std::string bad = CreateLocal("Broken", kDay);
+    const std::string bad = CreateEventHere({ann}, "Broken", kDay);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_NE(prompt.Questions()[0].text.find("Server unable to process event"), std::string::npos);
@@ -1584,8 +1464,8 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(10).Times(1));
-    const std::string id = CreateLocal("Survivor", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Survivor", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
     EXPECT_FALSE(remote->IsConnected());
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
@@ -1595,8 +1475,7 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
     // A reconnected server first gets what the cache still holds unsent. The
     // server had stored the first create before the reset: the second is
     // refused as a known id, recognised as our own, and not sent again.
-    service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(SendPending(Unsent::Events));
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(server.EventCount(), 1u);
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
@@ -1607,14 +1486,13 @@ TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
 {
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(10).Times(1));
-    const std::string id = CreateLocal("Before", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Before", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     remote->Disconnect();
     // Edited while the server was away: the event is still a create here.
-    EditLocal(id, "After");
+    EditEventHere(id, "After");
     ASSERT_TRUE(ConnectAndOpen());
-    service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(SendPending(Unsent::Events));
     ExpectOneEventInStep(id, "After");
 }
 
@@ -1630,10 +1508,10 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
     for (const bool confirmingCreate : {true, false}) {
         SCOPED_TRACE(std::string(confirmingCreate ? "a create's reply" : "an update's reply") +
                      (insideAnswer ? ", the edit while the answer is being stored" : ", the edit before the mark"));
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         if (!confirmingCreate) {
             ASSERT_TRUE(WaitIdle());
-            EditLocal(id, "First");
+            EditEventHere(id, "First");
         }
         // The update's reply names the attendees too (the worker then stores
         // the event in full with them), for the edit before the mark.
@@ -1645,14 +1523,14 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         if (insideAnswer) {
             service.BeforeEventInStep([&] {
                 editor = std::thread([&] {
-                    EditLocal(id, "Latest");
+                    EditEventHere(id, "Latest");
                     edited.set_value();
                 });
                 // Long enough for the edit to meet the open transaction.
                 editDone.wait_for(std::chrono::milliseconds(100));
             });
         } else {
-            service.BeforeServerTakenOff([&] { std::thread([&] { EditLocal(id, "Latest"); }).join(); });
+            service.BeforeServerTakenOff([&] { std::thread([&] { EditEventHere(id, "Latest"); }).join(); });
         }
         ASSERT_TRUE(WaitIdle());
         if (insideAnswer) {
@@ -1694,12 +1572,12 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
                 std::string id;
                 if (confirmingCreate) {
                     remote->Disconnect();
-                    id = CreateLocal("Draft", kDay);
+                    id = CreateEventHere({ann}, "Draft", kDay);
                 } else {
-                    id = CreateLocal("Draft", kDay);
+                    id = CreateEventHere({ann}, "Draft", kDay);
                     ASSERT_TRUE(WaitIdle());
                     remote->Disconnect();
-                    EditLocal(id, "First");
+                    EditEventHere(id, "First");
                 }
                 const CWorkerStop stop;
                 service.BeforeServerTakenOff(stop.Action());
@@ -1711,13 +1589,14 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
                     if (remove)
                         DeleteLocal(id);
                     else
-                        EditLocal(id, "Latest");
+                        EditEventHere(id, "Latest");
                     stop.Go();
                 });
                 if (killed) {
                     ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
                 }
-                ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(SendEventsAndPoll());
                 remote->Disconnect();
                 if (remove) {
                     EXPECT_FALSE(server.GetEvent(id)) << "the delete lost";
@@ -1742,16 +1621,15 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheWorkerMarksTheEventInStepOutlivesAnEndA
 // reaches the server.
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool othersCopy : {false, true}) {
         SCOPED_TRACE(othersCopy ? "another's copy taken" : "the reply's attendees stored");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
         const size_t questions = prompt.Questions().size();
         if (othersCopy) {
-            ASSERT_TRUE(TheirEdit(id, bob.get()));
+            ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         } else {
             server.SetUpdateReplyAttendees({"ann"});
         }
@@ -1760,13 +1638,13 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerStoresTheEventWholeIsStillSent)
         std::future<void> editDone = edited.get_future();
         service.BeforeFullEventStore([&] {
             editor = std::thread([&] {
-                EditLocal(id, "Latest");
+                EditEventHere(id, "Latest");
                 edited.set_value();
             });
             // Long enough for the edit to land, unless it waits its turn.
             editDone.wait_for(std::chrono::milliseconds(100));
         });
-        EditLocal(id, "Mine");
+        EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.FullStoreHookArmed()) << "the worker never stored the event whole";
         if (editor.joinable()) {
@@ -1803,7 +1681,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheTakenCopysContactsAreFetchedStays)
         CHeldReply held(server, wire::kFetchContact.number);
         editor = std::thread([&] {
             if (held.WaitArrived())
-                EditLocal(id, "Edited");
+                EditEventHere(id, "Edited");
             held.Release();
         });
         EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
@@ -1842,10 +1720,10 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
         std::optional<CKillAtWrite> killer;
         bool answered = false;
         service.AfterContactAdded([&] {
-            EditLocal(id, "Edited");
+            EditEventHere(id, "Edited");
             answered = WaitUntil([&] {
                 TAutoPtr<CScheduleEvent> now = Cached(id);
-                return WorkerIdle() && now && now->GetReconcileState() == RS_InStep;
+                return AllIdle() && now && now->GetReconcileState() == RS_InStep;
             });
             killer.emplace(static_cast<COLEDBImpl&>(service.GetStore()), write,
                            std::set<int>{server.Port()}, true);
@@ -1859,14 +1737,15 @@ TEST_F(WorkerSyncTest, LinksStoredOntoAnEditSentWithoutThemKilledAtAnyWriteEndAs
         }
         ASSERT_TRUE(answered) << "the edit's send was not answered as the contact arrived";
         ASSERT_TRUE(killer);
-        EXPECT_TRUE(WaitUntil([&] { return killer->Killed() || WorkerIdle(); }));
+        EXPECT_TRUE(WaitUntil([&] { return killer->Killed() || AllIdle(); }));
         const bool killed = killer->Killed();
         remote->Disconnect();
         killer.reset();
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
-        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(SendEventsAndPoll());
         ExpectOneEventInStep(id, "Edited");
         EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
         // The link as the cache holds it, and in the server's copy (its
@@ -1967,8 +1846,7 @@ TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
         }
         ASSERT_TRUE(edited) << "the contact's linked event was not fetched";
         ASSERT_TRUE(WaitIdle());
-        PollAll(kRange, CIDList{ann}, true);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PollAndWait());
 
         TAutoPtr<CContact> here;
         here.Reset(service.GetContactByUniqueID(contactID));
@@ -2014,14 +1892,13 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
         {"a custom field", [](CScheduleEventInfo& info) { info.SetCustom2("billed"); },
          [](const CScheduleEventInfo& info) { return info.GetCustom2() == "billed"; }},
     };
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         CScriptedPrompt answering({IDYES, IDNO});
         bool edited = false;
         answering.onQuestion = [&](const std::string&) {
@@ -2035,7 +1912,7 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
             service.SetEventReconciled(*event, RS_Changed);
             event->SendPendingChange(true);
         };
-        EditLocal(id, "Mine");
+        EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(edited);
         EXPECT_EQ(answering.Questions().size(), 2u);
@@ -2055,12 +1932,11 @@ TEST_F(WorkerSyncTest, AnEditStoredWhileTheQuestionIsUpIsAskedAboutAgain)
 // It is not lost: its own send asks once more, and No sends it.
 TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksStop)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(TheirEdit(id, bob.get()));
+    ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
     // Yes while the edits come, No once they stop (the default answer
     // after the script is the question's first button: more Yes).
     constexpr int kEditing = 4;
@@ -2069,10 +1945,10 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
     answering.onQuestion = [&](const std::string&) {
         if (edits < kEditing) {
             ++edits;
-            EditLocal(id, "Edit " + std::to_string(edits));
+            EditEventHere(id, "Edit " + std::to_string(edits));
         }
     };
-    EditLocal(id, "Mine");
+    EditEventHere(id, "Mine");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(edits, kEditing);
     EXPECT_EQ(answering.Questions().size(), static_cast<size_t>(kEditing + 1));
@@ -2087,27 +1963,25 @@ TEST_F(WorkerSyncTest, AnEditStoredDuringEveryQuestionIsStillSentOnceTheChecksSt
 // was stored, is asked about at most once more), nothing left on record.
 TEST_F(WorkerSyncTest, TakingAnothersCopyKilledAtAnyWriteLeavesTheNextEditSent)
 {
-    TAutoPtr<CScheduleName> bob;
-    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> bob = HeldName(AddName("bob"));
     for (int write = 1;; ++write) {
         SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
         ASSERT_LT(write, 40) << "the take never ends";
         window.Clear();
-        if (!remote->IsConnected()) {
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        const std::string id = CreateLocal("Draft", kDay);
+        ASSERT_TRUE(Connected());
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(TheirEdit(id, bob.get()));
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs", bob.get()));
         // Yes to the first question (theirs); No to any after the restart.
         CScriptedPrompt answering({IDYES, IDNO, IDNO});
         bool killed = false;
-        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditLocal(id, "Mine"); }));
+        ASSERT_NO_FATAL_FAILURE(killed = KilledAtWrite(write, [&] { EditEventHere(id, "Mine"); }));
         if (killed) {
             ASSERT_NO_FATAL_FAILURE(StartAgainOnTheFile());
         }
-        EditLocal(id, "Edited");
-        ASSERT_NO_FATAL_FAILURE(ConnectSendingWhatWasKept());
+        EditEventHere(id, "Edited");
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(SendEventsAndPoll());
         ExpectOneEventInStep(id, "Edited");
         EXPECT_LE(answering.Questions().size(), killed ? 2u : 1u);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentEvent, id)) << "a send left on record";
@@ -2132,7 +2006,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRe
         SCOPED_TRACE(answer == Answer::Create   ? "a create's reply"
                      : answer == Answer::Update ? "an update's reply"
                                                 : "a delete's reply");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         if (answer != Answer::Create) {
             ASSERT_TRUE(WaitIdle());
         }
@@ -2149,7 +2023,7 @@ TEST_F(WorkerSyncTest, AnEventLeavingTheCacheAsItsAnswerIsStoredLeavesNoSendOnRe
         } else {
             service.BeforeServerTakenOff([&] { std::thread(leave).join(); });
             if (answer == Answer::Update)
-                EditLocal(id, "Edited");
+                EditEventHere(id, "Edited");
         }
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ServerHookArmed()) << "the answer was never stored";
@@ -2168,10 +2042,10 @@ TEST_F(WorkerSyncTest, AChangeStoredAsTheCreateIsConfirmedStillReachesTheServer)
     ASSERT_TRUE(ConnectAndOpen());
     for (const bool deleting : {true, false}) {
         SCOPED_TRACE(deleting ? "deleted" : "edited");
-        const std::string id = CreateLocal("Draft", kDay);
+        const std::string id = CreateEventHere({ann}, "Draft", kDay);
         service.BeforeServerTakenOff([&] {
             // Through an instance of another thread, as the window's.
-            std::thread([&] { deleting ? DeleteLocal(id) : EditLocal(id, "Edited"); }).join();
+            std::thread([&] { deleting ? DeleteLocal(id) : EditEventHere(id, "Edited"); }).join();
         });
         ASSERT_TRUE(WaitIdle());
         EXPECT_FALSE(service.ServerHookArmed()) << "the create was never confirmed";
@@ -2191,7 +2065,7 @@ TEST_F(WorkerSyncTest, AnEventDeletedWhileItsCreateTravelsIsDeletedOnTheServer)
 {
     ASSERT_TRUE(ConnectAndOpen());
     CHeldReply held(server, 8);
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     ASSERT_TRUE(held.WaitArrived());
     DeleteLocal(id);  // still a create here: queues another
     held.Release();
@@ -2208,24 +2082,21 @@ TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
     // check of whose it is loses the connection.
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(0).Times(1));
-    const std::string id = CreateLocal("Mine", kDay);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    const std::string id = CreateEventHere({ann}, "Mine", kDay);
+    ASSERT_TRUE(WaitConnectionLost());
     remote->Disconnect();
     window.Clear();
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(7, Fault::ResetAfter(4).Times(1));
     service.SendUnreconciledEvents();
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitConnectionLost());
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
 }
 
 TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    service.SetContactReconciled(*contact, RS_Changed);
+    TAutoPtr<CContact> contact = ContactChangedHere();
     // The server holds a newer revision whose bytes cannot be read.
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());
@@ -2236,17 +2107,13 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     ASSERT_EQ(locks.size(), 2u);  // the lock, then the unlock
     EXPECT_FALSE(server.GetLock(contact->UniqueID));
     EXPECT_TRUE(server.RequestsFor(25).empty());
-    SetContactsWindowOpen(false);
 }
 
 // The worker asks whether to take the server's version of a contact; the
 // window thread, waiting in the disconnect, shows nothing meanwhile.
 TEST_F(WorkerSyncTest, ADisconnectWhileTheWorkerAsksGivesTheQuestionUpUnshown)
 {
-    SetContactsWindowOpen(true);
-    TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(ann));
-    service.SetContactReconciled(*contact, RS_Changed);
+    TAutoPtr<CContact> contact = ContactChangedHere();
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());
     CScriptedPrompt answering({IDYES});
@@ -2262,7 +2129,6 @@ TEST_F(WorkerSyncTest, ADisconnectWhileTheWorkerAsksGivesTheQuestionUpUnshown)
     EXPECT_EQ(remote->GetWorker(), nullptr);
     Pump();
     EXPECT_TRUE(answering.Questions().empty());
-    SetContactsWindowOpen(false);
 }
 
 TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)
@@ -2401,12 +2267,12 @@ TEST_F(WorkerSyncTest, AChangeForTwoConnectedServersSettlesOnceBothAcceptedIt)
 TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    const std::string id = CreateLocal("Draft", kDay);
+    const std::string id = CreateEventHere({ann}, "Draft", kDay);
     const std::string reminder = CreateLocalReminder(id);
     ASSERT_TRUE(WaitIdle());
     constexpr int kEdits = 40;
     for (int i = 1; i <= kEdits; ++i) {
-        EditLocal(id, "Edit " + std::to_string(i));
+        EditEventHere(id, "Edit " + std::to_string(i));
         EditLocalReminder(reminder, 60 * i);
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

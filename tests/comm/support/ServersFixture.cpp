@@ -9,12 +9,6 @@
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
-namespace {
-
-const TimeRange kServersRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
-
-}  // namespace
-
 ServersTest::ServersTest()
 {
     if (!second.Start())
@@ -27,7 +21,6 @@ ServersTest::ServersTest()
     remote2 = created;
     service.AddServer(*remote2);
     app.contactedServers["Second"] = contacted2.get();
-    ann = AddName("ann");
     dave = testobjects::AddPersonName(service, "dave", "Second");
 }
 
@@ -48,6 +41,17 @@ bool ServersTest::ConnectSecond()
     return remote2->IsConnected() && remote2->GetWorker()->IsConnected(false);
 }
 
+void ServersTest::DisconnectAll()
+{
+    remote->Disconnect();
+    remote2->Disconnect();
+}
+
+std::set<int> ServersTest::Ports() const
+{
+    return {server.Port(), second.Port()};
+}
+
 bool ServersTest::WaitBothIdle()
 {
     return WaitUntil([this] { return BothIdle(); });
@@ -63,13 +67,7 @@ bool ServersTest::BothIdle() const
 
 std::string ServersTest::CreateHere(std::initializer_list<int32_t> names, const std::string& title)
 {
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent(names, kDay, 3600, title));
-    event->SetReconcileState(RS_Created);
-    service.AddEvent(*event);
-    service.SetEventReconciled(*event, RS_Created);
-    event->SendPendingChange(true);
-    return event->GetInfo().GetUniqueID();
+    return CreateEventHere(names, title);
 }
 
 bool ServersTest::AnythingOnRecord(const std::string& id)
@@ -80,8 +78,7 @@ bool ServersTest::AnythingOnRecord(const std::string& id)
 
 void ServersTest::RemoveEverywhere(const std::string& id)
 {
-    remote->Disconnect();
-    remote2->Disconnect();
+    DisconnectAll();
     server.RemoveEvent(id);
     second.RemoveEvent(id);
     if (TAutoPtr<CScheduleEvent> here = Cached(id))
@@ -100,9 +97,9 @@ void ServersTest::SendAndPollBoth()
     service.SendUnreconciledEvents();
     service.SendUnreconciledAlarms();
     ASSERT_TRUE(WaitBothIdle());
-    remote->Poll(kServersRange, CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    remote->Poll(PollRange(), CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
     if (remote2->IsConnected())
-        remote2->Poll(kServersRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false,
+        remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
                       window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
 }

@@ -8,19 +8,24 @@
 #include <string>
 
 #include "model/Contact.h"
-#include "tests/comm/support/WorkerFixture.h"
+#include "tests/comm/support/SyncFixture.h"
 
-class ServersTest : public WorkerTest {
+class ServersTest : public SyncTest {
 protected:
     ServersTest();
     ~ServersTest() override;
 
     // Both connections of the second server; false when they did not open.
     bool ConnectSecond();
+    // Both servers' connections.
+    bool ConnectBoth() { return ConnectAndOpen() && ConnectSecond(); }
     // Both servers' queues drained.
     bool WaitBothIdle();
     // Whether they are now (a server not connected counts as drained).
     bool BothIdle() const;
+    bool AllIdle() const override { return BothIdle(); }
+    void DisconnectAll() override;
+    std::set<int> Ports() const override;
     // The user's create as the windows store it, queued to the servers
     // connected.
     std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);
@@ -38,6 +43,5 @@ protected:
     testserver::CTestServer second;
     CRemoteServer* remote2 = nullptr;  // owned by contacted2
     std::unique_ptr<CContactedServer> contacted2;
-    int32_t ann = 0;
     int32_t dave = 0;
 };

@@ -523,10 +523,15 @@ void WorkerTest::EditEventHere(const std::string& uniqueID, const std::string& t
     TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
     ASSERT_TRUE(event);
     event->GetInfo().SetTitle(title);
-    event->SetStoreMode(CScheduleEvent::SM_Full);
-    service.UpdateEvent(*event);
-    service.SetEventReconciled(*event, RS_Changed);
-    event->SendPendingChange(true);
+    SaveEventHere(*event);
+}
+
+void WorkerTest::SaveEventHere(CScheduleEvent& event)
+{
+    event.SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(event);
+    service.SetEventReconciled(event, RS_Changed);
+    event.SendPendingChange(true);
 }
 
 bool WorkerTest::DeleteEventHere(const std::string& uniqueID)

@@ -256,6 +256,8 @@ protected:
     // The user's edit of a cached event as the windows store it: changed (a
     // create not yet confirmed everywhere stays a create), and queued.
     void EditEventHere(const std::string& uniqueID, const std::string& title);
+    // The same of the instance read, changed as the windows leave it.
+    void SaveEventHere(CScheduleEvent& event);
     // The user's delete by the windows' rule: a create no server may hold
     // leaves at once (false); else it is kept as a delete and queued (true).
     bool DeleteEventHere(const std::string& uniqueID);

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/IdentityDlgs.h"
 #include "app/MainFrame.h"
@@ -78,11 +80,24 @@ bool CMainFrame::AskIdentity(IdentityInfo& identity)
 bool CMainFrame::ChooseIdentity(bool ask, bool poll)
 {
     // What the views ask for meanwhile would be asked as the identity going.
-    m_app.SetLoginComplete(false);
-    struct Complete {
-        CQuendraApp& app;
-        ~Complete() { app.SetLoginComplete(true); }
-    } complete{m_app};
+    // A change nested in another (a connection's refused log-in during the
+    // dialog) leaves the flag as the outer one has it; the outermost change
+    // lets the views ask for what connections brought meanwhile.
+    struct Change {
+        CMainFrame& frame;
+        const bool wasComplete = frame.m_app.IsLoginComplete();
+        explicit Change(CMainFrame& owner) : frame(owner)
+        {
+            frame.m_app.SetLoginComplete(false);
+            ++frame.m_identityChanges;
+        }
+        ~Change()
+        {
+            frame.m_app.SetLoginComplete(wasComplete);
+            if (--frame.m_identityChanges == 0)
+                frame.AskHeldBackViews();
+        }
+    } change{*this};
     IdentityInfo record = m_app.GetIdentity();
     CContactedServerList& servers = m_app.GetServerEntries();
     CContactedServer* found = servers.FindByName(record.serverName);
@@ -143,6 +158,26 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         m_app.GetContactsModule()->OnIdentityChanged();
     BroadcastMessage(RegisterWindowMessage("QD_IdentityChanged"), 0, 0);
     return true;
+}
+
+void CMainFrame::AskShownEventsOn(const std::string& serverName)
+{
+    if (!m_app.IsLoginComplete()) {
+        // At start-up the views ask as they reopen, once the log-in is over.
+        if (m_identityChanges > 0)
+            m_viewsHeldBack.insert(serverName);
+        return;
+    }
+    for (IScheduleFrame* frame : GetScheduleFrames())
+        frame->RequestShownEventsOn(serverName);
+}
+
+void CMainFrame::AskHeldBackViews()
+{
+    const std::set<std::string> servers = std::exchange(m_viewsHeldBack, {});
+    for (const std::string& serverName : servers)
+        if (m_app.IsServerConnected(serverName))
+            AskShownEventsOn(serverName);
 }
 
 void CMainFrame::ContactsOnConnection()
@@ -214,8 +249,7 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
         m_app.NewScheduleView(true);
     } else if (!m_app.ReopenedViewsAskedOn(id, static_cast<uint32_t>(serial))) {
         // Requests are only queued here: the list stays as it is.
-        for (IScheduleFrame* frame : GetScheduleFrames())
-            frame->RequestShownEventsOn(serverName);
+        AskShownEventsOn(serverName);
     }
     UpdateConnectionIcon();
     RescheduleTick();

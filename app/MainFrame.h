@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,11 @@ public:
     bool AskIdentity(IdentityInfo& identity);
     // The Identity command.
     void OnIdentityCommand();
+    // Every schedule window asks for the events of its names on the server
+    // over its range; while the log-in is not complete, held back until the
+    // identity change under way ends.
+    void AskShownEventsOn(const std::string& serverName);
+    void AskHeldBackViews();
     // The Preferences command: the sheet, then RefreshAll after OK.
     void OnPreferences();
     int GetLogInFailures() const { return m_logInFailures; }
@@ -391,5 +397,7 @@ private:
     bool m_embedded = false;
     bool m_findRunning = false;
     int m_logInFailures = 0;
+    int m_identityChanges = 0;                // ChooseIdentity calls under way, nested ones too
+    std::set<std::string> m_viewsHeldBack;    // servers whose views ask when they end
     std::shared_ptr<IEventEditors> m_editors;
 };

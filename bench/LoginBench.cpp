@@ -29,6 +29,9 @@
 // bench_login` with QUENDRA_BENCH_SERVER_CPU=6. The first sample is not
 // counted; every figure is the min / median of the rest with their spread,
 // and the goals are read by the medians. A missed goal fails the program.
+// QUENDRA_LOGIN_X=1 runs the clients on the X platform as a user does
+// (xcb, on a virtual X server of the screen's size this program starts:
+// Xvfb, which they share the cores with), else they run offscreen.
 // QUENDRA_LOGIN_KEEP keeps the run's folder; QUENDRA_LOGIN_WRAP=<command>
 // starts each measured client under that command (a profiler: "perf record
 // -g -o <file> --").
@@ -47,6 +50,7 @@
 // resolution of that font (the font database's first load), which the heads'
 // paint would take next; measured later it costs the same.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,6 +109,59 @@ fs::path FakeTimeLibrary()
             return path;
     std::fprintf(stderr, "libfaketime is missing (the faketime package)\n");
     std::exit(2);
+}
+
+// A virtual X server (Xvfb) of width x height for the clients, stopped at
+// the program's end however it ends.
+pid_t g_display = 0;
+
+void StopDisplay()
+{
+    if (g_display != 0) {
+        kill(g_display, SIGTERM);
+        waitpid(g_display, nullptr, 0);
+        g_display = 0;
+    }
+}
+
+// Starts it and points the clients' platform at it.
+void UseVirtualDisplay(int width, int height)
+{
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0)
+        std::abort();
+    // The server writes its display's number to descriptor 3 once it listens.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string screen = std::to_string(width) + 'x' + std::to_string(height) + "x24";
+    std::vector<const char*> argv{"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                                  nullptr};
+    if (posix_spawnp(&g_display, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
+        std::fprintf(stderr, "cannot start Xvfb (the xvfb package)\n");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe[1]);
+    std::atexit(StopDisplay);
+    std::string number;
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limit) {
+        pollfd ready{pipe[0], POLLIN, 0};
+        char text[16];
+        ssize_t got = 0;
+        if (poll(&ready, 1, 100) > 0 && (got = read(pipe[0], text, sizeof text)) <= 0)
+            break;
+        number.append(text, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    }
+    close(pipe[0]);
+    if (number.find('\n') == std::string::npos) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        std::exit(2);
+    }
+    setenv("DISPLAY", (':' + number.substr(0, number.find('\n'))).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 // Relays the client's connections to the server and notes the monotonic
@@ -438,6 +495,10 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     WriteServerOnlyCache(cache, relay.Port());
     process.queue.Pump();
+    // This program's own windows stay offscreen; only the clients go to X.
+    const bool onX = std::getenv("QUENDRA_LOGIN_X") != nullptr;
+    if (onX)
+        UseVirtualDisplay(kWidth, kHeight);
 
     auto freshFolders = [&root] {
         for (const char* name : {"config", "runtime"}) {
@@ -488,9 +549,9 @@ int main(int argc, char** argv)
         fs::remove_all(root);
 
     const bool loaded = std::getenv("QUENDRA_LOGIN_LOADED") != nullptr;
-    std::printf("%d starts of a returning user with a saved view, a day after the first log-in (min / median, "
+    std::printf("%d starts of a returning user with a saved view, a day after the first log-in, %s (min / median, "
                 "spread):\n",
-                kSamples);
+                kSamples, onX ? "on the X platform (Xvfb)" : "offscreen");
     std::printf("log-in Return to the day view painted with the day's events\n");
     bool met = true;
     met = Row("wall clock", Of(runs, [](const LoginReport& r) { return r.day.wall - r.ret.wall; }), 0, "ms", 1e3) &&

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -79,6 +80,14 @@ uint16_t CTcpSocket::LocalPort() const
 
 NetStatus CTcpSocket::WaitFor(short events, Clock::time_point deadline)
 {
+    // What came is acknowledged before waiting for more: a peer that writes
+    // an answer in pieces holds each small piece until the one before is
+    // acknowledged (Nagle's algorithm), and would otherwise wait out our
+    // delayed acknowledgement (40 ms or more) each time.
+    if ((events & POLLIN) != 0) {
+        const int on = 1;
+        ::setsockopt(Fd(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
     for (;;) {
         pollfd entry{Fd(), events, 0};
         int ready = ::poll(&entry, 1, RemainingMs(deadline));

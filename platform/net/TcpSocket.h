@@ -56,7 +56,8 @@ public:
     NetStatus RecvSome(void* buffer, size_t length, size_t& done, int flags = 0);
 
     // Waits until the socket is ready for events (POLLIN, POLLOUT) or the
-    // deadline passes: Ok, Timeout or Error.
+    // deadline passes: Ok, Timeout or Error. A wait for POLLIN first sends
+    // the acknowledgement of what was received, without delay.
     NetStatus WaitFor(short events, Clock::time_point deadline);
 
     // Closes the socket. With reset, SO_LINGER is set to zero first so that the

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <typeinfo>
@@ -34,6 +35,7 @@
 #include "comm/Wire.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/ui/Dialog.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
 #include "tests/app/support/IdentityDriver.h"
@@ -393,6 +395,81 @@ TEST_F(ClientReturningDayTest, AReopenedViewAsksTheServerForItsRangeOncePerStart
             ++asked[request.body];
         for (const auto& [body, times] : asked)
             EXPECT_EQ(times, 1) << plan.Describe() << ": one range asked " << times << " times";
+    }
+}
+
+// A connection that comes up while File > Identity's dialog is open logs the
+// identity in, but the views ask for their events only once the change ends,
+// as the identity chosen: also when that connection's log-in is refused and
+// a dialog of its own (nested in the first) chose the identity again.
+TEST_F(ClientReturningDayTest, AConnectionDuringTheIdentityDialogLetsTheViewsAskOnlyOnceTheChangeEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(FirstLogIn());
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the connection's log-in refused" : "the connection logs in");
+        ReturnPlan plan;
+        plan.reopened = {kSavedDay};
+        ASSERT_EQ(Return(plan), "");
+        app->GetServerControl().Disconnect(*Remote());
+        ASSERT_TRUE(PumpUntil([&] { return !Remote()->IsConnected() && !Remote()->IsConnecting(); }));
+        // A refused log-in: the password changed on the server meanwhile.
+        const std::string password = refused ? "changed" : "secret";
+        server.SetUser("ann", password);
+        server.ClearRequests();
+
+        const auto answer = [&](CIdentityDlg& dialog) {
+            dialog.GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_NAME)->setText("ann");
+            dialog.GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_PASSWORD)->setText(QString::fromStdString(password));
+            dialog.OnCommand(IDOK, BN_CLICKED);
+        };
+        // The first dialog stays open while the connection comes up and
+        // settles; any other is answered at once.
+        CIdentityDlg* first = nullptr;
+        int nested = 0;
+        std::chrono::steady_clock::time_point settled{};
+        size_t askedMeanwhile = 0;
+        bool completeMeanwhile = false;
+        // Bounded: a connection that never comes up fails the test, not hangs it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            for (CDialog* open : GetOpenDialogs()) {
+                auto* dialog = dynamic_cast<CIdentityDlg*>(open);
+                if (dialog == nullptr || !dialog->isVisible())
+                    continue;
+                if (first == nullptr) {
+                    first = dialog;
+                    app->PollServer(nullptr, false, false, false, false);
+                } else if (dialog != first) {
+                    ++nested;
+                    answer(*dialog);
+                    return;
+                }
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (first == nullptr || (!Remote()->IsConnected() && now < giveUp))
+                return;
+            if (settled == std::chrono::steady_clock::time_point{}) {
+                // What the connection queued reaches the server.
+                settled = now + std::chrono::milliseconds(500);
+            } else if (now >= settled) {
+                askedMeanwhile = server.RequestsFor(wire::kEventSummary.number).size();
+                completeMeanwhile = app->IsLoginComplete();
+                driver.stop();
+                answer(*std::exchange(first, nullptr));
+            }
+        });
+        driver.start(5);
+        app->GetMainFrame()->OnIdentityCommand();
+        driver.stop();
+        EXPECT_EQ(nested, refused ? 1 : 0);
+        // A nested change that logged the identity in polls for the current
+        // view; the views themselves wait.
+        EXPECT_EQ(askedMeanwhile, refused ? 1u : 0u) << "the views asked while the identity was changing";
+        EXPECT_FALSE(completeMeanwhile) << "the log-in counted as complete while the first dialog was open";
+        EXPECT_TRUE(app->IsLoginComplete());
+        EXPECT_TRUE(PumpUntil([&] { return !server.RequestsFor(wire::kEventSummary.number).empty(); }))
+            << "the views never asked once the identity change ended";
     }
 }
 

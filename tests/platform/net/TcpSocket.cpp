@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,40 @@ TEST(TcpSocket, ConnectReportsRefusalAndClosedSocketsRefuseWork)
 }  // namespace
 
 namespace {
+
+// A peer that writes its answer in two small writes (a header, then a body)
+// holds the second until the first is acknowledged (Nagle's algorithm). The
+// reader acknowledges what came before it waits for the rest, so the answer
+// does not wait out its delayed acknowledgement (40 ms or more) each time.
+TEST(TcpSocket, AnAnswerWrittenInPiecesDoesNotWaitForADelayedAcknowledgement)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.client.IsOpen());
+    ASSERT_TRUE(pair.server.IsOpen());
+    const uint8_t request[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint8_t header[20] = {9};
+    const uint8_t body[8] = {7};
+    int slow = 0;
+    std::string times;
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(pair.client.SendAll(request, sizeof request, In(1000)), NetStatus::Ok);
+        uint8_t got[sizeof request];
+        ASSERT_EQ(pair.server.RecvAll(got, sizeof got, In(1000)), NetStatus::Ok);
+        const auto start = Clock::now();
+        // Neither write waits: the kernel holds the body back.
+        ASSERT_EQ(pair.server.SendAll(header, sizeof header, In(1000)), NetStatus::Ok);
+        ASSERT_EQ(pair.server.SendAll(body, sizeof body, In(1000)), NetStatus::Ok);
+        uint8_t answer[sizeof header + sizeof body];
+        ASSERT_EQ(pair.client.RecvAll(answer, sizeof header, In(1000)), NetStatus::Ok);
+        ASSERT_EQ(pair.client.RecvAll(answer + sizeof header, sizeof body, In(1000)), NetStatus::Ok);
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+        times += std::to_string(took) + " ";
+        slow += took >= 30 ? 1 : 0;
+    }
+    // A busy machine may hold a round up now and then, never most of them.
+    EXPECT_LE(slow, 3) << "rounds' times in ms: " << times;
+}
 
 TEST(TcpSocketSingleAttempts, ReportWouldBlockDataAndTheEndOfTheStream)
 {

@@ -158,6 +158,19 @@
 // time bar 2.10 -> 1.78 M; the images the same to the byte. By the clock,
 // three runs each, alternated, one core, load 25-27 (noise beyond the change):
 //   open against the raw side   1.35 / 1.14 / 1.45 -> 1.26 / 1.41 / 1.13
+// Later (callgrind, the timed part of nine opens against the raw side's
+// body): 52.25 M instructions an open against 40.11 M (1.30). Of the open:
+// the grab 32.0 M (the boxes 20.2, their glyph runs 15.8 for 1,208 runs
+// against the bare painter's 16.6 for 1,274; the boxes' layout 5.0; the time
+// bar 1.7; the scroll bars 1.2, as on the raw side; the heads 0.9), the
+// fetch 18.9 (the raw rows 19.1 and the names' 0.75). Cut lines' clips make
+// the raster engine build a line table as tall as the grab's pixmap 94
+// times (2.1 M): the grid paints onto its window here, so the small image
+// that now draws cut lines on an image does not apply (a pixmap's pixels
+// are not reachable). ICU's default zone is cloned 2,024 times an open
+// (0.66 M). By the clock the ratio reads above the instructions' 1.30: three
+// runs each at load 6.3-7.1, one core: 1.45 / 1.33 / 1.49; free: 1.50 /
+// 1.37 / 1.36.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -19,6 +19,16 @@
 // titles, and every text drawn by drawText in the bare loop, they read 0.88
 // and 0.55 in one run). With the bare loop's shaped texts kept from run to
 // run as the grid's are (a quiet machine): first paint 0.95 / 0.97 -> 1.40 / 1.41.
+// A line cut by its box (the last line of a short box, a long word's end)
+// then set the painter's clip, and Qt's raster engine built a span table as
+// tall as the image (4,608 rows) for each cut line and for the clip put
+// back. Now the cut rows are drawn through a small image of their own.
+// Callgrind, instructions a run (nine of each side), before -> after:
+//   first paint   242.9 -> 183.4 M against the bare loop's 123.9 M (1.96 -> 1.48)
+//   repaint       184.7 -> 125.3 M against 118.3 M                 (1.56 -> 1.06)
+// By the clock, three runs at load 12-13, ratios first paint / repaint:
+// 1.28 / 0.91, 1.31 / 0.93, 1.37 / 0.90; pinned to one core: 1.12 / 0.79,
+// 1.30 / 0.84, 1.22 / 0.95.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

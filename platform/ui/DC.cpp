@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -1152,11 +1154,17 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
             std::optional<QRect> current = m_state.clip;
             if (m_systemClip)
                 current = current ? current->intersected(*m_systemClip) : *m_systemClip;
-            m_painter->setClipRect(current ? box.intersected(*current) : box);
+            const QRect within = current ? box.intersected(*current) : box;
+            if (m_state.bkMode == OPAQUE)
+                m_painter->fillRect(cell.intersected(within), ToQColor(m_state.bkColor));
+            UseTextPen();
+            if (DrawGlyphsClipped(*data, QPoint(left, baseline), within, reach))
+                return true;
+            m_painter->setClipRect(within);
             clipped = true;
         }
     }
-    if (m_state.bkMode == OPAQUE)
+    if (m_state.bkMode == OPAQUE && !clipped)
         m_painter->fillRect(cell, ToQColor(m_state.bkColor));
     UseTextPen();
     const QPointF at(left, baseline);
@@ -1164,6 +1172,88 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
         m_painter->drawGlyphRun(at, run);
     if (clipped)
         ApplyClip();
+    return true;
+}
+
+// Qt's raster engine cuts glyphs to a clip rectangle through a table of
+// spans as tall as the device, built afresh for each new clip: on a tall
+// image that costs many times the glyphs themselves (twice for each cut
+// text, its clip and the one put back). A small image of the same format
+// holds the pixels under the cut rows while the glyphs are drawn on it
+// through the same clip, at the same offsets, so that each pixel blends as
+// it would have on the device.
+struct CDC::GlyphScratch {
+    QImage image;
+    QPainter painter;  // after the image: ends before the image goes
+};
+
+bool CDC::DrawGlyphsClipped(const CShapedText::Data& data, const QPoint& at, const QRect& clip, const QRect& reach)
+{
+    QPaintDevice* device = m_painter->device();
+    QPaintEngine* engine = m_painter->paintEngine();
+    if (device == nullptr || device->devType() != QInternal::Image || engine == nullptr ||
+        engine->paintDevice() != device)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    const QImage::Format format = target->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        m_painter->deviceTransform().type() != QTransform::TxNone ||
+        m_painter->compositionMode() != QPainter::CompositionMode_SourceOver || m_painter->opacity() != 1.0 ||
+        m_painter->backgroundMode() != Qt::TransparentMode || !engine->systemClip().isEmpty() ||
+        m_painter->hasClipping() != (m_state.clip.has_value() || m_systemClip.has_value()))
+        return false;
+    // The clip's whole width, so that each glyph's row is cut where the clip
+    // cuts it; only the rows the glyphs may touch.
+    const QRect within = clip.intersected(target->rect());
+    const int top = std::max(within.top(), reach.top());
+    const int bottom = std::min(within.bottom(), reach.bottom());
+    if (within.isEmpty() || bottom < top)
+        return true;
+    const QRect part(within.left(), top, within.width(), bottom - top + 1);
+
+    GlyphScratch* scratch = m_glyphScratch.get();
+    if (scratch == nullptr || scratch->image.format() != format || scratch->image.width() < part.width() ||
+        scratch->image.height() < part.height() || scratch->image.colorSpace() != target->colorSpace() ||
+        scratch->image.dotsPerMeterX() != target->dotsPerMeterX() ||
+        scratch->image.dotsPerMeterY() != target->dotsPerMeterY()) {
+        const QSize size(std::max({part.width(), 64, scratch != nullptr ? scratch->image.width() : 0}),
+                         std::max({part.height(), 32, scratch != nullptr ? scratch->image.height() : 0}));
+        m_glyphScratch.reset();
+        auto made = std::make_unique<GlyphScratch>();
+        made->image = QImage(size, format);
+        if (made->image.isNull())
+            return false;
+        made->image.setColorSpace(target->colorSpace());
+        made->image.setDotsPerMeterX(target->dotsPerMeterX());
+        made->image.setDotsPerMeterY(target->dotsPerMeterY());
+        if (!made->painter.begin(&made->image))
+            return false;
+        m_glyphScratch = std::move(made);
+        scratch = m_glyphScratch.get();
+    }
+    QPainter& painter = scratch->painter;
+    if (painter.pen() != m_painter->pen())
+        painter.setPen(m_painter->pen());
+    if (painter.renderHints() != m_painter->renderHints()) {
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(m_painter->renderHints());
+    }
+    // Written in place, as the device's own painter writes: no copy of the
+    // image is made while its painter is active.
+    uchar* const device0 = const_cast<uchar*>(target->constBits());
+    uchar* const own0 = const_cast<uchar*>(scratch->image.constBits());
+    const qsizetype deviceLine = target->bytesPerLine();
+    const qsizetype ownLine = scratch->image.bytesPerLine();
+    const auto rowBytes = static_cast<size_t>(part.width()) * 4;
+    const auto deviceRow = [&](int row) { return device0 + (part.top() + row) * deviceLine + part.left() * 4; };
+    for (int row = 0; row < part.height(); ++row)
+        std::memcpy(own0 + row * ownLine, deviceRow(row), rowBytes);
+    painter.setClipRect(QRect(QPoint(0, 0), part.size()));
+    const QPointF from(at.x() - part.left(), at.y() - part.top());
+    for (const QGlyphRun& run : data.runs)
+        painter.drawGlyphRun(from, run);
+    for (int row = 0; row < part.height(); ++row)
+        std::memcpy(deviceRow(row), own0 + row * ownLine, rowBytes);
     return true;
 }
 

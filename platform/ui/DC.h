@@ -371,6 +371,12 @@ private:
     // DrawTextLine, from the kept glyphs when there are any.
     void DrawKeptTextLine(const QString& text, const CShapedText& kept, int left, int baseline, const QFont& font,
                           const QPoint& pivot);
+    // Draws shaped text's glyphs with their pen at a device point as
+    // clipped to clip (device pixels), touching only the rows of reach:
+    // through a small image of the device's format in place of the
+    // painter's clip. False, drawing nothing, where the device is not an
+    // image this can draw on alike.
+    bool DrawGlyphsClipped(const CShapedText::Data& data, const QPoint& at, const QRect& clip, const QRect& reach);
     FontCache& CachedFont() const;
     // The advance of text in the selected font, in device pixels.
     int TextAdvance(const QString& text) const;
@@ -386,6 +392,9 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRect> m_systemClip;
+    // The small image DrawGlyphsClipped draws on, made at its first use.
+    struct GlyphScratch;
+    std::unique_ptr<GlyphScratch> m_glyphScratch;
     // The most recently used first; entries do not move in memory.
     mutable std::list<FontCache> m_fontCaches;
     static constexpr size_t kFontsKept = 8;

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -378,6 +381,98 @@ TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
                             QRect(0, 0, 16, 12));
         }
         EXPECT_TRUE(image == expected) << target.width() << "x" << target.height();
+    }
+}
+
+// Law: a shaped text cut by its box paints what the painter's clip paints
+// (the text laid out afresh, as off the application's thread), whatever the
+// image's height and format, the pixels under it, the clips about it and
+// where the box cuts the line: short boxes cut their last line's glyphs
+// through the middle. A failing seed prints its texts.
+TEST_F(DCTest, ACutShapedTextPaintsWhatThePaintersClipPaints)
+{
+    const QString texts[] = {QStringLiteral("Planning meeting 1234"), QStringLiteral("gyp Wq"),
+                             QStringLiteral("Intervi\u2026"), QStringLiteral("fi ffl AV To Wa"),
+                             QStringLiteral("07:00-08:30 Call")};
+    const std::array<LOGFONT, 3> fonts = TextFonts();
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied};
+    std::mt19937 random(1093);
+    for (int sweep = 0; sweep < 40; ++sweep) {
+        const uint32_t seed = random();
+        std::mt19937 pick(seed);
+        const auto upTo = [&pick](int n) { return static_cast<int>(pick() % static_cast<uint32_t>(n)); };
+        const int width = 160;
+        const int height = upTo(3) == 0 ? 1200 : 60 + upTo(200);
+        const QImage::Format format = formats[upTo(2)];
+        struct Text {
+            QString text;
+            size_t font;
+            CRect box;
+            POINT at;
+            COLORREF color;
+            int bkMode;
+            uint32_t options;
+        };
+        std::vector<QRect> stripes;
+        std::vector<QColor> stripeColors;
+        for (int i = 0; i < 6; ++i) {
+            stripes.emplace_back(upTo(width), upTo(height), 1 + upTo(width), 1 + upTo(40));
+            stripeColors.emplace_back(upTo(256), upTo(256), upTo(256));
+        }
+        const std::optional<QRect> systemClip =
+            upTo(2) == 0 ? std::optional<QRect>(QRect(upTo(20), upTo(20), width - upTo(40), height - upTo(40)))
+                         : std::nullopt;
+        const std::optional<CRect> dcClip =
+            upTo(2) == 0 ? std::optional<CRect>(CRect(upTo(30), upTo(30), width - upTo(30), height - upTo(30)))
+                         : std::nullopt;
+        std::vector<Text> drawn;
+        std::string steps = "seed " + std::to_string(seed) + ": " + std::to_string(height) + " rows, format " +
+                            std::to_string(format);
+        for (int i = 0; i < 14; ++i) {
+            Text each{texts[upTo(5)], static_cast<size_t>(upTo(3)), {}, {}, 0, upTo(2) == 0 ? OPAQUE : TRANSPARENT,
+                      upTo(4) == 0 ? ETO_CLIPPED | ETO_OPAQUE : ETO_CLIPPED};
+            // Mostly a short box whose bottom cuts the line, at times its top
+            // or right side.
+            const int left = upTo(width - 10);
+            const int top = upTo(height - 5);
+            each.box = CRect(left, top, left + 1 + upTo(120), top + 1 + upTo(20));
+            each.at = POINT{each.box.left + 1 - upTo(3), each.box.top + 1 - upTo(8)};
+            each.color = MakeColorRef(upTo(256), upTo(256), upTo(256));
+            drawn.push_back(each);
+            steps += "; \"" + each.text.toStdString() + "\" font " + std::to_string(each.font) + " at " +
+                     std::to_string(each.at.x) + "," + std::to_string(each.at.y) + " in " +
+                     std::to_string(each.box.left) + "," + std::to_string(each.box.top) + "-" +
+                     std::to_string(each.box.right) + "," + std::to_string(each.box.bottom) + " mode " +
+                     std::to_string(each.bkMode) + " options " + std::to_string(each.options);
+        }
+        const auto paint = [&] {
+            QImage image(width, height, format);
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::white);
+            CDC dc(&image);
+            for (size_t i = 0; i < stripes.size(); ++i)
+                dc.GetPainter()->fillRect(stripes[i], stripeColors[i]);
+            if (systemClip)
+                dc.SetSystemClip(*systemClip);
+            if (dcClip)
+                dc.IntersectClipRect(*dcClip);
+            for (const Text& each : drawn) {
+                CFont font;
+                font.CreateFontIndirect(fonts[each.font]);
+                dc.SelectObject(font);
+                dc.SetTextColor(each.color);
+                dc.SetBkColor(kRed);
+                dc.SetBkMode(each.bkMode);
+                dc.ExtTextOut(each.at.x, each.at.y, each.options, &each.box, dc.ShapeText(each.text));
+            }
+            // The clips are back as they were.
+            dc.FillSolidRect(CRect(0, height - 12, width, height), kBlack);
+            return image;
+        };
+        QImage afresh;
+        std::thread([&] { afresh = paint(); }).join();
+        ASSERT_TRUE(paint() == afresh) << steps;
     }
 }
 

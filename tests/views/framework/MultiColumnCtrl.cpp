@@ -879,6 +879,61 @@ TEST_F(MultiColumnGridTest, AGridPaintingOntoItsWindowShowsWhatAKeptImageShows)
     }
 }
 
+// Short boxes, some at their least height, cut their lines through the
+// glyphs (the last line's bottom, a long word's end): a grid that keeps its
+// image draws them there as a grid painting onto its window draws them
+// through its painter's clip, to the pixel, at the first paint and a
+// repaint, at two scales.
+TEST_F(MultiColumnGridTest, ShortBoxesCutTheirLinesOnAKeptImageAsOnTheWindow)
+{
+    const char* const titles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
+                                  "Interview for the open position", "Weekly status", "Dentist"};
+    const int lengths[] = {1, 2, 8, 16, 24};
+    for (const int32_t height : {-800, -1600}) {
+        const std::string scale = "columns " + std::to_string(-height) + " high";
+        CRecordingOwner directOwner;
+        CRecordingOwner keptOwner;
+        CPlainGrid direct{&directOwner, &owner};
+        CPlainGrid kept{&keptOwner, &owner};
+        std::vector<CScheduleColumn*> columns;
+        for (CPlainGrid* each : {&direct, &kept}) {
+            each->resize(420, 560);
+            each->SetTimeIncrement(1800);
+            each->SetTimeRange(8 * kHour, 12 * kHour);
+            each->SetColumnHeight(height);
+            each->SetFont(gridFont);
+            for (int c = 0; c < 2; ++c) {
+                auto column = std::make_unique<CScheduleColumnOnScreen>(each, kGridDay, false, data);
+                column->GetFieldOptions().eventFlags = "11010000";
+                columns.push_back(column.get());
+                each->InsertColumn(c, std::move(column));
+                each->SetColumnWidth(c, 200);
+            }
+        }
+        // Six staggered tracks a column, so blocks of up to six lanes.
+        CAllFlags flags(true);
+        for (int i = 0; i < 96; ++i) {
+            const int64_t start = GridAt(8) + i / 12 * 1800 + i / 2 % 6 * 90;
+            const EventInstance instance = CEventBook::Instance(book.Add(
+                std::string(titles[i % 7]) + " " + std::to_string(i + 1), start, start + 60 * lengths[i % 5]));
+            columns[static_cast<size_t>(i % 2)]->AddEvent(instance, flags);
+            columns[static_cast<size_t>(2 + i % 2)]->AddEvent(instance, flags);
+        }
+        for (CPlainGrid* each : {&direct, &kept})
+            each->UpdateScrollBars();
+        kept.GetImage();
+        direct.show();
+        kept.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+        CGridTwins::ExpectSame(CGridTwins::Shown(direct), CGridTwins::Shown(kept), scale + ", first paint");
+        EXPECT_FALSE(direct.HoldsImage()) << scale << ": painted onto the window";
+        for (CPlainGrid* each : {&direct, &kept})
+            each->Invalidate(true);
+        CGridTwins::ExpectSame(CGridTwins::Shown(direct), CGridTwins::Shown(kept), scale + ", repaint");
+    }
+}
+
 // A first drag on a grid painting onto its window (an event's outline, a
 // range dragged out) shows, and leaves behind, what a grid that kept its
 // image shows: the outline drawn outside a paint is drawn by the paint too.

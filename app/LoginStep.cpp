@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -86,6 +87,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     struct Change {
         CMainFrame& frame;
         const bool wasComplete = frame.m_app.IsLoginComplete();
+        std::string polled;
         explicit Change(CMainFrame& owner) : frame(owner)
         {
             frame.m_app.SetLoginComplete(false);
@@ -94,8 +96,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         ~Change()
         {
             frame.m_app.SetLoginComplete(wasComplete);
-            if (--frame.m_identityChanges == 0)
-                frame.AskHeldBackViews();
+            frame.EndIdentityChange(polled);
         }
     } change{*this};
     IdentityInfo record = m_app.GetIdentity();
@@ -109,18 +110,38 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     }
     const bool asked = ask;
     const std::string foundName = found != nullptr ? found->serverName : std::string();
+    // The connections logged in before the dialog, each by its worker's serial.
+    const auto connection = [](CContactedServer& entry) {
+        const CRemoteServer* server = entry.GetRemoteServer();
+        return server != nullptr && server->IsConnected() && server->GetWorker() != nullptr
+                   ? server->GetWorker()->GetSerial()
+                   : 0u;
+    };
+    std::map<std::string, uint32_t> loggedIn;
+    for (const auto& entry : servers)
+        if (entry->loggedIn && connection(*entry) != 0)
+            loggedIn[entry->serverName] = connection(*entry);
+    bool tried = false;
 
     for (;;) {
         if (ask) {
             m_app.SetAllServersLoggedIn(false);
-            if (!AskIdentity(record))
+            if (!AskIdentity(record)) {
+                // Cancelled before any log-in was tried: the identity stays
+                // logged in wherever its connection lasted.
+                for (const auto& entry : servers)
+                    if (const auto kept = loggedIn.find(entry->serverName);
+                        !tried && kept != loggedIn.end() && kept->second == connection(*entry))
+                        entry->loggedIn = true;
                 return false;
+            }
             // A connection that came up while the dialog was open may have
             // logged the previous user in meanwhile.
             m_app.SetAllServersLoggedIn(false);
         }
         std::string error;
         bool failed = false;
+        tried = true;
         // The identity logs in on every server, but stays on the one chosen.
         const std::string chosen = record.serverName;
         for (const auto& entry : servers) {
@@ -147,7 +168,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     if (poll) {
         // Looked up again: the list may have changed while the dialog was open.
         CContactedServer* target = found != nullptr ? servers.FindByName(foundName) : nullptr;
-        m_app.PollServer(target, true, false, false, false);
+        change.polled = PollAfterIdentityChange(target);
     }
     if (asked) {
         m_app.SetIdentity(record);
@@ -172,12 +193,32 @@ void CMainFrame::AskShownEventsOn(const std::string& serverName)
         frame->RequestShownEventsOn(serverName);
 }
 
-void CMainFrame::AskHeldBackViews()
+std::string CMainFrame::PollAfterIdentityChange(CContactedServer* target)
 {
+    m_app.PollServer(target, true, false, false, false);
+    CContactedServerList& servers = m_app.GetServerEntries();
+    if (target == nullptr && servers.GetCount() > 0)
+        target = servers.begin()->get();
+    return target != nullptr ? target->serverName : std::string();
+}
+
+void CMainFrame::EndIdentityChange(const std::string& polled)
+{
+    if (--m_identityChanges > 0)
+        return;
     const std::set<std::string> servers = std::exchange(m_viewsHeldBack, {});
-    for (const std::string& serverName : servers)
-        if (m_app.IsServerConnected(serverName))
-            AskShownEventsOn(serverName);
+    if (!m_app.IsLoginComplete())
+        return;  // at start-up the views ask as they reopen
+    for (const std::string& serverName : servers) {
+        if (!m_app.IsServerConnected(serverName))
+            continue;  // asked when it comes up again
+        // The poll that ended the change asked for the current view there.
+        IScheduleFrame* polledFrame =
+            polled == serverName ? GetActiveScheduleFrame() : nullptr;
+        for (IScheduleFrame* frame : GetScheduleFrames())
+            if (frame != polledFrame)
+                frame->RequestShownEventsOn(serverName);
+    }
 }
 
 void CMainFrame::ContactsOnConnection()
@@ -193,8 +234,15 @@ void CMainFrame::OnIdentityCommand()
     if (m_app.IsContactsWindowOpen() && !m_app.GetContactsModule()->PromptSaveContact())
         return;
     m_logInFailures = 0;
+    // The views held back during the change ask once its poll has gone.
+    ++m_identityChanges;
+    struct Ending {
+        CMainFrame& frame;
+        std::string polled;
+        ~Ending() { frame.EndIdentityChange(polled); }
+    } ending{*this, {}};
     if (ChooseIdentity(true, false)) {
-        m_app.PollServer(nullptr, true, false, false, false);
+        ending.polled = PollAfterIdentityChange(nullptr);
         UpdateConnectionIcon();
         return;
     }

@@ -184,7 +184,12 @@ public:
     // over its range; while the log-in is not complete, held back until the
     // identity change under way ends.
     void AskShownEventsOn(const std::string& serverName);
-    void AskHeldBackViews();
+    // Polls the server (the first without one) after an identity change:
+    // the poll asks for the current view's events there. The server's name.
+    std::string PollAfterIdentityChange(CContactedServer* target);
+    // Ends an identity change; the outermost lets the views held back ask,
+    // but for the current view on the server its poll asked.
+    void EndIdentityChange(const std::string& polled);
     // The Preferences command: the sheet, then RefreshAll after OK.
     void OnPreferences();
     int GetLogInFailures() const { return m_logInFailures; }
@@ -397,7 +402,7 @@ private:
     bool m_embedded = false;
     bool m_findRunning = false;
     int m_logInFailures = 0;
-    int m_identityChanges = 0;                // ChooseIdentity calls under way, nested ones too
+    int m_identityChanges = 0;                // identity changes under way, nested ones too
     std::set<std::string> m_viewsHeldBack;    // servers whose views ask when they end
     std::shared_ptr<IEventEditors> m_editors;
 };

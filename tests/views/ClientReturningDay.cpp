@@ -474,3 +474,167 @@ TEST_F(ClientReturningDayTest, AConnectionDuringTheIdentityDialogLetsTheViewsAsk
 }
 
 }  // namespace
+
+namespace {
+
+// What happens to the connection while File > Identity's dialog is open,
+// and how the dialog ends.
+struct DialogCase {
+    const char* name;
+    bool dropAgain;    // the connection that came up drops again meanwhile
+    bool comesBack;    // ... and comes up a second time before the dialog ends
+    bool cancel;       // the dialog is cancelled
+};
+
+}  // namespace
+
+// However often the connection comes and goes during the dialog, and however
+// the dialog ends, the reopened view asks for its range exactly once per
+// log-in: once after the change when the connection is up then, and once
+// when it comes up later otherwise.
+TEST_F(ClientReturningDayTest, AConnectionComingAndGoingDuringTheIdentityDialogLetsTheViewAskOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(FirstLogIn());
+    const DialogCase cases[] = {
+        {"comes up, then OK", false, false, false},
+        {"comes up, then Cancel", false, false, true},
+        {"comes up, drops, comes up again, then OK", true, true, false},
+        {"comes up, drops, comes up again, then Cancel", true, true, true},
+        {"comes up, drops and stays down, then OK", true, false, false},
+        {"comes up, drops and stays down, then Cancel", true, false, true},
+    };
+    for (const DialogCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        ReturnPlan plan;
+        plan.reopened = {kSavedDay};
+        ASSERT_EQ(Return(plan), "");
+        // Each server's connection (start-up keeps the current one only).
+        const auto remotes = [&] {
+            std::vector<CRemoteServer*> all;
+            for (const auto& entry : app->GetServerEntries())
+                if (entry->GetRemoteServer() != nullptr)
+                    all.push_back(entry->GetRemoteServer());
+            return all;
+        };
+        const auto allUp = [&] {
+            for (CRemoteServer* remote : remotes())
+                if (!remote->IsConnected())
+                    return false;
+            return true;
+        };
+        const auto connectAll = [&] {
+            for (const auto& entry : app->GetServerEntries())
+                app->PollServer(entry.get(), false, false, false, false);
+        };
+        const auto disconnectAll = [&] {
+            for (CRemoteServer* remote : remotes())
+                app->GetServerControl().Disconnect(*remote);
+        };
+        disconnectAll();
+        const auto down = [&] {
+            for (CRemoteServer* remote : remotes())
+                if (remote->IsConnected() || remote->IsConnecting())
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(PumpUntil(down));
+        server.ClearRequests();
+        const auto PumpFor = [&](std::chrono::milliseconds span) {
+            const auto until = std::chrono::steady_clock::now() + span;
+            PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        };
+
+        // Steps run one at a time by a timer while the dialog is open.
+        CIdentityDlg* dialog = nullptr;
+        int step = 0;
+        std::chrono::steady_clock::time_point settled{};
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (dialog == nullptr) {
+                for (CDialog* open : GetOpenDialogs())
+                    if (auto* found = dynamic_cast<CIdentityDlg*>(open); found != nullptr && found->isVisible())
+                        dialog = found;
+                if (dialog == nullptr)
+                    return;
+                connectAll();
+                step = 1;
+                return;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            const bool late = now >= giveUp;
+            if (step == 1 && (allUp() || late)) {
+                if (late)
+                    ADD_FAILURE() << "the connection never came up during the dialog";
+                step = 2;
+                settled = now + std::chrono::milliseconds(300);
+            } else if (step == 2 && now >= settled) {
+                if (each.dropAgain)
+                    disconnectAll();
+                step = 3;
+            } else if (step == 3 && (!each.dropAgain || down() || late)) {
+                if (each.comesBack)
+                    connectAll();
+                step = 4;
+            } else if (step == 4 && (!each.comesBack || allUp() || late)) {
+                step = 5;
+                settled = now + std::chrono::milliseconds(300);
+            } else if (step == 5 && now >= settled) {
+                driver.stop();
+                CIdentityDlg* closing = std::exchange(dialog, nullptr);
+                if (each.cancel) {
+                    closing->OnCommand(IDCANCEL, BN_CLICKED);
+                } else {
+                    closing->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_NAME)->setText("ann");
+                    closing->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_PASSWORD)->setText("secret");
+                    closing->OnCommand(IDOK, BN_CLICKED);
+                }
+            }
+        });
+        driver.start(5);
+        app->GetMainFrame()->OnIdentityCommand();
+        driver.stop();
+        EXPECT_EQ(step, 5);
+        EXPECT_TRUE(app->IsLoginComplete());
+        const auto asked = [&] { return server.RequestsFor(wire::kEventSummary.number).size(); };
+        if (down()) {
+            // Down when the cancelled dialog ends: the view asks when it
+            // comes back (File > Identity's poll after OK brings it back).
+            PumpFor(std::chrono::milliseconds(300));
+            EXPECT_EQ(asked(), 0u) << "the view asked a server that was down";
+            connectAll();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return asked() > 0; })) << "the view never asked for its range";
+        // Anything asked twice has reached the server by now.
+        PumpFor(std::chrono::milliseconds(500));
+        EXPECT_EQ(asked(), 1u) << "the view asked for its range more than once";
+        EXPECT_EQ(Report(Missing(plan.reopened)), "");
+    }
+}
+
+// File > Identity cancelled leaves the identity as it was, logged in: the
+// views go on asking the servers for what they show.
+TEST_F(ClientReturningDayTest, TheIdentityDialogCancelledLeavesTheViewsAsking)
+{
+    ASSERT_NO_FATAL_FAILURE(FirstLogIn());
+    ReturnPlan plan;
+    plan.reopened = {kSavedDay};
+    ASSERT_EQ(Return(plan), "");
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (CDialog* open : GetOpenDialogs())
+            if (auto* dialog = dynamic_cast<CIdentityDlg*>(open); dialog != nullptr && dialog->isVisible()) {
+                canceller.stop();
+                dialog->OnCommand(IDCANCEL, BN_CLICKED);
+                return;
+            }
+    });
+    canceller.start(5);
+    app->GetMainFrame()->OnIdentityCommand();
+    canceller.stop();
+    EXPECT_TRUE(app->IsLoginComplete());
+    server.ClearRequests();
+    app->OpenDocumentFile(SavedFile(kSavedWeek).string());
+    EXPECT_TRUE(PumpUntil([&] { return !server.RequestsFor(wire::kEventSummary.number).empty(); }))
+        << "after a cancelled identity change a view opened does not ask for its range";
+}

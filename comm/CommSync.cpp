@@ -1173,8 +1173,10 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         // Changed here before that fetch: the texts the user did not change
         // become the server's. On the event as stored, read and stored under
         // the events' lock: an edit stored since the caller read it stays.
-        {
-            const auto hold = service.HoldEvents();
+        // The mark is read again under it: another server's worker that met
+        // its copy first has noted the fetched copy for this one.
+        const auto hold = service.HoldEvents();
+        if (worker::IsMarkedForRefetch(worker::kSentEvent, uniqueID)) {
             TAutoPtr<CScheduleEvent> now;
             now.Reset(service.GetEventByUniqueID(uniqueID));
             if (now) {
@@ -1184,8 +1186,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                 if (now.get() != &event)
                     event.CopyFrom(*now);
             }
+            worker::SettleEventRefetch(event, ContactedName());
         }
-        worker::SettleEventRefetch(event, ContactedName());
     }
     const std::string serverName = ContactedName();
     const int32_t revision = fresh->GetInfo().GetRevision();

@@ -777,11 +777,18 @@ void SettleEventRefetch(const CScheduleEvent& event, const std::string& serverNa
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
     // The other servers' copies are met later, each on its own: each that is
     // still the copy fetched is known there as a copy the cache took.
+    // The event's own revision is now this server's: another server, each
+    // numbering its own, may hold another's copy at that very revision, so
+    // each other server's revision is on record as none known yet.
     const std::vector<std::string> marks = Service().GetChangesSent(kRefetchEventKind, uniqueID, std::string());
     if (!marks.empty() && FetchedCopyOfNote(marks.front()) && OnSeveralServers(event))
-        for (const std::string& server : event.AttendeeServerNames())
-            if (server != serverName)
-                Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, marks.front());
+        for (const std::string& server : event.AttendeeServerNames()) {
+            if (server == serverName)
+                continue;
+            Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, marks.front());
+            if (Service().GetChangesSent(kServerRevisionKind, uniqueID, server).empty())
+                Service().ReplaceChangesSent(kServerRevisionKind, uniqueID, server, "0");
+        }
     SettleRefetch(kSentEvent, uniqueID);
 }
 

@@ -171,6 +171,24 @@
 // (0.66 M). By the clock the ratio reads above the instructions' 1.30: three
 // runs each at load 6.3-7.1, one core: 1.45 / 1.33 / 1.49; free: 1.50 /
 // 1.37 / 1.36.
+// Then cut lines drawn through a small image of their rows wherever the
+// raster engine draws into an image (the grab's pixmap, a window's backing
+// store: the painter's offset and the window's paint region applied), and
+// the default zone's copy kept for each thread until the zone is replaced
+// (no copy an open where there were 2,024). Callgrind, all 48 opens of a run
+// (the document, the view made, opened and grabbed) against the raw side's
+// body (10 runs, 42.87 M each), before -> after: 50.64 -> 47.45 M an open
+// (1.18 -> 1.11), the grab 32.73 -> 30.17 M, no line table built and no
+// zone copied; the images the same to the byte. By the clock it moved less
+// than the noise; the ratio's median, three runs each, alternated, before ->
+// after (the view's medians in ms):
+//   one core, load 13.5-15.5   1.56 / 1.50 / 1.49 -> 1.44 / 1.27 / 1.45
+//                              (12.66 / 12.40 / 11.58 -> 11.91 / 11.66 / 11.46)
+//   free, load 12.7-15.5       1.35 / 1.31 / 1.40 -> 1.22 / 1.44 / 1.39
+//   one core, load 4.5-5.2     1.49 / 1.44 / 1.39 -> 1.42 / 1.37 / 1.44
+//                              (9.83 / 9.55 / 9.13 -> 10.39 / 8.79 / 9.47)
+//   free, load 4.7-5.4         1.49 / 1.38 / 1.36 -> 1.41 / 1.50 / 1.40
+// The samples' spreads ran 5-56 % on either side (the raw side's 7-83 %).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

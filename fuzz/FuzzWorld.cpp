@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include "model/DataDesc.h"
+#include "model/DefaultZone.h"
 #include "model/RecurringInfo.h"
 #include "platform/Registry.h"
 
@@ -158,7 +159,7 @@ void SetZone(const char* zone)
 {
     setenv("TZ", zone, 1);
     tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    AdoptDefaultTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "model/DateTime.h"
 #include "model/ClockSpan.h"
+#include "model/DefaultZone.h"
 #include "model/Stamp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <locale.h>
 #include <mutex>
@@ -29,15 +31,38 @@ constexpr size_t kMaxNameBytes = 255;
 // calendar is not safe to share between threads), and every use sets them up
 // afresh: nothing carries over from one call to the next.
 
+// Counts the default zone's replacements (AdoptDefaultTimeZone): a thread's
+// copy of the zone is taken anew when the count has moved since.
+std::atomic<uint64_t> g_zoneGeneration{1};
+
+// This thread's copy of the default zone (a zone is not safe to share between
+// threads); shared, so that a caller's copy outlives a replacement in a call
+// it makes.
+std::shared_ptr<const icu::TimeZone> HereZone()
+{
+    thread_local std::shared_ptr<const icu::TimeZone> zone;
+    thread_local uint64_t seen = 0;
+    const uint64_t generation = g_zoneGeneration.load(std::memory_order_acquire);
+    if (seen != generation || !zone) {
+        zone.reset(icu::TimeZone::createDefault());
+        seen = generation;
+    }
+    return zone;
+}
+
 // This thread's Gregorian calendar in the current default zone, cleared; null
 // when ICU cannot build it. Always Gregorian: the default locale may pick
 // another calendar (under th_TH the YEAR field would count Buddhist years).
-// The default zone may be replaced at any time and from anywhere, and a copy
-// of it is the only way ICU offers to see that; the calendar takes the copy
-// when it differs from the zone it has.
+// The calendar takes a copy of the default zone when the zone was replaced.
 icu::Calendar* ZoneCalendar()
 {
     thread_local std::unique_ptr<icu::Calendar> calendar;
+    thread_local uint64_t seen = 0;
+    const uint64_t generation = g_zoneGeneration.load(std::memory_order_acquire);
+    if (calendar && seen == generation) {
+        calendar->clear();
+        return calendar.get();
+    }
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     if (!zone) {
         return nullptr;
@@ -51,6 +76,7 @@ icu::Calendar* ZoneCalendar()
     if (calendar->getTimeZone() != *zone) {
         calendar->adoptTimeZone(zone.release());
     }
+    seen = generation;
     calendar->clear();
     return calendar.get();
 }
@@ -75,10 +101,10 @@ int64_t WrapAdd(int64_t a, int64_t b)
 // local set, in local milliseconds. 0 when the zone cannot answer.
 int64_t OffsetSeconds(const icu::TimeZone* zone, int64_t seconds, bool local)
 {
-    std::unique_ptr<icu::TimeZone> owned;
+    std::shared_ptr<const icu::TimeZone> here;
     if (!zone) {
-        owned.reset(icu::TimeZone::createDefault());
-        zone = owned.get();
+        here = HereZone();
+        zone = here.get();
     }
     if (!zone) {
         return 0;
@@ -163,7 +189,7 @@ bool ReadWall(const icu::Calendar& calendar, int64_t& localSeconds)
     if (!ReadInstant(calendar, wall)) {
         return false;
     }
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> zone = HereZone();
     localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall, zone.get()), zone.get());
     return true;
 }
@@ -583,13 +609,13 @@ bool IsRepeatedIn(const icu::TimeZone* zone, int64_t localSeconds)
 
 bool IsRepeatedLocalTime(int64_t localSeconds)
 {
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = HereZone();
     return here && IsInCalendarYears(localSeconds) && IsRepeatedIn(here.get(), localSeconds);
 }
 
 std::string RepeatedTimeMark(int64_t utcSeconds)
 {
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = HereZone();
     if (!here || !IsInCalendarYears(utcSeconds) || !IsRepeatedIn(here.get(), UtcToLocalSeconds(utcSeconds, here.get())))
         return std::string();
     UErrorCode status = U_ZERO_ERROR;
@@ -618,10 +644,10 @@ int64_t TotalOffset(const icu::TimeZoneRule* rule)
 
 int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone)
 {
-    std::unique_ptr<icu::TimeZone> owned;
+    std::shared_ptr<const icu::TimeZone> here;
     if (zone == nullptr) {
-        owned.reset(icu::TimeZone::createDefault());
-        zone = owned.get();
+        here = HereZone();
+        zone = here.get();
     }
     const int64_t at = LocalToUtcSeconds(localSeconds, zone);
     const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone);
@@ -654,10 +680,10 @@ int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone)
 
 bool DateHasMoments(int64_t day, const icu::TimeZone* zone)
 {
-    std::unique_ptr<icu::TimeZone> owned;
+    std::shared_ptr<const icu::TimeZone> here;
     if (zone == nullptr) {
-        owned.reset(icu::TimeZone::createDefault());
-        zone = owned.get();
+        here = HereZone();
+        zone = here.get();
     }
     return FirstInstantOf(day, zone) < FirstInstantOf(WrapAdd(day, kSecondsPerDay), zone);
 }
@@ -831,15 +857,26 @@ bool SetDefaultTimeZoneByID(const std::string& id)
     }
     if (zoneId.empty()) {
         // No start-up zone was recorded: go back to the host's.
-        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+        AdoptDefaultTimeZone(icu::TimeZone::detectHostTimeZone());
         return true;
     }
     const icu::UnicodeString unicodeId = icu::UnicodeString::fromUTF8(zoneId);
     if (unicodeId.isBogus()) {
         return false;
     }
-    icu::TimeZone::adoptDefault(ZoneOrGmt(icu::TimeZone::createTimeZone(unicodeId)).release());
+    AdoptDefaultTimeZone(ZoneOrGmt(icu::TimeZone::createTimeZone(unicodeId)).release());
     return true;
+}
+
+void AdoptDefaultTimeZone(icu::TimeZone* zone)
+{
+    icu::TimeZone::adoptDefault(zone);
+    g_zoneGeneration.fetch_add(1, std::memory_order_release);
+}
+
+std::shared_ptr<const icu::TimeZone> DefaultTimeZone()
+{
+    return HereZone();
 }
 
 void SelectTimeZone(const std::string& id)

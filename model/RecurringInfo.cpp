@@ -10,6 +10,7 @@
 
 #include "model/ClockSpan.h"
 #include "model/DateTime.h"
+#include "model/DefaultZone.h"
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "model/RangeRule.h"
@@ -765,7 +766,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
                                   const CDateTime& limit, RecurInstance& instance, bool skipExceptions) const
 {
     // One copy of the default zone for every conversion of the call.
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = DefaultTimeZone();
     return Expand(LocalToUtcSeconds(eventStart.value, here.get()), LocalToUtcSeconds(eventEnd.value, here.get()),
                   from, limit, instance, skipExceptions, here.get());
 }
@@ -773,7 +774,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
 bool CRecurringInfo::GetInstancesAt(int64_t startUtc, int64_t endUtc, const CDateTime& from, const CDateTime& limit,
                                     RecurInstance& instance, bool skipExceptions) const
 {
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = DefaultTimeZone();
     return Expand(startUtc, endUtc, from, limit, instance, skipExceptions, here.get());
 }
 
@@ -852,7 +853,7 @@ int64_t CRecurringInfo::InstanceStartNear(const CDateTime& eventStart, const CDa
     const icu::TimeZone* zone = RuleZone(m_timeZoneId);
     if (zone == nullptr || !IsInCalendarYears(eventStart.value) || !IsInCalendarYears(near.value))
         return near.value;
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = DefaultTimeZone();
     const int64_t startThere = UtcToLocalSeconds(LocalToUtcSeconds(eventStart.value, here.get()), zone);
     const int64_t timeOfDay = startThere - FloorDiv(startThere, kSecondsPerDay) * kSecondsPerDay;
     const int64_t nearUtc = LocalToUtcSeconds(near.value, here.get());
@@ -939,7 +940,7 @@ int64_t CRecurringInfo::ExceptionDateFor(int64_t eventStartUtc, const CDateTime&
 {
     if (!IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(occurrenceStart.value))
         return occurrenceStart.value;
-    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const std::shared_ptr<const icu::TimeZone> here = DefaultTimeZone();
     const Walk walk(*this, true, here.get());
     if (walk.Failed())
         return occurrenceStart.value;

@@ -1189,24 +1189,33 @@ struct CDC::GlyphScratch {
 
 bool CDC::DrawGlyphsClipped(const CShapedText::Data& data, const QPoint& at, const QRect& clip, const QRect& reach)
 {
-    QPaintDevice* device = m_painter->device();
+    // Qt's raster engine draws into an image whatever the painter was begun
+    // on (an image, a pixmap, a window's backing store); a widget's painter
+    // is translated to the widget's place and cut to its paint region there.
     QPaintEngine* engine = m_painter->paintEngine();
-    if (device == nullptr || device->devType() != QInternal::Image || engine == nullptr ||
-        engine->paintDevice() != device)
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device == nullptr || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image)
         return false;
     auto* target = static_cast<QImage*>(device);
     const QImage::Format format = target->format();
+    const QTransform& transform = m_painter->deviceTransform();
+    const QRegion& system = engine->systemClip();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        m_painter->deviceTransform().type() != QTransform::TxNone ||
+        transform.type() > QTransform::TxTranslate || transform.dx() != std::trunc(transform.dx()) ||
+        transform.dy() != std::trunc(transform.dy()) || system.rectCount() > 1 ||
         m_painter->compositionMode() != QPainter::CompositionMode_SourceOver || m_painter->opacity() != 1.0 ||
-        m_painter->backgroundMode() != Qt::TransparentMode || !engine->systemClip().isEmpty() ||
+        m_painter->backgroundMode() != Qt::TransparentMode ||
         m_painter->hasClipping() != (m_state.clip.has_value() || m_systemClip.has_value()))
         return false;
+    const QPoint offset(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
     // The clip's whole width, so that each glyph's row is cut where the clip
     // cuts it; only the rows the glyphs may touch.
-    const QRect within = clip.intersected(target->rect());
-    const int top = std::max(within.top(), reach.top());
-    const int bottom = std::min(within.bottom(), reach.bottom());
+    QRect within = clip.translated(offset).intersected(target->rect());
+    if (!system.isEmpty())
+        within &= system.boundingRect();
+    const QRect reached = reach.translated(offset);
+    const int top = std::max(within.top(), reached.top());
+    const int bottom = std::min(within.bottom(), reached.bottom());
     if (within.isEmpty() || bottom < top)
         return true;
     const QRect part(within.left(), top, within.width(), bottom - top + 1);
@@ -1249,7 +1258,7 @@ bool CDC::DrawGlyphsClipped(const CShapedText::Data& data, const QPoint& at, con
     for (int row = 0; row < part.height(); ++row)
         std::memcpy(own0 + row * ownLine, deviceRow(row), rowBytes);
     painter.setClipRect(QRect(QPoint(0, 0), part.size()));
-    const QPointF from(at.x() - part.left(), at.y() - part.top());
+    const QPointF from(at.x() + offset.x() - part.left(), at.y() + offset.y() - part.top());
     for (const QGlyphRun& run : data.runs)
         painter.drawGlyphRun(from, run);
     for (int row = 0; row < part.height(); ++row)

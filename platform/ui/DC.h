@@ -374,8 +374,9 @@ private:
     // Draws shaped text's glyphs with their pen at a device point as
     // clipped to clip (device pixels), touching only the rows of reach:
     // through a small image of the device's format in place of the
-    // painter's clip. False, drawing nothing, where the device is not an
-    // image this can draw on alike.
+    // painter's clip. False, drawing nothing, where the painter does not
+    // draw into an image (an image, a pixmap or a window's backing store on
+    // the raster engine) that this can draw on alike.
     bool DrawGlyphsClipped(const CShapedText::Data& data, const QPoint& at, const QRect& clip, const QRect& reach);
     FontCache& CachedFont() const;
     // The advance of text in the selected font, in device pixels.

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include <unicode/tztrans.h>
 
 #include "model/ClockSpan.h"
+#include "model/DefaultZone.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TestWait.h"
 
 namespace {
 
@@ -464,10 +468,29 @@ TEST(DateTimeZones, ReplacedDefaultZoneIsSeenOnTheNextCall)
     EXPECT_EQ(ReadZone(), newYork);
 
     // A zone under the same id with other rules is another zone.
-    icu::TimeZone::adoptDefault(new icu::SimpleTimeZone(-5 * 3600 * 1000, "America/New_York"));
+    AdoptDefaultTimeZone(new icu::SimpleTimeZone(-5 * 3600 * 1000, "America/New_York"));
     EXPECT_EQ(ReadZone(), noDaylight);
     ScopedTimeZone::Apply("America/New_York");
     EXPECT_EQ(ReadZone(), newYork);
+
+    // A thread that read the zone before sees it replaced by another thread.
+    std::promise<void> read;
+    std::promise<void> replaced;
+    std::optional<ZoneReading> before;
+    std::optional<ZoneReading> after;
+    std::thread reader([&] {
+        before = ReadZone();
+        read.set_value();
+        if (replaced.get_future().wait_for(TestWait()) == std::future_status::ready)
+            after = ReadZone();
+    });
+    const bool readFirst = read.get_future().wait_for(TestWait()) == std::future_status::ready;
+    SetDefaultTimeZoneByID("UTC");
+    replaced.set_value();
+    reader.join();
+    ASSERT_TRUE(readFirst && before && after);
+    EXPECT_EQ(*before, newYork);
+    EXPECT_EQ(*after, noDaylight);
 }
 
 // Each thread converts with calendars of its own; two threads at once get
@@ -532,7 +555,7 @@ TEST(DateTimeZones, DisplayNames)
     const std::string longName = GetTimeZoneDisplayName(false);
 
     // A default zone that ICU cannot name by its id is reported by its short name.
-    icu::TimeZone::adoptDefault(icu::TimeZone::getUnknown().clone());
+    AdoptDefaultTimeZone(icu::TimeZone::getUnknown().clone());
     const std::string unknownId = GetDefaultTimeZoneID();
     const std::string unknownShort = GetTimeZoneDisplayName(true);
     icu::Locale::setDefault(saved, status);

@@ -12,6 +12,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "model/DefaultZone.h"
+
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const std::string& id) : m_savedZone(icu::TimeZone::createDefault())
@@ -29,7 +31,7 @@ public:
             unsetenv("TZ");
         }
         tzset();
-        icu::TimeZone::adoptDefault(m_savedZone.release());
+        AdoptDefaultTimeZone(m_savedZone.release());
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
@@ -38,7 +40,7 @@ public:
     {
         setenv("TZ", id.c_str(), 1);
         tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+        AdoptDefaultTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
     }
 
 private:

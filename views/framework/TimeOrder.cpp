@@ -10,6 +10,7 @@
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
+#include "model/DefaultZone.h"
 #include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 
@@ -23,29 +24,14 @@ int64_t RuleOffset(const icu::TimeZoneRule* rule)
     return rule == nullptr ? 0 : (int64_t{rule->getRawOffset()} + rule->getDSTSavings()) / 1000;
 }
 
-// The default zone, kept while its id stays: a zone builds its rules of
-// changes on first use, once per copy.
-const icu::TimeZone* TimeOrderZone()
-{
-    thread_local std::unique_ptr<icu::TimeZone> kept;
-    thread_local icu::UnicodeString keptID;
-    std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
-    if (here == nullptr)
-        return nullptr;
-    icu::UnicodeString id;
-    here->getID(id);
-    if (kept == nullptr || id != keptID) {
-        kept = std::move(here);
-        keptID = id;
-    }
-    return kept.get();
-}
-
 }  // namespace
 
 bool ClockRepeatsBetween(int64_t firstLocal, int64_t lastLocal)
 {
-    const icu::TimeZone* zone = TimeOrderZone();
+    // The same copy of the default zone until it is replaced: a zone builds
+    // its rules of changes on first use, once per copy.
+    const std::shared_ptr<const icu::TimeZone> here = DefaultTimeZone();
+    const icu::TimeZone* zone = here.get();
     const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone);
     // A zone whose changes ICU does not list: ask each time.
     if (basic == nullptr)

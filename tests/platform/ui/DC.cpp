@@ -8,6 +8,7 @@
 #include "platform/ui/RetainedWnd.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -17,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include "tests/support/QtApp.h"
 
 namespace {
@@ -40,6 +44,24 @@ COLORREF Pixel(const QImage& image, int x, int y)
 {
     return FromQColor(image.pixelColor(x, y));
 }
+
+// A window that paints what it is given.
+class CPaintedWidget : public QWidget {
+public:
+    CPaintedWidget(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), m_paint(std::move(paint))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
 
 class DCTest : public ::testing::Test {
 protected:
@@ -445,12 +467,7 @@ TEST_F(DCTest, ACutShapedTextPaintsWhatThePaintersClipPaints)
                      std::to_string(each.box.right) + "," + std::to_string(each.box.bottom) + " mode " +
                      std::to_string(each.bkMode) + " options " + std::to_string(each.options);
         }
-        const auto paint = [&] {
-            QImage image(width, height, format);
-            image.setDotsPerMeterX(3780);
-            image.setDotsPerMeterY(3780);
-            image.fill(Qt::white);
-            CDC dc(&image);
+        const auto draw = [&](CDC& dc) {
             for (size_t i = 0; i < stripes.size(); ++i)
                 dc.GetPainter()->fillRect(stripes[i], stripeColors[i]);
             if (systemClip)
@@ -468,11 +485,45 @@ TEST_F(DCTest, ACutShapedTextPaintsWhatThePaintersClipPaints)
             }
             // The clips are back as they were.
             dc.FillSolidRect(CRect(0, height - 12, width, height), kBlack);
+        };
+        const auto paint = [&](QImage::Format on) {
+            QImage image(width, height, on);
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::white);
+            CDC dc(&image);
+            draw(dc);
             return image;
         };
         QImage afresh;
-        std::thread([&] { afresh = paint(); }).join();
-        ASSERT_TRUE(paint() == afresh) << steps;
+        std::thread([&] { afresh = paint(format); }).join();
+        ASSERT_TRUE(paint(format) == afresh) << steps;
+        if (sweep % 5 != 0)
+            continue;
+        // A window at a place in its parent, its painter translated there and
+        // cut to the window: when grabbed and on the screen.
+        if (format != QImage::Format_RGB32)
+            std::thread([&] { afresh = paint(QImage::Format_RGB32); }).join();
+        QWidget parent;
+        parent.resize(width + 31, height + 23);
+        CPaintedWidget window(&parent, [&](QPainter& painter) {
+            painter.fillRect(QRect(0, 0, width, height), Qt::white);
+            CDC dc(&painter);
+            draw(dc);
+        });
+        window.setGeometry(17, 9, width, height);
+        // Nothing drawn past the window: its parent's pixels about it stay.
+        window.hide();
+        QImage expected = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        window.show();
+        QPainter(&expected).drawImage(window.pos(), afresh);
+        const auto whole = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+        ASSERT_TRUE(whole(parent.grab().toImage()) == expected) << steps << ", grabbed";
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        window.repaint();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(whole(parent.screen()->grabWindow(parent.winId()).toImage()) == expected) << steps << ", shown";
     }
 }
 

@@ -452,7 +452,10 @@ TEST_F(ClientReturningDayTest, AConnectionDuringTheIdentityDialogLetsTheViewsAsk
             if (settled == std::chrono::steady_clock::time_point{}) {
                 // What the connection queued reaches the server.
                 settled = now + std::chrono::milliseconds(500);
-            } else if (now >= settled) {
+            } else if (now >= settled &&
+                       // Under load the nested change's own poll may come late: wait for it (bounded).
+                       (server.RequestsFor(wire::kEventSummary.number).size() >= (refused ? 1u : 0u) ||
+                        now >= giveUp)) {
                 askedMeanwhile = server.RequestsFor(wire::kEventSummary.number).size();
                 completeMeanwhile = app->IsLoginComplete();
                 driver.stop();

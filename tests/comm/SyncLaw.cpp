@@ -421,7 +421,6 @@ private:
     void ContactStep();
     std::string NewName() { return "C" + std::to_string(seed) + "x" + std::to_string(++titles) + "y"; }
     const ContactTruth* ContactNamedIn(const std::string& text) const;
-    TAutoPtr<CContact> CachedContact(const std::string& id);
     // The server's copy read as a client reads it; none when it has none.
     TAutoPtr<CContact> ServerContact(const std::string& id);
     // Arms the fault for the next send of that command where the send will
@@ -1447,13 +1446,6 @@ const ContactTruth* SyncLawTest::ContactNamedIn(const std::string& text) const
         if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
             return &contact;
     return nullptr;
-}
-
-TAutoPtr<CContact> SyncLawTest::CachedContact(const std::string& id)
-{
-    TAutoPtr<CContact> contact;
-    contact.Reset(service.GetContactByUniqueID(id));
-    return contact;
 }
 
 TAutoPtr<CContact> SyncLawTest::ServerContact(const std::string& id)

@@ -29,7 +29,7 @@ struct CalendarFields {
     bool operator==(const CalendarFields&) const = default;
 };
 
-std::string Describe(const CalendarFields& f)
+std::string FieldsText(const CalendarFields& f)
 {
     char text[80];
     std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
@@ -232,7 +232,7 @@ TEST(DateTimeFields, EveryZoneResolvesFieldsAsAnIcuCalendar)
                 int32_t gotDayOfYear = 0;
                 ASSERT_TRUE(SplitLocalSeconds(local, got.year, got.month, got.day, got.hour, got.minute, got.second,
                                               &gotDayOfYear));
-                ASSERT_EQ(Describe(got), Describe(*expected));
+                ASSERT_EQ(FieldsText(got), FieldsText(*expected));
                 ASSERT_EQ(gotDayOfYear, dayOfYear);
 
                 const std::optional<std::tm> tm = oracle.ToTm(local);
@@ -260,7 +260,7 @@ TEST(DateTimeFields, EveryZoneResolvesFieldsAsAnIcuCalendar)
                     {-1, -1, -1, -1, -1, -1},
                 };
                 for (const CalendarFields& f : written) {
-                    SCOPED_TRACE("fields " + Describe(f));
+                    SCOPED_TRACE("fields " + FieldsText(f));
                     const std::optional<int64_t> utc = oracle.Utc(f);
                     ASSERT_TRUE(utc);
                     ASSERT_EQ(MakeLocalSeconds(f.year, f.month, f.day, f.hour, f.minute, f.second),

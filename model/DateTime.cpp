@@ -26,10 +26,12 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 
-// Building an ICU calendar reads the locale's week data, which costs many
-// times the calendar work itself. So each thread keeps its own calendars (a
-// calendar is not safe to share between threads), and every use sets them up
-// afresh: nothing carries over from one call to the next.
+// Fields and the conversions between the wall clock and UTC are worked out
+// here from the zone's offsets: an ICU calendar reads the locale's week
+// data when it is built (about a megabyte resident), which the start-up
+// need not pay. The calendar steps (adding months, years) go through an ICU
+// calendar that each thread keeps (a calendar is not safe to share between
+// threads) and sets up afresh for every use.
 
 // Counts the default zone's replacements (AdoptDefaultTimeZone): a thread's
 // copy of the zone is taken anew when the count has moved since.
@@ -48,37 +50,6 @@ std::shared_ptr<const icu::TimeZone> HereZone()
         seen = generation;
     }
     return zone;
-}
-
-// This thread's Gregorian calendar in the current default zone, cleared; null
-// when ICU cannot build it. Always Gregorian: the default locale may pick
-// another calendar (under th_TH the YEAR field would count Buddhist years).
-// The calendar takes a copy of the default zone when the zone was replaced.
-icu::Calendar* ZoneCalendar()
-{
-    thread_local std::unique_ptr<icu::Calendar> calendar;
-    thread_local uint64_t seen = 0;
-    const uint64_t generation = g_zoneGeneration.load(std::memory_order_acquire);
-    if (calendar && seen == generation) {
-        calendar->clear();
-        return calendar.get();
-    }
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    if (!zone) {
-        return nullptr;
-    }
-    if (!calendar) {
-        calendar = NewProlepticCalendar();
-        if (!calendar) {
-            return nullptr;
-        }
-    }
-    if (calendar->getTimeZone() != *zone) {
-        calendar->adoptTimeZone(zone.release());
-    }
-    seen = generation;
-    calendar->clear();
-    return calendar.get();
 }
 
 double ToMillis(int64_t seconds)
@@ -124,12 +95,92 @@ int64_t CurrentUtcSeconds()
     return ToSeconds(icu::Calendar::getNow());
 }
 
-// Sets the instant of a local value into a calendar, read in the calendar's zone.
-bool SetLocal(icu::Calendar& calendar, int64_t localSeconds)
+// Days from 1970-01-01 of a date of the proleptic Gregorian calendar
+// (month 1..12; year 0 is the year before 1).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
 {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(year, 400);
+    const int64_t ofEra = year - era * 400;
+    const int64_t ofYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t ofCycle = ofEra * 365 + ofEra / 4 - ofEra / 100 + ofYear;
+    return era * 146097 + ofCycle - 719468;
+}
+
+// The local seconds of wall-clock fields (month 1..12), each field running
+// over into the next as a lenient calendar adds them up: month 13 is the
+// next year's January, day 0 the month before's last day, hour -1 the day
+// before's last hour.
+int64_t WallSecondsOf(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    const int64_t months = int64_t{month} - 1;
+    const int64_t yearsOver = FloorDiv(months, 12);
+    const int64_t days = DaysFromCivil(year + yearsOver, months - yearsOver * 12 + 1, 1) + day - 1;
+    return days * kSecondsPerDay + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
+}
+
+// Wall-clock fields as a Gregorian calendar reads them: the year is the
+// year of its era (the year before 1 reads as 1 again, of the era before).
+struct WallFields {
+    int32_t year, month, day, hour, minute, second;
+    int32_t dayOfYear;  // 1..366
+    int32_t dayOfWeek;  // 0 for Sunday
+};
+
+WallFields SplitWall(int64_t localSeconds)
+{
+    const int64_t days = FloorDiv(localSeconds, kSecondsPerDay);
+    const int64_t intoDay = localSeconds - days * kSecondsPerDay;
+    const int64_t shifted = days + 719468;
+    const int64_t era = FloorDiv(shifted, 146097);
+    const int64_t ofCycle = shifted - era * 146097;
+    const int64_t ofEra = (ofCycle - ofCycle / 1460 + ofCycle / 36524 - ofCycle / 146096) / 365;
+    const int64_t ofYear = ofCycle - (365 * ofEra + ofEra / 4 - ofEra / 100);
+    const int64_t fromMarch = (5 * ofYear + 2) / 153;
+    const int64_t month = fromMarch < 10 ? fromMarch + 3 : fromMarch - 9;
+    const int64_t year = ofEra + era * 400 + (month <= 2 ? 1 : 0);
+    WallFields fields{};
+    fields.year = static_cast<int32_t>(year > 0 ? year : 1 - year);
+    fields.month = static_cast<int32_t>(month);
+    fields.day = static_cast<int32_t>(ofYear - (153 * fromMarch + 2) / 5 + 1);
+    fields.hour = static_cast<int32_t>(intoDay / 3600);
+    fields.minute = static_cast<int32_t>(intoDay % 3600 / 60);
+    fields.second = static_cast<int32_t>(intoDay % 60);
+    fields.dayOfYear = static_cast<int32_t>(days - DaysFromCivil(year, 1, 1) + 1);
+    // 1970-01-01 was a Thursday.
+    fields.dayOfWeek = static_cast<int32_t>(days + 4 - FloorDiv(days + 4, 7) * 7);
+    return fields;
+}
+
+// The offset, in seconds east of UTC, in which a wall-clock time is read
+// when fields are set: a time the clock skips in the offset before the
+// change (so it lands as far past the change), a repeated time in the
+// offset after it (its second instant). 0 when the zone cannot answer.
+int64_t WallOffsetSeconds(const icu::TimeZone& zone, int64_t wallSeconds)
+{
+    int32_t raw = 0;
+    int32_t daylight = 0;
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds, &calendar.getTimeZone())), status);
-    return U_SUCCESS(status);
+    if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(&zone))
+        basic->getOffsetFromLocal(ToMillis(wallSeconds), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, daylight,
+                                  status);
+    else
+        zone.getOffset(ToMillis(wallSeconds), true, raw, daylight, status);
+    return U_FAILURE(status) ? 0 : (int64_t{raw} + daylight) / 1000;
+}
+
+// The instant of local wall-clock fields (month 1..12) in the default zone,
+// and the zone it was read in; null when there is no zone.
+std::shared_ptr<const icu::TimeZone> FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour,
+                                                        int32_t minute, int32_t second, int64_t& utc)
+{
+    std::shared_ptr<const icu::TimeZone> zone = HereZone();
+    if (!zone) {
+        return nullptr;
+    }
+    const int64_t wall = WallSecondsOf(year, month, day, hour, minute, second);
+    utc = WrapAdd(wall, -WallOffsetSeconds(*zone, wall));
+    return zone;
 }
 
 bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
@@ -141,20 +192,6 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
     }
     utcSeconds = ToSeconds(millis);
     return true;
-}
-
-// The instant of local wall-clock fields (month 1..12) in the default zone.
-// Returns the zone it was read in, valid until the next calendar call on this
-// thread; null when the calendar fails.
-const icu::TimeZone* FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                                        int32_t second, int64_t& utc)
-{
-    icu::Calendar* calendar = ZoneCalendar();
-    if (!calendar) {
-        return nullptr;
-    }
-    calendar->set(year, month - 1, day, hour, minute, second);
-    return ReadInstant(*calendar, utc) ? &calendar->getTimeZone() : nullptr;
 }
 
 // A calendar on the wall clock itself: GMT reads local seconds as they
@@ -422,34 +459,36 @@ std::tm* CDateTime::ToTm(std::tm* target) const
     if (!target) {
         target = &g_staticTm;
     }
-    icu::Calendar* calendar = ZoneCalendar();
-    if (!calendar || !SetLocal(*calendar, value)) {
+    const std::shared_ptr<const icu::TimeZone> zone = HereZone();
+    if (!zone) {
         return target;
     }
+    const int64_t utc = LocalToUtcSeconds(value, zone.get());
+    int64_t shown = UtcToLocalSeconds(utc, zone.get());
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone->getOffset(ToMillis(utc), false, raw, daylight, status);
+    if (U_FAILURE(status)) {
+        return target;
+    }
+    bool inDaylight = daylight != 0 && zone->useDaylightTime();
     // A date the clock skipped whole is still a date of the calendar: read
     // as written, not as the date the clock shows next (a day has two 31sts).
-    const icu::TimeZone& zone = calendar->getTimeZone();
-    if (UtcToLocalSeconds(LocalToUtcSeconds(value, &zone), &zone) != value &&
-        !DateHasMoments(FloorDiv(value, kSecondsPerDay) * kSecondsPerDay, &zone)) {
-        calendar = WallCalendar(value);
-        if (!calendar) {
-            return target;
-        }
+    if (shown != value && !DateHasMoments(FloorDiv(value, kSecondsPerDay) * kSecondsPerDay, zone.get())) {
+        shown = value;
+        inDaylight = false;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::tm fields = *target;
-    fields.tm_year = calendar->get(UCAL_YEAR, status) - 1900;
-    fields.tm_mon = calendar->get(UCAL_MONTH, status);
-    fields.tm_mday = calendar->get(UCAL_DATE, status);
-    fields.tm_wday = calendar->get(UCAL_DAY_OF_WEEK, status) - 1;
-    fields.tm_yday = calendar->get(UCAL_DAY_OF_YEAR, status) - 1;
-    fields.tm_hour = calendar->get(UCAL_HOUR_OF_DAY, status);
-    fields.tm_min = calendar->get(UCAL_MINUTE, status);
-    fields.tm_sec = calendar->get(UCAL_SECOND, status);
-    fields.tm_isdst = calendar->inDaylightTime(status) ? 1 : 0;
-    if (U_SUCCESS(status)) {
-        *target = fields;
-    }
+    const WallFields wall = SplitWall(shown);
+    target->tm_year = wall.year - 1900;
+    target->tm_mon = wall.month - 1;
+    target->tm_mday = wall.day;
+    target->tm_wday = wall.dayOfWeek;
+    target->tm_yday = wall.dayOfYear - 1;
+    target->tm_hour = wall.hour;
+    target->tm_min = wall.minute;
+    target->tm_sec = wall.second;
+    target->tm_isdst = inDaylight ? 1 : 0;
     return target;
 }
 
@@ -726,39 +765,29 @@ int64_t GetZoneOffsetAt(int64_t utcSeconds)
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     int64_t utc = 0;
-    const icu::TimeZone* zone = FieldsToUtcSeconds(year, month, day, hour, minute, second, utc);
+    const std::shared_ptr<const icu::TimeZone> zone = FieldsToUtcSeconds(year, month, day, hour, minute, second, utc);
     if (!zone) {
         return 0;
     }
-    return UtcToLocalSeconds(utc, zone);
+    return UtcToLocalSeconds(utc, zone.get());
 }
 
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                        int32_t& minute, int32_t& second, int32_t* dayOfYear)
 {
-    icu::Calendar* calendar = ZoneCalendar();
-    if (!calendar || !SetLocal(*calendar, localSeconds)) {
+    const std::shared_ptr<const icu::TimeZone> zone = HereZone();
+    if (!zone) {
         return false;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t y = calendar->get(UCAL_YEAR, status);
-    const int32_t mo = calendar->get(UCAL_MONTH, status) + 1;
-    const int32_t d = calendar->get(UCAL_DATE, status);
-    const int32_t h = calendar->get(UCAL_HOUR_OF_DAY, status);
-    const int32_t mi = calendar->get(UCAL_MINUTE, status);
-    const int32_t s = calendar->get(UCAL_SECOND, status);
-    const int32_t yd = calendar->get(UCAL_DAY_OF_YEAR, status);
-    if (U_FAILURE(status)) {
-        return false;
-    }
-    year = y;
-    month = mo;
-    day = d;
-    hour = h;
-    minute = mi;
-    second = s;
+    const WallFields wall = SplitWall(UtcToLocalSeconds(LocalToUtcSeconds(localSeconds, zone.get()), zone.get()));
+    year = wall.year;
+    month = wall.month;
+    day = wall.day;
+    hour = wall.hour;
+    minute = wall.minute;
+    second = wall.second;
     if (dayOfYear) {
-        *dayOfYear = yd;
+        *dayOfYear = wall.dayOfYear;
     }
     return true;
 }

@@ -16,9 +16,10 @@
 // time in the doubled fall-back hour converts to its second (standard-time)
 // instant, and both of its instants read back as the same local value.
 //
-// Calendar work (fields, adding days, months or years) goes through ICU
-// Gregorian calendars that each thread keeps, set afresh for every call in the
-// current default zone. Arithmetic and comparisons never touch a calendar.
+// Fields are read and written in the proleptic Gregorian calendar, in the
+// current default zone; calendar steps (adding days, months or years) go
+// through an ICU Gregorian calendar on the wall clock that each thread keeps.
+// Arithmetic and comparisons never touch a calendar.
 #pragma once
 
 #include <cstdint>
@@ -142,10 +143,12 @@ int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone = null
 int64_t GetZoneOffsetAt(int64_t utcSeconds);
 
 // Month 1 to 12. Out-of-range fields are resolved leniently (January 32 is
-// February 1). 0 when no calendar can be created.
+// February 1). A time the clock skips moves on by the lost time; a repeated
+// time is its second instant. 0 when there is no default zone.
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                          int32_t second);
-// Day of year counted from 1. False, outputs untouched, when the calendar fails.
+// Day of year counted from 1. False, outputs untouched, when there is no
+// default zone.
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                        int32_t& minute, int32_t& second, int32_t* dayOfYear = nullptr);
 

@@ -357,21 +357,33 @@ int main(int argc, char** argv)
     std::vector<double> rawSamples;
     // A first run of each side, not counted, shapes the texts and takes the
     // first-use costs (fonts, the style, Qt's own caches) out of the samples.
-    for (int run = -1; run < kRuns; ++run) {
-        {
-            auto service = OpenViewBenchService(big);
-            last = OpenDayView(*service, ids, queue);
-        }
-        const double rawSeconds = MedianRawSeconds(1, big, [&](sqlite3* db) {
-            rows = ReadRawRows(db, ids, namesRead);
-            PaintBareScene(last.scene, bare, &shaped);
-            QPainter painter(&bare);
-            for (const QStyleOptionSlider& bar : last.scrollBars)
-                QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
-        }).median;
-        if (run >= 0) {
-            viewSamples.push_back(last.seconds);
-            rawSamples.push_back(rawSeconds);
+    // Which side goes first alternates from run to run (view, raw, raw,
+    // view, ...): a drift of the machine's load within the runs meets both
+    // sides alike, and each follows either side as often.
+    const auto openView = [&] {
+        auto service = OpenViewBenchService(big);
+        last = OpenDayView(*service, ids, queue);
+        return last.seconds;
+    };
+    const auto rawRun = [&] {
+        return MedianRawSeconds(1, big, [&](sqlite3* db) {
+                   rows = ReadRawRows(db, ids, namesRead);
+                   PaintBareScene(last.scene, bare, &shaped);
+                   QPainter painter(&bare);
+                   for (const QStyleOptionSlider& bar : last.scrollBars)
+                       QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
+               })
+            .median;
+    };
+    openView();
+    rawRun();
+    for (int run = 0; run < kRuns; ++run) {
+        if (run % 2 == 0) {
+            viewSamples.push_back(openView());
+            rawSamples.push_back(rawRun());
+        } else {
+            rawSamples.push_back(rawRun());
+            viewSamples.push_back(openView());
         }
     }
     const Timing view = SecondsOf(viewSamples);

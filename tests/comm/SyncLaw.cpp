@@ -456,6 +456,18 @@ private:
     // another person of the same login: the first's poll takes him as a
     // name of his own, and the second's dave stays the second's.
     void OthersDaveOnTheFirstStep();
+    // The user keeps ours over another's change of the first server's copy
+    // (their send to the second lost) while the second's worker stores that
+    // server's answer to ours: the second connects first, its reply held
+    // until the first's question is up, and its worker stops a moment before
+    // it takes the second off the list of servers to tell (a thread's turn)
+    // while the first takes ours. Nothing is left on record once both have it.
+    void KeepOursAsTheSecondAnswersStep();
+    // Another changes an event of both servers and the user opens it (the
+    // check on the first takes that copy, which the second holds too); with
+    // the second away the first takes our edit, another changes one copy
+    // alone, and the second comes back alone.
+    void OpenThenAwayStep();
     std::mt19937 wideRng;
     // The next create of ours is of the first server's names alone, and its
     // reply is lost (the server stores it).
@@ -488,7 +500,10 @@ private:
     // The user opens (moves, edits) an event in step here: the window's
     // check on the acting name's server, the first, takes its copy where
     // another changed it; now and then the user edits it then.
-    void OpenStep(Truth& truth);
+    void OpenStep(Truth& truth, bool mayEdit = true);
+    // Those in step everywhere, nothing of ours or another's pending (of
+    // both servers' names, where onBoth).
+    std::vector<Truth*> Settled(bool onBoth);
     // Each event with a reminder of ours carries its bell (the mark the
     // views draw by, which the frame finds the reminder by).
     void CheckBells()
@@ -1312,12 +1327,7 @@ void SyncLawTest::OtherEditOnOneServer(Truth* target)
 
 void SyncLawTest::OneServerEpisode()
 {
-    std::vector<Truth*> settled;
-    for (auto& [order, truth] : truths)
-        if (truth.onBoth && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
-            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
-            truth.oneServer == Truth::OneServer::None && !truth.otherChanged)
-            settled.push_back(&truth);
+    std::vector<Truth*> settled = Settled(true);
     if (settled.empty()) {
         // One made now, once both servers have it.
         OurCreate(true);
@@ -1413,28 +1423,26 @@ void SyncLawTest::SecondBack()
 
 void SyncLawTest::WiderStep()
 {
-    const uint32_t roll = Pick(5);
+    const uint32_t roll = Pick(twoServers ? 7 : 5);
     if (roll == 1 && reminders)
         OthersReminderCreate();
     else if (roll == 2 || (roll == 4 && !twoServers))
         OpenBeforeThePassStep();
-    else if (roll == 3 && twoServers)
-        HolderGoneStep();
+    else if (roll == 3)
+        twoServers ? HolderGoneStep() : HeldReplyStep();
     else if (roll == 4)
         OthersDaveOnTheFirstStep();
+    else if (roll == 5)
+        KeepOursAsTheSecondAnswersStep();
+    else if (roll == 6)
+        OpenThenAwayStep();
     else
         HeldReplyStep();
 }
 
 void SyncLawTest::HeldReplyStep()
 {
-    std::vector<Truth*> settled;
-    for (auto& [order, truth] : truths)
-        if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
-            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
-            !truth.otherChanged && truth.oneServer == Truth::OneServer::None && !truth.firstAnsweredOurs &&
-            !truth.secondAnsweredOurs)
-            settled.push_back(&truth);
+    const std::vector<Truth*> settled = Settled(false);
     if (!online || secondAway || settled.empty())
         return;
     Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
@@ -1588,6 +1596,86 @@ void SyncLawTest::OthersDaveOnTheFirstStep()
         Reconnect();
 }
 
+void SyncLawTest::KeepOursAsTheSecondAnswersStep()
+{
+    const std::vector<Truth*> settled = Settled(true);
+    if (!online || secondAway || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    Down();
+    const std::string theirs = NewTitle();
+    Log("another user edits " + truth.label + " to " + theirs + " on the first server alone (their send to the second lost)");
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    ASSERT_TRUE(server.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle(theirs);
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(by.get());
+    }));
+    truth.last = theirs;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+    OurEdit(truth);
+    Log("the second connects first and stores our edit, its reply held until the first's check asks; the second's "
+        "worker stops before it takes the second off the list, the first taking ours meanwhile");
+    CWorkerStop stop;
+    struct Undo {
+        SyncLawTest& walk;
+        ~Undo()
+        {
+            walk.prompt.onQuestion = nullptr;
+            walk.service.BeforeServerTakenOff(nullptr);
+        }
+    } undo{*this};
+    {
+        CHeldReply secondsUpdate(second, wire::kUpdateEvent.number);
+        ASSERT_TRUE(ConnectSecond());
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+        ASSERT_TRUE(secondsUpdate.WaitArrived());
+        service.BeforeServerTakenOff(stop.Action());
+        prompt.onQuestion = [&](const std::string&) {
+            secondsUpdate.Release();
+            EXPECT_TRUE(stop.WaitReached()) << "the second's worker did not store its answer";
+        };
+        ASSERT_TRUE(ConnectAndOpen());
+        remote->SendUpdateEvent(*here);
+        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(server, truth.id) == truth.ourTitle; }));
+        ASSERT_TRUE(WaitUntil([&] { return service.GetChangesSent(worker::kSentEvent, truth.id, "TestServer").empty(); }));
+        stop.Go();
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    ExpectAsked({truth.ourTitle});
+    EXPECT_FALSE(AnythingOnRecord(truth.id)) << truth.label << ": a send or a keep-ours note left on record";
+    truth.last = truth.ourTitle;
+    truth.oursLast = true;
+    truth.editedUnsent = truth.otherChanged = false;
+    // What else is pending goes at a connect.
+    online = true;
+    Reconnect();
+}
+
+void SyncLawTest::OpenThenAwayStep()
+{
+    const std::vector<Truth*> settled = Settled(true);
+    if (!online || secondAway || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    OtherEdit(truth);
+    if (!HasFailure())
+        OpenStep(truth, false);
+    if (HasFailure())
+        return;
+    SecondAway();
+    OurEdit(truth);
+    if (HasFailure() || !online || !truth.pendingOnSecond || truth.PendingHere())
+        return;
+    OtherEditOnOneServer(&truth);
+    if (!HasFailure())
+        SecondBack();
+}
+
 void SyncLawTest::ReAddSecond()
 {
     Log("the user connects to the second server again (the Connect to Server dialog)");
@@ -1635,7 +1723,7 @@ void SyncLawTest::CheckTheSecondsNamesOnTheFirst()
                 << truth.label << ": the start's pass left the first server's copy without dave of the second server";
 }
 
-void SyncLawTest::OpenStep(Truth& truth)
+void SyncLawTest::OpenStep(Truth& truth, bool mayEdit)
 {
     Log("the user opens " + truth.label + ": the check on the first server" +
         (truth.otherChanged ? " takes another's change" : ""));
@@ -1649,8 +1737,19 @@ void SyncLawTest::OpenStep(Truth& truth)
         truth.ourTitle = truth.last;
         truth.otherChanged = false;
     }
-    if (Pick(2) == 0)
+    if (mayEdit && Pick(2) == 0)
         OurEdit(truth);
+}
+
+std::vector<Truth*> SyncLawTest::Settled(bool onBoth)
+{
+    std::vector<Truth*> settled;
+    for (auto& [order, truth] : truths)
+        if ((truth.onBoth || !onBoth) && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
+            truth.oneServer == Truth::OneServer::None && !truth.otherChanged)
+            settled.push_back(&truth);
+    return settled;
 }
 
 void SyncLawTest::Reconnect()

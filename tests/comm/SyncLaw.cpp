@@ -103,6 +103,20 @@
 // delete made here; another's delete stands, over a change made here too; a
 // create of ours whose reply was lost is made again where the other deleted
 // it, as with events.
+//
+// Wider steps, drawn from a stream of their own: a send of ours that the
+// server stores and answers late while the user changes the event again or
+// deletes it; a reminder set on ann's other computer, which the next poll
+// brings with its event's bell; the user opening, before the connect's pass
+// reaches it, an event whose create the server stored with its reply lost
+// (asked exactly where another and the user both changed it); with two
+// servers, the first's connection lost at the look the second, back, awaits
+// (the second gets our change all the same); another user's event naming
+// the first server's own user of the second's login while the start keeps
+// the first alone (another person: the second's stays the second's); the
+// user keeping ours over another's change of the first's copy while the
+// second's worker stores its answer to ours (nothing left on record); and
+// an open taking another's change before the first takes our edit alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>

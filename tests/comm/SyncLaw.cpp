@@ -1462,20 +1462,24 @@ void SyncLawTest::HeldReplyStep()
     Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
     const bool onSecond = truth.onBoth && Pick(2) == 0;
     testserver::CTestServer& slow = onSecond ? second : server;
-    testserver::CTestServer& quick = onSecond ? server : second;
     CRemoteServer* quickRemote = onSecond ? remote : remote2;
+    // The other server's worker has met the change: answered, or (where the
+    // held server holds ours and owes it a look) waiting for that server.
+    const auto quickMet = [&] {
+        return quickRemote->GetQueue().IsEmpty() && !quickRemote->IsBusy() && !quickRemote->QueuedEvent().IsSet();
+    };
     const bool remove = Pick(3) == 0;
     const std::string earlier = NewTitle();
     const std::string later = NewTitle();
     Log("we edit " + truth.label + " to " + earlier + ": the " + (onSecond ? "second" : "first") +
         " server stores it and holds its reply; meanwhile we " + (remove ? "delete it" : "edit it to " + later) +
-        (truth.onBoth ? " (the other server answering each at once)" : "") + "; then the held reply comes");
+        (truth.onBoth ? " (the other server meeting each as it comes)" : "") + "; then the held reply comes");
     {
         CHeldReply held(slow, wire::kUpdateEvent.number);
         EditEventHere(truth.id, earlier);
         ASSERT_TRUE(held.WaitArrived()) << "the edit did not reach the server";
         if (truth.onBoth) {
-            ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(quick, truth.id) == earlier && !quickRemote->IsBusy(); }));
+            ASSERT_TRUE(WaitUntil(quickMet));
         }
         if (remove) {
             ASSERT_TRUE(DeleteEventHere(truth.id));
@@ -1483,10 +1487,7 @@ void SyncLawTest::HeldReplyStep()
             EditEventHere(truth.id, later);
         }
         if (truth.onBoth) {
-            ASSERT_TRUE(WaitUntil([&] {
-                return (remove ? !quick.GetEvent(truth.id) : EventTitleOn(quick, truth.id) == later) &&
-                       !quickRemote->IsBusy();
-            }));
+            ASSERT_TRUE(WaitUntil(quickMet));
         }
     }
     ASSERT_TRUE(WaitBothIdle());

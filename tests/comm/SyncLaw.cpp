@@ -103,6 +103,20 @@
 // delete made here; another's delete stands, over a change made here too; a
 // create of ours whose reply was lost is made again where the other deleted
 // it, as with events.
+//
+// Wider steps, drawn from a stream of their own: a send of ours that the
+// server stores and answers late while the user changes the event again or
+// deletes it; a reminder set on ann's other computer, which the next poll
+// brings with its event's bell; the user opening, before the connect's pass
+// reaches it, an event whose create the server stored with its reply lost
+// (asked exactly where another and the user both changed it); with two
+// servers, the first's connection lost at the look the second, back, awaits
+// (the second gets our change all the same); another user's event naming
+// the first server's own user of the second's login while the start keeps
+// the first alone (another person: the second's stays the second's); the
+// user keeping ours over another's change of the first's copy while the
+// second's worker stores its answer to ours (nothing left on record); and
+// an open taking another's change before the first takes our edit alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -386,7 +400,9 @@ private:
     // carry no revision is then known by the record of our sends alone).
     void OurEdits(Truth& truth);
     void OurDelete(Truth& truth);
-    void OtherCreate();
+    // Another user's event for ann (and dave of the second, or of the
+    // first where firstsDave).
+    void OtherCreate(bool firstsDave = false);
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
     // What another's delete leaves of the truth.
@@ -416,6 +432,74 @@ private:
     bool secondLosesReply = false;
     // The second server's poll alone (its timer), the first's not yet.
     void SecondPollsAlone();
+
+    // ---- the wider steps ----
+    // Drawn from a stream of their own: a seed that draws none walks as it
+    // did before they were; within one, every pick comes from that stream.
+    uint32_t Wider(uint32_t count) { return static_cast<uint32_t>(wideRng() % count); }
+    struct WiderPicks {
+        explicit WiderPicks(SyncLawTest& walk) : walk(walk) { std::swap(walk.rng, walk.wideRng); }
+        ~WiderPicks() { std::swap(walk.rng, walk.wideRng); }
+        WiderPicks(const WiderPicks&) = delete;
+        WiderPicks& operator=(const WiderPicks&) = delete;
+        SyncLawTest& walk;
+    };
+    // One of the steps below, picked by the seed where it fits.
+    void WiderStep();
+    // A send of ours the server stores and answers late: the user changes
+    // the event again, or deletes it, while that reply is held (the other
+    // server of an event of both answering each at once); then it comes.
+    void HeldReplyStep();
+    // Ann's other computer sets a reminder of hers on an event, as its send
+    // lands on the server: the client takes it at its next poll, and the
+    // event then carries its bell.
+    void OthersReminderCreate();
+    // Our create the server stored, its reply lost; another changes it
+    // there, the user edits it offline (either, both or neither) and opens
+    // it at the next connect before the connect's pass reaches it: the
+    // window's check of a create still pending asks exactly where both
+    // changed it.
+    void OpenBeforeThePassStep();
+    // Our edit the first took while the second was away; the second, back,
+    // awaits the first's look, and the first's connection is lost at it:
+    // the second, still connected, holds our edit after its next poll,
+    // nothing awaiting a look; then the first is back at a reconnect.
+    void HolderGoneStep();
+    // The start keeps the first server alone (the second's dave bound to no
+    // server), and another user's event names the first server's own dave,
+    // another person of the same login: the first's poll takes him as a
+    // name of his own, and the second's dave stays the second's.
+    void OthersDaveOnTheFirstStep();
+    // The user keeps ours over another's change of the first server's copy
+    // (their send to the second lost) while the second's worker stores that
+    // server's answer to ours: the second connects first, its reply held
+    // until the first's question is up, and its worker stops a moment before
+    // it takes the second off the list of servers to tell (a thread's turn)
+    // while the first takes ours. Nothing is left on record once both have it.
+    void KeepOursAsTheSecondAnswersStep();
+    // Another changes an event of both servers and the user opens it (the
+    // check on the first takes that copy, which the second holds too); with
+    // the second away the first takes our edit, another changes one copy
+    // alone, and the second comes back alone.
+    void OpenThenAwayStep();
+    std::mt19937 wideRng;
+    // The next create of ours is of the first server's names alone, and its
+    // reply is lost (the server stores it).
+    bool createOnFirstOnly = false;
+    bool firstLosesReply = false;
+    // Opened by the user at the next connect, before the connect's pass.
+    Truth* openAtConnect = nullptr;
+    // The events naming the first server's own dave (by unique id).
+    std::set<std::string> firstsDaveIn;
+    // Whether the name is the first server's own dave, not the second's.
+    bool FirstsDave(int32_t id)
+    {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        return name && id != dave && std::string(name->GetUser().GetName()) == "dave" &&
+               std::string(name->GetUser().GetServer()) == "TestServer";
+    }
+    int othersReminders = 0;
     // The second server, away alone, is back while the first stays
     // connected: the second's worker meets what is pending first, then the
     // connect's pass sends and polls both.
@@ -430,7 +514,10 @@ private:
     // The user opens (moves, edits) an event in step here: the window's
     // check on the acting name's server, the first, takes its copy where
     // another changed it; now and then the user edits it then.
-    void OpenStep(Truth& truth);
+    void OpenStep(Truth& truth, bool mayEdit = true);
+    // Those in step everywhere, nothing of ours or another's pending (of
+    // both servers' names, where onBoth).
+    std::vector<Truth*> Settled(bool onBoth);
     // Each event with a reminder of ours carries its bell (the mark the
     // views draw by, which the frame finds the reminder by).
     void CheckBells()
@@ -879,6 +966,13 @@ Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestSe
     // A step that ends in a kill meets no fault of the network besides.
     if (killer)
         return Met::Answered;
+    if (firstLosesReply && on.size() == 1) {
+        firstLosesReply = false;
+        Log("(the server stores the send and its reply is lost)");
+        faultCommand = command;
+        server.SetFault(command, Fault::ResetAfter(0).Times(1));
+        return Met::ReplyLost;
+    }
     if (secondLosesReply && on.size() > 1 && !secondAway) {
         secondLosesReply = false;
         Log("(the second server stores the send and its reply is lost, the first answers)");
@@ -950,7 +1044,7 @@ void SyncLawTest::OurCreate(bool onBoth)
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
     // Where the second names ann its own way, every event of ours meets it.
-    truth.onBoth = twoServers && (onBoth || namingTheirOwn || Pick(2) == 0);
+    truth.onBoth = twoServers && !createOnFirstOnly && (onBoth || namingTheirOwn || Pick(2) == 0);
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
@@ -1058,7 +1152,7 @@ void SyncLawTest::OurDelete(Truth& truth)
     }
 }
 
-void SyncLawTest::OtherCreate()
+void SyncLawTest::OtherCreate(bool firstsDave)
 {
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
@@ -1067,13 +1161,14 @@ void SyncLawTest::OtherCreate()
     truth.onServer = true;
     // With two servers, half of them for ann and dave: their client sends
     // the event to both servers.
-    truth.onBoth = twoServers && Pick(2) == 0;
-    Log("another user creates " + truth.label + " as " + truth.last + " for ann" + (truth.onBoth ? " and dave" : ""));
+    truth.onBoth = twoServers && !firstsDave && Pick(2) == 0;
+    Log("another user creates " + truth.label + " as " + truth.last + " for ann" +
+        (truth.onBoth ? " and dave" : firstsDave ? " and the first server's dave" : ""));
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(bob));
     TAutoPtr<CScheduleEvent> event;
     event.Reset(testobjects::NewEvent(service, {ann}, kDay + 3600 * Pick(8), 3600, truth.last));
-    if (truth.onBoth)
+    if (truth.onBoth || firstsDave)
         event->GetAttendees().Add(dave);
     event->SetOwner(by.get());
     event->SetLastModifiedBy(by.get());
@@ -1082,6 +1177,21 @@ void SyncLawTest::OtherCreate()
     server.SetLastRevision(server.LastRevision() + 1);
     // Listed for ann, whose schedule it is on.
     server.PutEvent(*event, "ann");
+    if (firstsDave) {
+        // The first server writes its own user of that login.
+        std::optional<testserver::StoredObject> stored = server.GetEvent(truth.id);
+        ASSERT_TRUE(stored);
+        std::vector<uint8_t> user(64, 0), own(32, 0);
+        std::copy_n("dave", 4, user.begin());
+        std::copy_n("TestServer", 10, own.begin());
+        for (auto at = std::search(stored->bytes.begin(), stored->bytes.end(), user.begin(), user.end());
+             at != stored->bytes.end() && stored->bytes.end() - at >= 96;
+             at = std::search(at + 96, stored->bytes.end(), user.begin(), user.end()))
+            std::copy(own.begin(), own.end(), at + 64);
+        server.PutEvent(truth.id, *stored);
+        ASSERT_TRUE(CopyNames(server, truth.id, "dave", "TestServer"));
+        firstsDaveIn.insert(truth.id);
+    }
     if (truth.onBoth) {
         event->GetInfo().SetRevision(second.LastRevision() + 1);
         second.SetLastRevision(second.LastRevision() + 1);
@@ -1231,12 +1341,7 @@ void SyncLawTest::OtherEditOnOneServer(Truth* target)
 
 void SyncLawTest::OneServerEpisode()
 {
-    std::vector<Truth*> settled;
-    for (auto& [order, truth] : truths)
-        if (truth.onBoth && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
-            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
-            truth.oneServer == Truth::OneServer::None && !truth.otherChanged)
-            settled.push_back(&truth);
+    std::vector<Truth*> settled = Settled(true);
     if (settled.empty()) {
         // One made now, once both servers have it.
         OurCreate(true);
@@ -1330,6 +1435,265 @@ void SyncLawTest::SecondBack()
                     << truth.label << (on == &server ? " on the first server" : " on the second server");
 }
 
+void SyncLawTest::WiderStep()
+{
+    const uint32_t roll = Pick(twoServers ? 7 : 5);
+    if (roll == 1 && reminders)
+        OthersReminderCreate();
+    else if (roll == 2 || (roll == 4 && !twoServers))
+        OpenBeforeThePassStep();
+    else if (roll == 3)
+        twoServers ? HolderGoneStep() : HeldReplyStep();
+    else if (roll == 4)
+        OthersDaveOnTheFirstStep();
+    else if (roll == 5)
+        KeepOursAsTheSecondAnswersStep();
+    else if (roll == 6)
+        OpenThenAwayStep();
+    else
+        HeldReplyStep();
+}
+
+void SyncLawTest::HeldReplyStep()
+{
+    const std::vector<Truth*> settled = Settled(false);
+    if (!online || secondAway || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    const bool onSecond = truth.onBoth && Pick(2) == 0;
+    testserver::CTestServer& slow = onSecond ? second : server;
+    CRemoteServer* quickRemote = onSecond ? remote : remote2;
+    // The other server's worker has met the change: answered, or (where the
+    // held server holds ours and owes it a look) waiting for that server.
+    const auto quickMet = [&] {
+        return quickRemote->GetQueue().IsEmpty() && !quickRemote->IsBusy() && !quickRemote->QueuedEvent().IsSet();
+    };
+    const bool remove = Pick(3) == 0;
+    const std::string earlier = NewTitle();
+    const std::string later = NewTitle();
+    Log("we edit " + truth.label + " to " + earlier + ": the " + (onSecond ? "second" : "first") +
+        " server stores it and holds its reply; meanwhile we " + (remove ? "delete it" : "edit it to " + later) +
+        (truth.onBoth ? " (the other server meeting each as it comes)" : "") + "; then the held reply comes");
+    {
+        CHeldReply held(slow, wire::kUpdateEvent.number);
+        EditEventHere(truth.id, earlier);
+        ASSERT_TRUE(held.WaitArrived()) << "the edit did not reach the server";
+        if (truth.onBoth) {
+            ASSERT_TRUE(WaitUntil(quickMet));
+        }
+        if (remove) {
+            ASSERT_TRUE(DeleteEventHere(truth.id));
+        } else {
+            EditEventHere(truth.id, later);
+        }
+        if (truth.onBoth) {
+            ASSERT_TRUE(WaitUntil(quickMet));
+        }
+    }
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    if (remove) {
+        truth.exists = truth.inCache = truth.onServer = false;
+        return;
+    }
+    truth.ourTitle = truth.last = later;
+    truth.oursLast = true;
+}
+
+void SyncLawTest::OthersReminderCreate()
+{
+    std::vector<int> events;
+    for (const auto& [order, truth] : truths)
+        if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && truth.oneServer == Truth::OneServer::None)
+            events.push_back(order);
+    if (events.empty())
+        return;
+    const int order = events[Pick(static_cast<uint32_t>(events.size()))];
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
+    ASSERT_TRUE(event);
+    const std::string id = "theirs-" + std::to_string(seed) + "-" + std::to_string(++othersReminders);
+    Log("ann on her other computer sets a reminder " + std::to_string(advance / 60) + " minutes before " +
+        truths[order].label);
+    const int32_t revision = server.LastRevision() + 1;
+    server.SetLastRevision(revision);
+    server.PutAlarm(id, {AlarmReply(id, revision, truths[order].id, {{"ann", 1}},
+                                    event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), advance),
+                         revision, {}});
+    ReminderTruth reminder{id, order, advance};
+    reminder.here = advance;
+    reminderTruths[static_cast<int>(reminderTruths.size())] = reminder;
+}
+
+void SyncLawTest::OpenBeforeThePassStep()
+{
+    // (Where the second names ann its own way, every event of ours is on
+    // both servers.)
+    if (!online || namingTheirOwn)
+        return;
+    createOnFirstOnly = firstLosesReply = true;
+    OurCreate();
+    createOnFirstOnly = firstLosesReply = false;
+    Truth& truth = truths.rbegin()->second;
+    if (HasFailure() || online || truth.create != Truth::Create::Reached)
+        return;
+    // Another's change, ours, both in either order, or neither.
+    const uint32_t roll = Pick(5);
+    if (roll == 1 || roll == 3)
+        OurEdit(truth);
+    if (roll != 1 && roll != 4 && !HasFailure())
+        OtherEdit(truth);
+    if (roll == 2 && !HasFailure())
+        OurEdit(truth);
+    if (HasFailure())
+        return;
+    openAtConnect = &truth;
+    Reconnect();
+}
+
+void SyncLawTest::HolderGoneStep()
+{
+    if (!online || children)
+        return;
+    // Nothing else pending: the second's poll below meets this alone.
+    Reconnect();
+    std::vector<Truth*> settled;
+    for (auto& [order, truth] : truths)
+        if (truth.onBoth && truth.exists && truth.inCache)
+            settled.push_back(&truth);
+    if (HasFailure() || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    SecondAway();
+    OurEdit(truth);
+    if (HasFailure() || !online || !truth.pendingOnSecond || truth.PendingHere())
+        return;
+    Log("the second server is back and awaits the first's look at " + truth.label +
+        "; the first's connection is lost at that look");
+    server.SetFault(wire::kFetchEvent.number, Fault::ResetAfter(0).Times(1));
+    ASSERT_TRUE(ConnectSecond());
+    secondAway = false;
+    {
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !server.HasFault(wire::kFetchEvent.number) && BothIdle(); }));
+    remote->Disconnect();
+    ASSERT_TRUE(WaitBothIdle());
+    Log("the second server's poll");
+    remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    EXPECT_EQ(EventTitleOn(second, truth.id), truth.last) << truth.label << ": the second never got our edit";
+    EXPECT_FALSE(service.HasChangesSent(worker::kAwaitsLookKind, truth.id)) << truth.label << ": a look still awaited";
+    Down();
+    Reconnect();
+}
+
+void SyncLawTest::OthersDaveOnTheFirstStep()
+{
+    // (Not where the second names its users its own way: a copy of the
+    // second's dave fetched there before the cache holds the event is taken
+    // for the first's user of that login, a fault not mended yet.)
+    if (children || namingTheirOwn)
+        return;
+    // An event of both servers whose dave is to stay the second's.
+    if (online && std::none_of(truths.begin(), truths.end(), [](const auto& each) {
+            return each.second.onBoth && each.second.exists && each.second.inCache;
+        }))
+        OurCreate(true);
+    if (HasFailure())
+        return;
+    if (online)
+        Down();
+    Restart(true);
+    OtherCreate(true);
+    if (!HasFailure())
+        Reconnect();
+}
+
+void SyncLawTest::KeepOursAsTheSecondAnswersStep()
+{
+    const std::vector<Truth*> settled = Settled(true);
+    if (!online || secondAway || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    Down();
+    const std::string theirs = NewTitle();
+    Log("another user edits " + truth.label + " to " + theirs + " on the first server alone (their send to the second lost)");
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    ASSERT_TRUE(server.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle(theirs);
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(by.get());
+    }));
+    truth.last = theirs;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+    OurEdit(truth);
+    Log("the second connects first and stores our edit, its reply held until the first's check asks; the second's "
+        "worker stops before it takes the second off the list, the first taking ours meanwhile");
+    CWorkerStop stop;
+    struct Undo {
+        SyncLawTest& walk;
+        ~Undo()
+        {
+            walk.prompt.onQuestion = nullptr;
+            walk.service.BeforeServerTakenOff(nullptr);
+        }
+    } undo{*this};
+    {
+        CHeldReply secondsUpdate(second, wire::kUpdateEvent.number);
+        ASSERT_TRUE(ConnectSecond());
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        ASSERT_TRUE(here);
+        remote2->SendUpdateEvent(*here);
+        ASSERT_TRUE(secondsUpdate.WaitArrived());
+        service.BeforeServerTakenOff(stop.Action());
+        prompt.onQuestion = [&](const std::string&) {
+            secondsUpdate.Release();
+            EXPECT_TRUE(stop.WaitReached()) << "the second's worker did not store its answer";
+        };
+        ASSERT_TRUE(ConnectAndOpen());
+        remote->SendUpdateEvent(*here);
+        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(server, truth.id) == truth.ourTitle; }));
+        ASSERT_TRUE(WaitUntil([&] { return service.GetChangesSent(worker::kSentEvent, truth.id, "TestServer").empty(); }));
+        stop.Go();
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    ExpectAsked({truth.ourTitle});
+    EXPECT_FALSE(AnythingOnRecord(truth.id)) << truth.label << ": a send or a keep-ours note left on record";
+    truth.last = truth.ourTitle;
+    truth.oursLast = true;
+    truth.editedUnsent = truth.otherChanged = false;
+    // What else is pending goes at a connect.
+    online = true;
+    Reconnect();
+}
+
+void SyncLawTest::OpenThenAwayStep()
+{
+    const std::vector<Truth*> settled = Settled(true);
+    if (!online || secondAway || settled.empty())
+        return;
+    Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+    OtherEdit(truth);
+    if (!HasFailure())
+        OpenStep(truth, false);
+    if (HasFailure())
+        return;
+    SecondAway();
+    OurEdit(truth);
+    if (HasFailure() || !online || !truth.pendingOnSecond || truth.PendingHere())
+        return;
+    OtherEditOnOneServer(&truth);
+    if (!HasFailure())
+        SecondBack();
+}
+
 void SyncLawTest::ReAddSecond()
 {
     Log("the user connects to the second server again (the Connect to Server dialog)");
@@ -1377,7 +1741,7 @@ void SyncLawTest::CheckTheSecondsNamesOnTheFirst()
                 << truth.label << ": the start's pass left the first server's copy without dave of the second server";
 }
 
-void SyncLawTest::OpenStep(Truth& truth)
+void SyncLawTest::OpenStep(Truth& truth, bool mayEdit)
 {
     Log("the user opens " + truth.label + ": the check on the first server" +
         (truth.otherChanged ? " takes another's change" : ""));
@@ -1391,8 +1755,19 @@ void SyncLawTest::OpenStep(Truth& truth)
         truth.ourTitle = truth.last;
         truth.otherChanged = false;
     }
-    if (Pick(2) == 0)
+    if (mayEdit && Pick(2) == 0)
         OurEdit(truth);
+}
+
+std::vector<Truth*> SyncLawTest::Settled(bool onBoth)
+{
+    std::vector<Truth*> settled;
+    for (auto& [order, truth] : truths)
+        if ((truth.onBoth || !onBoth) && truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed && !truth.PendingHere() && !truth.pendingOnSecond &&
+            truth.oneServer == Truth::OneServer::None && !truth.otherChanged)
+            settled.push_back(&truth);
+    return settled;
 }
 
 void SyncLawTest::Reconnect()
@@ -1412,6 +1787,23 @@ void SyncLawTest::Reconnect()
             expected.push_back(truth.ourTitle);
     }
     ASSERT_TRUE(ConnectAndOpen());
+    if (openAtConnect != nullptr) {
+        Truth& truth = *openAtConnect;
+        openAtConnect = nullptr;
+        const bool asks = AsksAbout(truth);
+        Log("the user opens " + truth.label + " before the connect's pass reaches it: the check on the first server" +
+            (asks ? " (both changed it)" : ""));
+        TAutoPtr<CScheduleEvent> opened = Cached(truth.id);
+        ASSERT_TRUE(opened);
+        remote->CheckEventForUpdates(*opened);
+        ASSERT_TRUE(WaitBothIdle());
+        ExpectAsked(asks ? std::vector<std::string>{truth.ourTitle} : std::vector<std::string>{});
+        // Decided: the pass asks no more.
+        const auto again = std::find(expected.begin(), expected.end(), truth.ourTitle);
+        if (asks && again != expected.end())
+            expected.erase(again);
+        CheckBells();
+    }
     if (secondRemoved) {
         // The start's own pass: the first server alone.
         SendAndPollBoth();
@@ -1503,10 +1895,20 @@ void SyncLawTest::CheckEnd()
             EXPECT_EQ(here->GetInfo().GetTitle(), truth.last);
             EXPECT_EQ(here->GetReconcileState(), RS_InStep);
             // The cache keeps its names, however a server wrote them.
-            const auto ours = [&](int32_t name) { return name == ann || name == bob || name == dave; };
+            const auto ours = [&](int32_t name) {
+                return name == ann || name == bob || name == dave || (firstsDaveIn.count(id) && FirstsDave(name));
+            };
             EXPECT_TRUE(std::all_of(here->GetAttendees().begin(), here->GetAttendees().end(), ours) &&
                         ours(here->GetOwner()->GetID()))
                 << "the event names a name the cache took from a server's copy";
+            if (truth.onBoth) {
+                EXPECT_TRUE(here->GetAttendees().Contains(dave)) << "the event lost the second server's dave";
+            }
+            if (firstsDaveIn.count(id)) {
+                EXPECT_TRUE(std::any_of(here->GetAttendees().begin(), here->GetAttendees().end(),
+                                        [&](int32_t name) { return FirstsDave(name); }))
+                    << "the first server's dave is not a name of his own";
+            }
         }
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }
@@ -1557,6 +1959,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     namingTheirOwn = servers == Servers::TwoNamingTheirOwn;
     second.SetOwnNamesFor(namingTheirOwn ? std::set<std::string>{"ann", "bob", "dave"} : std::set<std::string>{});
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
+    wideRng.seed(walkSeed * 40503u + 7919u * static_cast<uint32_t>(servers) + 1);
+    openAtConnect = nullptr;
+    createOnFirstOnly = firstLosesReply = false;
+    firstsDaveIn.clear();
     steps.str("");
     truths.clear();
     contacts.clear();
@@ -1596,6 +2002,11 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             service.RemoveEvent(here->GetID());
     }
     ContactsCleanUp();
+    // The first server's own dave goes with the walk that met him (the
+    // walks share the cache).
+    int32_t firstsDave = 0;
+    if (!firstsDaveIn.empty() && service.FindNameID("dave", "TestServer", firstsDave))
+        service.RemoveName(firstsDave);
     SetContactsWindowOpen(false);
 }
 
@@ -1617,6 +2028,13 @@ void SyncLawTest::Steps(int count)
             if (truth.onServer &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
+        }
+        // (Not in the other clients' walk: its steps cost a process's round
+        // trip each.)
+        if (!children && Wider(8) == 0) {
+            const WiderPicks wider(*this);
+            WiderStep();
+            continue;
         }
         if (twoServers && !children && Pick(16) == 0) {
             if (online && remote2->IsConnected())

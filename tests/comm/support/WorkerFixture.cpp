@@ -570,12 +570,13 @@ void WorkerTest::PollAll(const TimeRange& range, const CIDList& names, bool forc
 }
 
 std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
-                                const std::vector<std::pair<std::string, int16_t>>& recipients)
+                                const std::vector<std::pair<std::string, int16_t>>& recipients, int64_t occurs,
+                                int32_t advance)
 {
     std::vector<uint8_t> bytes;
     wire::CWireWriter out(bytes);
-    out.Int32(2).Int32(2).Int32(revision).Int64(5 * kDay - 1800).Int64(5 * kDay);
-    out.Byte(0).Byte(1).Byte(0).LongText("").Int32(1800).LongText(uniqueID);
+    out.Int32(2).Int32(2).Int32(revision).Int64(occurs - advance).Int64(occurs);
+    out.Byte(0).Byte(1).Byte(0).LongText("").Int32(advance).LongText(uniqueID);
     out.Int16(1).LongText(eventID).Int32(static_cast<int32_t>(recipients.size()));
     for (const auto& [text, type] : recipients)
         out.LongText(text).Int16(type);

@@ -24,6 +24,7 @@
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeUnits.h"
 
 class CAlarm;
 class CContact;
@@ -177,9 +178,11 @@ private:
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
 
 // A reminder of ann's (on TestServer) in the form the server sends it, on
-// the event of that unique id, for those recipients (their texts and kinds).
+// the event of that unique id, for those recipients (their texts and kinds),
+// of the occurrence at that instant, firing advance seconds before it.
 std::vector<uint8_t> AlarmReply(const std::string& uniqueID, int32_t revision, const std::string& eventID,
-                                const std::vector<std::pair<std::string, int16_t>>& recipients);
+                                const std::vector<std::pair<std::string, int16_t>>& recipients,
+                                int64_t occurs = 5 * kDay, int32_t advance = 1800);
 
 // How long the waits of these tests allow unless told (TestWait).
 std::chrono::milliseconds DefaultWait();

@@ -168,4 +168,100 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfBothCopiesTakesTheEventOutAtTheLa
     }
 }
 
+
+// After another deleted the second's copy, the user's own delete of the
+// event, or an edit taking dave off it, then the first's copy going: each
+// reaches the first alone, nobody is told of the second's delete, and once
+// the event has left the cache nothing of it stays on record.
+TEST_F(DeletedOnOneServerTest, OurDeleteOrDavesRemovalAfterAnothersDeleteOfOneCopyLeavesNothingOnRecord)
+{
+    enum class Then { DeleteHere, DeleteHereOffline, DaveTakenOff };
+    const std::pair<const char*, Then> cases[] = {
+        {"our delete", Then::DeleteHere},
+        {"our delete made offline before the other's", Then::DeleteHereOffline},
+        {"dave taken off, then the first's copy deleted by another", Then::DaveTakenOff},
+    };
+    for (const auto& [name, then] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        if (then == Then::DeleteHereOffline) {
+            DisconnectAll();
+            ASSERT_TRUE(DeleteEventHere(id));
+            second.RemoveEvent(id);
+            ASSERT_TRUE(ConnectBoth());
+        } else {
+            second.RemoveEvent(id);
+            PollOn(second);
+            PollOn(server);
+            ASSERT_EQ(TitleHere(id), "Made");
+        }
+        if (then == Then::DeleteHere)
+            ASSERT_TRUE(DeleteEventHere(id));
+        if (then == Then::DaveTakenOff) {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees() = {ann};
+            here->GetInfo().SetTitle("Ann alone");
+            SaveEventHere(*here);
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            EXPECT_EQ(EventTitleOn(server, id), "Ann alone");
+            EXPECT_EQ(TitleHere(id), "Ann alone");
+            server.RemoveEvent(id);
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "(none)");
+        EXPECT_EQ(EventTitleOn(server, id), "");
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(GoneBoxes(answering), 0u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// The deleting server lists the event again (the same unique id put back
+// there, as it was or as another changed it): it holds the event once more,
+// so our later edit goes to both, nobody is asked, and nothing of the
+// delete stays on record.
+TEST_F(DeletedOnOneServerTest, AnEventListedAgainWhereItWasDeletedIsSentThereAgain)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "put back changed by another" : "put back as it was");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        const auto stored = second.GetEvent(id);
+        ASSERT_TRUE(stored);
+        second.RemoveEvent(id);
+        PollOn(second);
+        PollOn(server);
+        ASSERT_EQ(TitleHere(id), "Made");
+        second.PutEvent(id, *stored);
+        if (changed)
+            ASSERT_TRUE(OthersEdit(second, id, "Theirs"));
+        PollOn(second);
+        PollOn(server);
+        EditEventHere(id, "Later");
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "Later");
+        EXPECT_EQ(EventTitleOn(server, id), "Later");
+        EXPECT_EQ(EventTitleOn(second, id), "Later") << "not sent where it is listed again";
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -264,4 +264,60 @@ TEST_F(DeletedOnOneServerTest, AnEventListedAgainWhereItWasDeletedIsSentThereAga
     }
 }
 
+
+// Our edit pending for both while another deletes one copy: the deleting
+// server back alone first (the other still away), then the other; or the
+// second's delete known, and the second removed and added again as the
+// Connect to Server dialog does before the edit. Our edit ends on the
+// holder, the delete stands, and the user is told at most once.
+TEST_F(DeletedOnOneServerTest, OurEditMeetsOneCopysDeleteWhileTheOtherServerIsAwayOrAfterTheDeleterIsAddedAgain)
+{
+    enum class Way { SecondBackAloneFirst, FirstBackAloneFirst, SecondReAdded };
+    const std::pair<const char*, Way> cases[] = {
+        {"the second deleted, back alone first", Way::SecondBackAloneFirst},
+        {"the first deleted, back alone first", Way::FirstBackAloneFirst},
+        {"the second deleted, removed and added again", Way::SecondReAdded},
+    };
+    for (const auto& [name, way] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        testserver::CTestServer& deleting = way == Way::FirstBackAloneFirst ? server : second;
+        testserver::CTestServer& other = way == Way::FirstBackAloneFirst ? second : server;
+        if (way == Way::SecondReAdded) {
+            second.RemoveEvent(id);
+            PollOn(second);
+            remote2->Disconnect();
+            KeepFirstServerAlone();
+            ReAddSecond();
+            ASSERT_TRUE(ConnectSecond());
+            EditEventHere(id, "Mine");
+        } else {
+            DisconnectAll();
+            EditEventHere(id, "Mine");
+            deleting.RemoveEvent(id);
+            ASSERT_TRUE(way == Way::FirstBackAloneFirst ? ConnectAndOpen() : ConnectSecond());
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(WaitBothIdle());
+            PollOn(deleting);
+            EXPECT_EQ(TitleHere(id), "Mine") << "gone while the other server is away";
+            ASSERT_TRUE(way == Way::FirstBackAloneFirst ? ConnectSecond() : ConnectAndOpen());
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "Mine");
+        EXPECT_EQ(EventTitleOn(other, id), "Mine");
+        EXPECT_EQ(EventTitleOn(deleting, id), "") << "the copy deleted there came back";
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        // Told only where our edit met the delete, not after the re-add.
+        EXPECT_EQ(GoneBoxes(answering), way == Way::SecondReAdded ? 0u : 1u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -320,4 +320,37 @@ TEST_F(DeletedOnOneServerTest, OurEditMeetsOneCopysDeleteWhileTheOtherServerIsAw
     }
 }
 
+
+// Ann's reminder of the event, and one copy deleted by another: the event
+// stays with its bell and the reminder stays, whichever copy went.
+TEST_F(DeletedOnOneServerTest, OneCopysDeleteLeavesTheEventsReminderAndItsBell)
+{
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst ? "the first's copy deleted" : "the second's copy deleted");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        TAutoPtr<CAlarm> alarm = StoreReminderOfEvent(id);
+        ASSERT_TRUE(alarm);
+        const std::string reminder = alarm->UniqueID;
+        alarm->SendPendingChange();
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        (onFirst ? server : second).RemoveEvent(id);
+        for (int round = 0; round < 2; ++round) {
+            PollOn(onFirst ? server : second);
+            PollOn(onFirst ? second : server);
+        }
+        EXPECT_EQ(TitleHere(id), "Made");
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_TRUE(here->HasReminderMark(ann)) << "the bell went";
+        TAutoPtr<CAlarm> still = CachedReminder(reminder);
+        EXPECT_TRUE(still) << "the reminder went";
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -353,4 +353,43 @@ TEST_F(DeletedOnOneServerTest, OneCopysDeleteLeavesTheEventsReminderAndItsBell)
     }
 }
 
+
+// Both servers answer updates without a revision (version 1): our edit
+// pending while another deletes one copy ends on the other, in step, the
+// user told once; a later edit goes there alone.
+TEST_F(DeletedOnOneServerTest, OneCopysDeleteMeetsOurEditOnServersOfVersionOne)
+{
+    server.SetUpdateReplyVersion(1);
+    second.SetUpdateReplyVersion(1);
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst ? "the first's copy deleted" : "the second's copy deleted");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        testserver::CTestServer& deleting = onFirst ? server : second;
+        testserver::CTestServer& other = onFirst ? second : server;
+        DisconnectAll();
+        EditEventHere(id, "Mine");
+        deleting.RemoveEvent(id);
+        ASSERT_TRUE(ConnectBoth());
+        for (const char* title : {"Mine", "Later"}) {
+            SCOPED_TRACE(title);
+            if (std::string(title) == "Later")
+                EditEventHere(id, title);
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(TitleHere(id), title);
+            EXPECT_EQ(EventTitleOn(other, id), title);
+            EXPECT_EQ(EventTitleOn(deleting, id), "");
+            EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+            EXPECT_FALSE(AnythingOnRecord(id));
+        }
+        EXPECT_EQ(GoneBoxes(answering), 1u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -147,6 +147,29 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKe
     }
 }
 
+// Our edit pending while another deletes both copies: the event leaves the
+// cache, nothing of it on record, nothing comes back.
+TEST_F(DeletedOnOneServerTest, OurEditMeetingAnothersDeleteOfBothCopiesLetsTheEventGo)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBothAs(false);
+    DisconnectAll();
+    EditEventHere(id, "Mine");
+    server.RemoveEvent(id);
+    second.RemoveEvent(id);
+    ASSERT_TRUE(ConnectBoth());
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_EQ(TitleHere(id), "(none)");
+    EXPECT_EQ(EventTitleOn(server, id), "");
+    EXPECT_EQ(EventTitleOn(second, id), "");
+    EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_GE(GoneBoxes(answering), 1u);
+    EXPECT_EQ(Questions(answering), 0u);
+}
+
 // Another's delete of the event on both servers (as any delete of theirs):
 // each server's poll finds it gone, and after the second the event has left
 // the cache, whichever server polls first, nothing of it on record.

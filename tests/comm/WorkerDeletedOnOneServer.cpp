@@ -415,4 +415,36 @@ TEST_F(DeletedOnOneServerTest, OneCopysDeleteMeetsOurEditOnServersOfVersionOne)
     }
 }
 
+
+// Our edit pending; another deletes the second's copy and edits the
+// first's: asked once, about the first alone, and told once of the second's
+// delete; either answer ends on the first and here alike.
+TEST_F(DeletedOnOneServerTest, OneCopyDeletedTheOtherChangedByAnotherIsAskedAboutOnceWhereBothChanged)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "theirs taken" : "ours kept");
+        CScriptedPrompt answering({answer, answer, answer, answer});
+        const std::string id = MadeOnBothAs(false);
+        DisconnectAll();
+        EditEventHere(id, "Mine");
+        second.RemoveEvent(id);
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs"));
+        ASSERT_TRUE(ConnectBoth());
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        const std::string kept = answer == IDYES ? "Theirs" : "Mine";
+        EXPECT_EQ(TitleHere(id), kept);
+        EXPECT_EQ(EventTitleOn(server, id), kept);
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(Questions(answering), 1u);
+        EXPECT_LE(GoneBoxes(answering), 1u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

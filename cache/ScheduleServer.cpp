@@ -181,12 +181,8 @@ CScheduleServer::CScheduleServer(std::unique_ptr<INativeDB> store, DBConnectPara
 void CScheduleServer::ListServersThatDeleted()
 {
     m_serversToSend.SetDeletedOn([this](const CScheduleEvent& event) {
-        std::vector<std::string> servers;
-        if (m_store)
-            ReadStore([&] {
-                m_store->GetSentChangeServers(kDeletedOnServerKind, event.GetInfo().GetUniqueID(), servers);
-            });
-        return servers;
+        return m_store ? GetServersWithChangesSent(kDeletedOnServerKind, event.GetInfo().GetUniqueID())
+                       : std::vector<std::string>{};
     });
 }
 
@@ -1043,9 +1039,14 @@ std::vector<std::string> CScheduleServer::GetChangesSent(int16_t kind, const std
 
 bool CScheduleServer::HasChangesSent(int16_t kind, const std::string& uniqueID)
 {
+    return !GetServersWithChangesSent(kind, uniqueID).empty();
+}
+
+std::vector<std::string> CScheduleServer::GetServersWithChangesSent(int16_t kind, const std::string& uniqueID)
+{
     std::vector<std::string> servers;
     ReadStore([&] { m_store->GetSentChangeServers(kind, uniqueID, servers); });
-    return !servers.empty();
+    return servers;
 }
 
 void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName)

@@ -319,6 +319,9 @@ public:
                                                     const std::string& serverName) = 0;
     // Whether any server may hold a send of the object that was never answered.
     virtual bool HasChangesSent(int16_t kind, const std::string& uniqueID) = 0;
+    // The servers with sends (or marks) of that kind on record for the object,
+    // whether or not they are still among its names' servers.
+    virtual std::vector<std::string> GetServersWithChangesSent(int16_t kind, const std::string& uniqueID) = 0;
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
     // What the cache keeps for the object and server (a revision, a mark)
     // becomes that one form: settled and noted in one write, so that a
@@ -588,6 +591,7 @@ public:
     std::vector<std::string> GetChangesSent(int16_t kind, const std::string& uniqueID,
                                             const std::string& serverName) override;
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
+    std::vector<std::string> GetServersWithChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
     void ReplaceChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                             const std::string& form) override;

@@ -472,12 +472,11 @@ std::vector<std::string> LookedOn(const CScheduleEvent& event, const std::string
 namespace {
 
 // The event's records of that kind go, under each server of its names.
+// Every server noted, also one no longer among the event's names' servers.
 void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
-    if (!Service().HasChangesSent(kind, uniqueID))
-        return;
-    for (const std::string& server : event.AttendeeServerNames())
+    for (const std::string& server : Service().GetServersWithChangesSent(kind, uniqueID))
         Service().SettleChangesSent(kind, uniqueID, server);
 }
 

@@ -116,6 +116,7 @@ public:
     void NoteChangeSent(int16_t, const std::string&, const std::string&, const std::string&) override {}
     std::vector<std::string> GetChangesSent(int16_t, const std::string&, const std::string&) override { return {}; }
     bool HasChangesSent(int16_t, const std::string&) override { return false; }
+    std::vector<std::string> GetServersWithChangesSent(int16_t, const std::string&) override { return {}; }
     void SettleChangesSent(int16_t, const std::string&, const std::string&) override {}
     void ReplaceChangesSent(int16_t, const std::string&, const std::string&, const std::string&) override {}
     std::vector<std::string> GetChangesSentOfKind(int16_t) override { return {}; }

@@ -147,6 +147,29 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKe
     }
 }
 
+// Our edit pending while another deletes both copies: the event leaves the
+// cache, nothing of it on record, nothing comes back.
+TEST_F(DeletedOnOneServerTest, OurEditMeetingAnothersDeleteOfBothCopiesLetsTheEventGo)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBothAs(false);
+    DisconnectAll();
+    EditEventHere(id, "Mine");
+    server.RemoveEvent(id);
+    second.RemoveEvent(id);
+    ASSERT_TRUE(ConnectBoth());
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_EQ(TitleHere(id), "(none)");
+    EXPECT_EQ(EventTitleOn(server, id), "");
+    EXPECT_EQ(EventTitleOn(second, id), "");
+    EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_GE(GoneBoxes(answering), 1u);
+    EXPECT_EQ(Questions(answering), 0u);
+}
+
 // Another's delete of the event on both servers (as any delete of theirs):
 // each server's poll finds it gone, and after the second the event has left
 // the cache, whichever server polls first, nothing of it on record.
@@ -165,6 +188,262 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfBothCopiesTakesTheEventOutAtTheLa
         EXPECT_FALSE(AnythingOnRecord(id));
         EXPECT_EQ(answering.Questions().size(), 0u);
         RemoveEverywhere(id);
+    }
+}
+
+
+// After another deleted the second's copy, the user's own delete of the
+// event, or an edit taking dave off it, then the first's copy going: each
+// reaches the first alone, nobody is told of the second's delete, and once
+// the event has left the cache nothing of it stays on record.
+TEST_F(DeletedOnOneServerTest, OurDeleteOrDavesRemovalAfterAnothersDeleteOfOneCopyLeavesNothingOnRecord)
+{
+    enum class Then { DeleteHere, DeleteHereOffline, DaveTakenOff };
+    const std::pair<const char*, Then> cases[] = {
+        {"our delete", Then::DeleteHere},
+        {"our delete made offline before the other's", Then::DeleteHereOffline},
+        {"dave taken off, then the first's copy deleted by another", Then::DaveTakenOff},
+    };
+    for (const auto& [name, then] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        if (then == Then::DeleteHereOffline) {
+            DisconnectAll();
+            ASSERT_TRUE(DeleteEventHere(id));
+            second.RemoveEvent(id);
+            ASSERT_TRUE(ConnectBoth());
+        } else {
+            second.RemoveEvent(id);
+            PollOn(second);
+            PollOn(server);
+            ASSERT_EQ(TitleHere(id), "Made");
+        }
+        if (then == Then::DeleteHere)
+            ASSERT_TRUE(DeleteEventHere(id));
+        if (then == Then::DaveTakenOff) {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees() = {ann};
+            here->GetInfo().SetTitle("Ann alone");
+            SaveEventHere(*here);
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            EXPECT_EQ(EventTitleOn(server, id), "Ann alone");
+            EXPECT_EQ(TitleHere(id), "Ann alone");
+            server.RemoveEvent(id);
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "(none)");
+        EXPECT_EQ(EventTitleOn(server, id), "");
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(GoneBoxes(answering), 0u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// The deleting server lists the event again (the same unique id put back
+// there, as it was or as another changed it): it holds the event once more,
+// so our later edit goes to both, nobody is asked, and nothing of the
+// delete stays on record.
+TEST_F(DeletedOnOneServerTest, AnEventListedAgainWhereItWasDeletedIsSentThereAgain)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "put back changed by another" : "put back as it was");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        const auto stored = second.GetEvent(id);
+        ASSERT_TRUE(stored);
+        second.RemoveEvent(id);
+        PollOn(second);
+        PollOn(server);
+        ASSERT_EQ(TitleHere(id), "Made");
+        second.PutEvent(id, *stored);
+        if (changed)
+            ASSERT_TRUE(OthersEdit(second, id, "Theirs"));
+        PollOn(second);
+        PollOn(server);
+        EditEventHere(id, "Later");
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "Later");
+        EXPECT_EQ(EventTitleOn(server, id), "Later");
+        EXPECT_EQ(EventTitleOn(second, id), "Later") << "not sent where it is listed again";
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// Our edit pending for both while another deletes one copy: the deleting
+// server back alone first (the other still away), then the other; or the
+// second's delete known, and the second removed and added again as the
+// Connect to Server dialog does before the edit. Our edit ends on the
+// holder, the delete stands, and the user is told at most once.
+TEST_F(DeletedOnOneServerTest, OurEditMeetsOneCopysDeleteWhileTheOtherServerIsAwayOrAfterTheDeleterIsAddedAgain)
+{
+    enum class Way { SecondBackAloneFirst, FirstBackAloneFirst, SecondReAdded };
+    const std::pair<const char*, Way> cases[] = {
+        {"the second deleted, back alone first", Way::SecondBackAloneFirst},
+        {"the first deleted, back alone first", Way::FirstBackAloneFirst},
+        {"the second deleted, removed and added again", Way::SecondReAdded},
+    };
+    for (const auto& [name, way] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        testserver::CTestServer& deleting = way == Way::FirstBackAloneFirst ? server : second;
+        testserver::CTestServer& other = way == Way::FirstBackAloneFirst ? second : server;
+        if (way == Way::SecondReAdded) {
+            second.RemoveEvent(id);
+            PollOn(second);
+            remote2->Disconnect();
+            KeepFirstServerAlone();
+            ReAddSecond();
+            ASSERT_TRUE(ConnectSecond());
+            EditEventHere(id, "Mine");
+        } else {
+            DisconnectAll();
+            EditEventHere(id, "Mine");
+            deleting.RemoveEvent(id);
+            ASSERT_TRUE(way == Way::FirstBackAloneFirst ? ConnectAndOpen() : ConnectSecond());
+            service.SendUnreconciledEvents();
+            ASSERT_TRUE(WaitBothIdle());
+            PollOn(deleting);
+            EXPECT_EQ(TitleHere(id), "Mine") << "gone while the other server is away";
+            ASSERT_TRUE(way == Way::FirstBackAloneFirst ? ConnectSecond() : ConnectAndOpen());
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "Mine");
+        EXPECT_EQ(EventTitleOn(other, id), "Mine");
+        EXPECT_EQ(EventTitleOn(deleting, id), "") << "the copy deleted there came back";
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        // Told only where our edit met the delete, not after the re-add.
+        EXPECT_EQ(GoneBoxes(answering), way == Way::SecondReAdded ? 0u : 1u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// Ann's reminder of the event, and one copy deleted by another: the event
+// stays with its bell and the reminder stays, whichever copy went.
+TEST_F(DeletedOnOneServerTest, OneCopysDeleteLeavesTheEventsReminderAndItsBell)
+{
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst ? "the first's copy deleted" : "the second's copy deleted");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        TAutoPtr<CAlarm> alarm = StoreReminderOfEvent(id);
+        ASSERT_TRUE(alarm);
+        const std::string reminder = alarm->UniqueID;
+        alarm->SendPendingChange();
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        (onFirst ? server : second).RemoveEvent(id);
+        for (int round = 0; round < 2; ++round) {
+            PollOn(onFirst ? server : second);
+            PollOn(onFirst ? second : server);
+        }
+        EXPECT_EQ(TitleHere(id), "Made");
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_TRUE(here->HasReminderMark(ann)) << "the bell went";
+        TAutoPtr<CAlarm> still = CachedReminder(reminder);
+        EXPECT_TRUE(still) << "the reminder went";
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// Both servers answer updates without a revision (version 1): our edit
+// pending while another deletes one copy ends on the other, in step, the
+// user told once; a later edit goes there alone.
+TEST_F(DeletedOnOneServerTest, OneCopysDeleteMeetsOurEditOnServersOfVersionOne)
+{
+    server.SetUpdateReplyVersion(1);
+    second.SetUpdateReplyVersion(1);
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst ? "the first's copy deleted" : "the second's copy deleted");
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        testserver::CTestServer& deleting = onFirst ? server : second;
+        testserver::CTestServer& other = onFirst ? second : server;
+        DisconnectAll();
+        EditEventHere(id, "Mine");
+        deleting.RemoveEvent(id);
+        ASSERT_TRUE(ConnectBoth());
+        for (const char* title : {"Mine", "Later"}) {
+            SCOPED_TRACE(title);
+            if (std::string(title) == "Later")
+                EditEventHere(id, title);
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(TitleHere(id), title);
+            EXPECT_EQ(EventTitleOn(other, id), title);
+            EXPECT_EQ(EventTitleOn(deleting, id), "");
+            EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+            EXPECT_FALSE(AnythingOnRecord(id));
+        }
+        EXPECT_EQ(GoneBoxes(answering), 1u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// Our edit pending; another deletes the second's copy and edits the
+// first's: asked once, about the first alone, and told once of the second's
+// delete; either answer ends on the first and here alike.
+TEST_F(DeletedOnOneServerTest, OneCopyDeletedTheOtherChangedByAnotherIsAskedAboutOnceWhereBothChanged)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "theirs taken" : "ours kept");
+        CScriptedPrompt answering({answer, answer, answer, answer});
+        const std::string id = MadeOnBothAs(false);
+        DisconnectAll();
+        EditEventHere(id, "Mine");
+        second.RemoveEvent(id);
+        ASSERT_TRUE(OthersEdit(server, id, "Theirs"));
+        ASSERT_TRUE(ConnectBoth());
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        const std::string kept = answer == IDYES ? "Theirs" : "Mine";
+        EXPECT_EQ(TitleHere(id), kept);
+        EXPECT_EQ(EventTitleOn(server, id), kept);
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(Questions(answering), 1u);
+        EXPECT_LE(GoneBoxes(answering), 1u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -113,6 +113,7 @@ public:
     MOCK_METHOD(std::vector<std::string>, GetChangesSent, (int16_t, const std::string&, const std::string&),
                 (override));
     MOCK_METHOD(bool, HasChangesSent, (int16_t, const std::string&), (override));
+    MOCK_METHOD(std::vector<std::string>, GetServersWithChangesSent, (int16_t, const std::string&), (override));
     MOCK_METHOD(void, SettleChangesSent, (int16_t, const std::string&, const std::string&), (override));
     MOCK_METHOD(void, ReplaceChangesSent, (int16_t, const std::string&, const std::string&, const std::string&),
                 (override));

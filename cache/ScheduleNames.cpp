@@ -112,8 +112,16 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         // Bound again: the server a removal unbound it from is no longer kept.
         const bool hadFormer = bind && !name->ServerOrFormer().empty();
         if (bind || rename) {
-            name->SetUser(fitted);
-            UpdateName(*name);
+            // Names are shared between threads unguarded: another thread may
+            // be writing this instance, so the change goes to a copy that
+            // replaces it in the cache. Holders of the old instance keep its
+            // fields (an unbound name still writes the server it was on).
+            TAutoPtr<CScheduleName> changed;
+            changed.Reset(new CScheduleName(*name));
+            changed->SetUser(fitted);
+            UpdateName(*changed);
+            ClearNameCache();
+            name = std::move(changed);
         }
         if (hadFormer)
             SettleChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string());

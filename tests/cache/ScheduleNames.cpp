@@ -1,6 +1,7 @@
 // Finding or creating names by user and server name in a real cache store.
 #include "cache/ScheduleServerCache.h"
 
+#include <atomic>
 #include <thread>
 
 #include "cache/ScheduleNames.h"
@@ -166,6 +167,35 @@ TEST_F(FindOrCreateNameTest, ThreadsResolvingOneNewNameCreateItOnce)
     EXPECT_EQ(NameCount(), before + 20);
     for (int32_t id : ids)
         EXPECT_EQ(id, ids[0]);
+}
+
+// A worker binds an unbound name while the user-interface thread writes an
+// instance it got earlier: the bind must not write that shared instance.
+TEST_F(FindOrCreateNameTest, BindingANameLeavesTheInstancesOthersHoldAsTheyWere)
+{
+    const int32_t id = AddName("cy", "");
+    TAutoPtr<CScheduleName> held;
+    held.Reset(service.GetName(id));
+    ASSERT_NE(held, nullptr);
+    std::atomic<bool> bound{false};
+    std::thread worker([&] {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(Find("cy", "north", false, false));
+        EXPECT_NE(name, nullptr);
+        bound = true;
+    });
+    std::string server;
+    while (!bound)
+        server = held->GetUser().GetServer();
+    worker.join();
+    EXPECT_STREQ(held->GetUser().GetServer(), "");
+    TAutoPtr<CScheduleName> again;
+    again.Reset(service.GetName(id));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->GetUser().GetServer(), "north") << "the cache hands out the bound name";
+    int32_t found = 0;
+    EXPECT_TRUE(service.FindNameID("cy", "north", found));
+    EXPECT_EQ(found, id);
 }
 
 // ---- look-ups in a name scope ----

@@ -482,7 +482,7 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     std::vector<const std::string*> stored;
     std::vector<int32_t> moved;
     const std::unordered_set<std::string> perServer = Kind::KeptPerServer();
-    const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
+    std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
     for (TAutoPtr<Object>& held : read) {
         bool wasStored = false;
         bool wasMoved = false;
@@ -496,8 +496,6 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
         }
     }
     batch->Commit();
-    for (int32_t id : moved)
-        Kind::Moved(id);
     // The server's copies stand now: those marked to be fetched again were,
     // and a send of ours still on record (the program ended after the cache
     // took its answer, before the record went) travels no more.
@@ -514,6 +512,11 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     if (settled != nullptr)
         for (const std::string* uniqueID : inStep)
             settled->insert(*uniqueID);
+    // After the batch's hold: a reminder's send takes the application's
+    // lock, which comes before the store's.
+    batch.reset();
+    for (int32_t id : moved)
+        Kind::Moved(id);
     return whole;
 }
 

@@ -1,12 +1,12 @@
 // The running client against the test server: ann's events with her
 // reminders, one-time events and daily series, are moved by her (a drag in
-// the day view, the event dialog's times with its OK) and by other users on
-// the server, polled, and the program started again on its file, in seeded
-// walks. After every step's poll the law holds: each event is where its last
-// mover left it; each reminder is due at its event's start (for a series,
-// its next occurrence) less its lead, here and on the server, once; the
-// event carries its bell; and nothing was asked, as only one side changed
-// each time.
+// the day view or the week view, the event dialog's times with its OK) and
+// by other users on the server, polled, and the program started again on
+// its file, in seeded walks. After every step's poll the law holds: each
+// event is where its last mover left it; each reminder is due at its
+// event's start (for a series, its next occurrence) less its lead, here and
+// on the server, once; the event carries its bell; and nothing was asked,
+// as only one side changed each time.
 //
 // QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
 // QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.
@@ -43,7 +43,8 @@
 #include "tests/support/TimeTyping.h"
 #include "tests/views/support/ClientFixture.h"
 #include "tests/views/support/DayFixture.h"
-#include "views/DayView.h"
+#include "views/ColumnView.h"
+#include "views/WeekView.h"
 #include "views/ScheduleFrame.h"
 #include "views/framework/ViewDoc.h"
 
@@ -158,10 +159,10 @@ protected:
         ASSERT_TRUE(StartClient(true)) << "the start on the file failed";
     }
 
-    CDayView* View()
+    CColumnView* View()
     {
         CScheduleFrame* frame = Frame();
-        return frame == nullptr ? nullptr : dynamic_cast<CDayView*>(frame->GetActiveView());
+        return frame == nullptr ? nullptr : dynamic_cast<CColumnView*>(frame->GetActiveView());
     }
     bool Idle()
     {
@@ -227,28 +228,35 @@ protected:
     }
 
     // ann drags the event's box (its first occurrence) in the day view by.
-    void Drag(MovedEvent& moved, int64_t by)
+    void Drag(MovedEvent& moved, int64_t by, bool inWeek)
     {
-        CDayView* view = View();
-        ASSERT_NE(view, nullptr);
+        // The window shows the day or its week as the user switched it.
+        if ((dynamic_cast<CWeekView*>(View()) != nullptr) != inWeek) {
+            Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
+            Pump();
+        }
+        CColumnView* view = View();
+        ASSERT_TRUE(view != nullptr && (dynamic_cast<CWeekView*>(view) != nullptr) == inWeek);
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
         const int32_t id = event->GetID();
-        CDayMultiColCtrl& grid = *view->GetDayGrid();
-        // The box stands where the view last showed it.
+        CCVMultiColCtrl& grid = *view->GetGrid();
+        // The box stands where the view last showed it, in the day's column.
         int64_t shown = -1;
+        int32_t column = -1;
         ASSERT_TRUE(PumpUntil([&] {
-            if (grid.GetColumnCount() == 0)
-                return false;
-            for (const auto& [instance, data] : grid.GetColumn(0).GetEvents())
-                if (instance.eventID == id && instance.start >= day && instance.start < day + kMovesDay)
-                    shown = instance.start;
+            for (int32_t c = 0; c < grid.GetColumnCount(); ++c)
+                for (const auto& [instance, data] : grid.GetColumn(c).GetEvents())
+                    if (instance.eventID == id && instance.start >= day && instance.start < day + kMovesDay) {
+                        shown = instance.start;
+                        column = c;
+                    }
             return shown >= 0;
         })) << moved.title << " is not shown";
         const int64_t at = shown - day + 900;
         // Painted, so that the boxes the press looks for are laid out.
         grid.grab();
-        DragOnGrid(grid, GridPixelAt(grid, 0, at), GridPixelAt(grid, 0, at + by));
+        DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         Pump();
         moved.start = LocalToUtcSeconds(shown) + by;
     }
@@ -427,7 +435,10 @@ protected:
             for (int64_t step : {int64_t{1}, int64_t{-1}})
                 if (byOther == 0 && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
+            const bool inWeek = pick(2) == 0;
             steps += "  " + std::string(kMoveStepNames[step]);
+            if (step == kDragged || step == kOthersThenDragged)
+                steps += inWeek ? " in the week view" : " in the day view";
             if (step == kOthersThenOpened)
                 steps += ": " + moved.title + " to " + std::to_string(byOther != 0 ? hour + byOther / kMovesHour : to) + ":00";
             else if (step != kRestart)
@@ -435,7 +446,7 @@ protected:
             steps += "\n";
             switch (step) {
             case kDragged:
-                Drag(moved, by);
+                Drag(moved, by, inWeek);
                 break;
             case kDialog:
                 TypeTimes(moved, by);
@@ -448,7 +459,7 @@ protected:
                 // stands at the old time, and ann drags it from there.
                 if (byOther != 0)
                     OthersMove(moved, byOther);
-                Drag(moved, by);
+                Drag(moved, by, inWeek);
                 break;
             }
             case kOthersThenOpened:

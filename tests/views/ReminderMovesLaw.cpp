@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -60,14 +61,27 @@ struct MovedEvent {
     std::string uniqueID;
     std::string title;
     bool series = false;
+    // A series whose occurrence on the walk's day was dragged off alone: it
+    // begins the next day, with the reminder.
+    bool split = false;
     int64_t start = 0;  // UTC; a series' first occurrence
     int64_t length = 0;
     int32_t lead = 0;
 };
 
 // The step a walk takes.
-enum MoveStep { kDragged, kDialog, kOthersMove, kOthersThenDragged, kOthersThenOpened, kRestart, kMoveStepCount };
+enum MoveStep {
+    kDragged,
+    kDraggedOne,
+    kDialog,
+    kOthersMove,
+    kOthersThenDragged,
+    kOthersThenOpened,
+    kRestart,
+    kMoveStepCount
+};
 constexpr const char* kMoveStepNames[] = {"ann drags",
+                                          "ann drags the series' occurrence alone",
                                           "ann types the times",
                                           "another moves",
                                           "another moves, then ann drags before a poll",
@@ -91,13 +105,14 @@ uint32_t SeedsFromEnvironment(const char* name, uint32_t fallback)
     return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-// The client's event windows, where the user answers every choice of a
-// series' occurrences with all of them.
+// The client's event windows, where the user answers the choice of a
+// series' occurrences with all of them, or for a drop as told.
 class CWholeSeriesEditors : public CEventEditorWindows {
 public:
     using CEventEditorWindows::CEventEditorWindows;
     int AskRecurEdit() override { return kScopeAll; }
-    int AskRecurDrop() override { return kScopeAll; }
+    int AskRecurDrop() override { return dropScope; }
+    int dropScope = kScopeAll;
 };
 
 class ReminderMovesLawTest : public ClientOnServerTest {
@@ -135,7 +150,8 @@ protected:
         }
         if (!PumpUntil([&] { return View() != nullptr && Idle(); }))
             return false;
-        app->SetEventEditors(std::make_shared<CWholeSeriesEditors>(*app));
+        editors = std::make_shared<CWholeSeriesEditors>(*app);
+        app->SetEventEditors(editors);
         IScheduleServer& service = *app->GetScheduleServer();
         annName.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
         if (!annName || !PumpUntil([&] {
@@ -228,7 +244,9 @@ protected:
     }
 
     // ann drags the event's box (its first occurrence) in the day view by.
-    void Drag(MovedEvent& moved, int64_t by, bool inWeek)
+    // ann drags the event's box on the walk's day by, in the day or the
+    // week view; a series' occurrence alone, or the series.
+    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false)
     {
         // The window shows the day or its week as the user switched it.
         if ((dynamic_cast<CWeekView*>(View()) != nullptr) != inWeek) {
@@ -256,9 +274,19 @@ protected:
         const int64_t at = shown - day + 900;
         // Painted, so that the boxes the press looks for are laid out.
         grid.grab();
+        editors->dropScope = alone ? kScopeThis : kScopeAll;
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
+        editors->dropScope = kScopeAll;
         Pump();
-        moved.start = LocalToUtcSeconds(shown) + by;
+        if (!alone) {
+            moved.start = LocalToUtcSeconds(shown) + by;
+            return;
+        }
+        // The occurrence goes its own way, without the reminder; the series
+        // goes on from its next one, which the reminder is for.
+        aside.push_back((shown - day + by) / kMovesHour);
+        moved.start = LocalToUtcSeconds(shown) + kMovesDay;
+        moved.split = true;
     }
 
     // ann opens the event and cancels: the check before the open takes
@@ -408,21 +436,32 @@ protected:
         std::string broken = Broken(events);
         if (!broken.empty())
             return steps + "before any step:\n" + broken;
+        aside.clear();
         for (int n = 0; n < stepCount; ++n) {
-            const auto step = static_cast<MoveStep>(pick(kMoveStepCount));
-            MovedEvent& moved = events[static_cast<size_t>(pick(static_cast<int>(events.size())))];
+            auto step = static_cast<MoveStep>(pick(kMoveStepCount));
+            // A split series is left as it is: it begins after the days the
+            // windows show, whose polls no longer bring it.
+            size_t which = static_cast<size_t>(pick(static_cast<int>(events.size())));
+            for (size_t tries = 0; tries < events.size() && events[which].split; ++tries)
+                which = (which + 1) % events.size();
+            if (events[which].split)
+                step = kRestart;
+            MovedEvent& moved = events[which];
+            // One event has no occurrence to drag alone.
+            if (step == kDraggedOne && !moved.series)
+                step = kDragged;
             // Whole hours within 8:00 to 17:00 of the walk's day, where no
             // other event stands: a drag takes the box it is pressed on.
             const auto hourOf = [&](const MovedEvent& event) {
-                return (event.start - LocalToUtcSeconds(day)) / kMovesHour;
+                return (event.start - LocalToUtcSeconds(day)) % kMovesDay / kMovesHour;
             };
             const auto free = [&](int64_t at) {
                 if (at < 8 || at > 17)
                     return false;
                 for (const MovedEvent& other : events)
-                    if (&other != &moved && hourOf(other) == at)
+                    if (&other != &moved && !other.split && hourOf(other) == at)
                         return false;
-                return true;
+                return std::find(aside.begin(), aside.end(), at) == aside.end();
             };
             const int64_t hour = hourOf(moved);
             int64_t to = 8 + pick(10);
@@ -437,7 +476,7 @@ protected:
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
             steps += "  " + std::string(kMoveStepNames[step]);
-            if (step == kDragged || step == kOthersThenDragged)
+            if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
                 steps += inWeek ? " in the week view" : " in the day view";
             if (step == kOthersThenOpened)
                 steps += ": " + moved.title + " to " + std::to_string(byOther != 0 ? hour + byOther / kMovesHour : to) + ":00";
@@ -448,6 +487,9 @@ protected:
             case kDragged:
                 Drag(moved, by, inWeek);
                 break;
+            case kDraggedOne:
+                Drag(moved, by, inWeek, true);
+                break;
             case kDialog:
                 TypeTimes(moved, by);
                 break;
@@ -456,8 +498,10 @@ protected:
                 break;
             case kOthersThenDragged: {
                 // Another's move the cache has not seen: the box still
-                // stands at the old time, and ann drags it from there.
-                if (byOther != 0)
+                // stands at the old time, and ann drags it from there. (Not
+                // of a series: where such a drop puts the series is not
+                // settled.)
+                if (byOther != 0 && !moved.series)
                     OthersMove(moved, byOther);
                 Drag(moved, by, inWeek);
                 break;
@@ -487,6 +531,9 @@ protected:
     int64_t firstDay = 0;
     int64_t day = 0;
     int64_t walks = 0;
+    // Hours of the walk's day where occurrences dragged off alone stand.
+    std::vector<int64_t> aside;
+    std::shared_ptr<CWholeSeriesEditors> editors;
     TAutoPtr<CScheduleName> annName;
     size_t questions = 0;
 };

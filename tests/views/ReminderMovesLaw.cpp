@@ -1,12 +1,14 @@
 // The running client against the test server: ann's events with her
 // reminders, one-time events and daily series, are moved by her (a drag in
-// the day view or the week view, the event dialog's times with its OK) and
-// by other users on the server, polled, and the program started again on
-// its file, in seeded walks. After every step's poll the law holds: each
-// event is where its last mover left it; each reminder is due at its
-// event's start (for a series, its next occurrence) less its lead, here and
-// on the server, once; the event carries its bell; and nothing was asked,
-// as only one side changed each time.
+// the day view or the week view, of an event, a series or a series'
+// occurrence alone; the event dialog's times with its OK), and by other
+// users on the server, before a poll or before she drags or opens it,
+// polled, and the program started again on its file, in seeded walks. After
+// every step's poll the law holds: each event is where its last mover left
+// it; each reminder is due at its event's start (for a series, its next
+// occurrence) less its lead, here and on the server, once; the event
+// carries its bell; and nothing was asked, as only one side changed each
+// time.
 //
 // QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
 // QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.

@@ -394,8 +394,10 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
     }
     UpdateEvent(server, owner, event, false);
     if (alarm) {
+        // Stored as changed, so that the server's copy fires for the series'
+        // occurrence too, not for the one split off.
         alarm->RebuildRecipients(event, true);
-        alarm->ApplyToDataService();
+        StoreAlarm(*alarm);
     }
     return ReturnSplit(split);
 }

@@ -197,6 +197,10 @@ struct EventSync {
         }
     }
     static std::unordered_set<std::string> KeptPerServer() { return worker::WithRevisionsPerServer(); }
+    // A copy that moves the cached event (another user's move) moves its
+    // reminders with it, once the copy is stored.
+    static bool Moves(const Object& fetched, const Object& cached) { return worker::OccurrencesDiffer(fetched, cached); }
+    static void Moved(int32_t id) { worker::RetimeRemindersOfEvent(id); }
     // Held while an event is read, changed and stored whole: a user's edit
     // stored meanwhile lands before the read or after the store.
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldEvents(); }
@@ -332,6 +336,8 @@ struct ContactSync {
         worker.NoteContactStoredCut(contact);
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
+    static bool Moves(const Object&, const Object&) { return false; }
+    static void Moved(int32_t) {}
     static std::unique_ptr<CScopedLock> Hold(IScheduleServer& service) { return service.HoldContacts(); }
     // What the contact was as its links began to be fetched. It is handed
     // over in step, so an edit stored meanwhile (the contacts window shows
@@ -388,12 +394,14 @@ struct ContactSync {
 };
 
 // Stores one object of a batch fetch (see LoadBatch below); true when it
-// was stored in step. stored says whether it was stored at all.
+// was stored in step. stored says whether it was stored at all, moved
+// whether it moved the cached copy (Kind::Moves).
 template <class Kind>
 bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::set<std::string>& known,
-                  std::vector<std::string>& collected, bool silent, bool& stored)
+                  std::vector<std::string>& collected, bool silent, bool& stored, bool& moved)
 {
     stored = false;
+    moved = false;
     using Object = typename Kind::Object;
     for (const std::string& other : Kind::Unresolved(object))
         if (known.insert(other).second)
@@ -406,8 +414,10 @@ bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::
         cached.Reset(Kind::Get(service, cachedID));
         if (cached && HasLocalChange(Kind::State(*cached)))
             return false;
-        if (cached)
+        if (cached) {
             Kind::KeepLocal(object, *cached);
+            moved = Kind::Moves(object, *cached);
+        }
         object.SetID(cachedID);
         Kind::Update(service, object);
     } else {
@@ -470,12 +480,16 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     // revision, or none, to stand for this one's.
     std::vector<const std::string*> inStep;
     std::vector<const std::string*> stored;
+    std::vector<int32_t> moved;
     const std::unordered_set<std::string> perServer = Kind::KeptPerServer();
-    const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
+    std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
     for (TAutoPtr<Object>& held : read) {
         bool wasStored = false;
-        if (StoreFetched<Kind>(service, *held, known, collected, silent, wasStored))
+        bool wasMoved = false;
+        if (StoreFetched<Kind>(service, *held, known, collected, silent, wasStored, wasMoved))
             inStep.push_back(&Kind::UniqueID(*held));
+        if (wasMoved)
+            moved.push_back(held->GetID());
         if (wasStored) {
             stored.push_back(&Kind::UniqueID(*held));
             Kind::Stored(worker, *held, perServer);
@@ -498,6 +512,11 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     if (settled != nullptr)
         for (const std::string* uniqueID : inStep)
             settled->insert(*uniqueID);
+    // After the batch's hold: a reminder's send takes the application's
+    // lock, which comes before the store's.
+    batch.reset();
+    for (int32_t id : moved)
+        Kind::Moved(id);
     return whole;
 }
 
@@ -1435,6 +1454,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     const bool hadLinks = !event.GetLinkedContacts().empty();
     const int32_t id = event.GetID();
     bool changedMeanwhile = false;
+    bool moved = false;
     {
         const auto hold = service.HoldEvents();
         TAutoPtr<CScheduleEvent> now;
@@ -1449,6 +1469,7 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
             // The reminder marks are the cache's own (the server's copy has
             // none); now may be event itself.
             worker::KeepLocalColumns(*fresh, *now);
+            moved = worker::OccurrencesDiffer(*fresh, *now);
             event.CopyFrom(*fresh);
             event.SetID(id);
             event.SetReconcileState(othersWait   ? int16_t{RS_Created}
@@ -1480,6 +1501,8 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     }
     if (oneAtATime.owns_lock())
         oneAtATime.unlock();
+    if (moved)
+        worker::RetimeRemindersOfEvent(id);
     if (tellOthers)
         event.SendPendingChange(false);
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();

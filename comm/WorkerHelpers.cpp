@@ -103,6 +103,67 @@ void MarkReminderOnEvent(const CAlarm& alarm, bool marked)
     service.UpdateEvent(*event);
 }
 
+bool OccurrencesDiffer(const CScheduleEvent& a, const CScheduleEvent& b)
+{
+    const CScheduleEventInfo& one = a.GetInfo();
+    const CScheduleEventInfo& other = b.GetInfo();
+    return one.StartIn(CScheduleEventInfo::kUtcTimes) != other.StartIn(CScheduleEventInfo::kUtcTimes) ||
+           one.EndIn(CScheduleEventInfo::kUtcTimes) != other.EndIn(CScheduleEventInfo::kUtcTimes) ||
+           !(one.GetRecurrence() == other.GetRecurrence());
+}
+
+void RetimeRemindersOfEvent(int32_t eventID)
+{
+    IScheduleServer& service = Service();
+    IDVector ids;
+    service.GetAlarmIDsOfEvent(eventID, ids);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEvent(eventID));
+    if (!event)
+        return;
+    const CDateTime now;
+    for (uint32_t id : ids) {
+        // Read before the write (reading takes locks that come before the
+        // store's): the row, then the reminder, so that an edit stored after
+        // the row was read leaves the row changed from it, and the reminder
+        // is not stored over it.
+        const auto read = std::make_unique<AlarmRow>();
+        if (!service.GetAlarmRow(static_cast<int32_t>(id), *read))
+            continue;
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarm(static_cast<int32_t>(id)));
+        if (!alarm || alarm->PendingAction != CAlarm::PA_Update || alarm->Reconciled == RS_Deleted)
+            continue;
+        const int64_t next = alarm->NextOccuranceUtc();
+        const int64_t occurrence = alarm->EventOccuranceUtc();
+        const int64_t last = alarm->LastOccuranceUtc();
+        alarm->ComputeNextOccurrence(event->GetInfo(), now);
+        if (alarm->PendingAction != CAlarm::PA_Update)
+            continue;
+        if (alarm->NextOccuranceUtc() != next || alarm->EventOccuranceUtc() != occurrence ||
+            alarm->LastOccuranceUtc() != last) {
+            bool send = false;
+            {
+                // Stored only over the row as read, in one write with the
+                // check: an edit the user stored meanwhile stays.
+                const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
+                const auto stored = std::make_unique<AlarmRow>();
+                if (service.GetAlarmRow(alarm->GetID(), *stored) && SameAlarmContent(*stored, *read) &&
+                    stored->Reconciled == read->Reconciled && stored->Revision == read->Revision) {
+                    send = alarm->Reconciled == RS_InStep;
+                    if (send)
+                        alarm->Reconciled = RS_Changed;
+                    service.UpdateAlarm(*alarm);
+                }
+                write->Commit();
+            }
+            if (send)
+                alarm->SendPendingChange();
+        }
+        MarkReminderOnEvent(*alarm, true);
+    }
+}
+
 void RemoveEventAndAlarms(int32_t eventID)
 {
     IScheduleServer& service = Service();

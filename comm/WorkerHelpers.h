@@ -48,6 +48,16 @@ void RemoveRemindersOfEvent(int32_t eventID);
 // false) takes the mark off unless another reminder of that name for the
 // event is left. Nothing when the event does not list the name.
 void MarkReminderOnEvent(const CAlarm& alarm, bool marked);
+// Whether two copies of an event have different occurrences (times or
+// rule): a copy from the server that moves the cached one.
+bool OccurrencesDiffer(const CScheduleEvent& a, const CScheduleEvent& b);
+// The reminders of an event a server's copy moved (another user's move),
+// found by the reminders themselves, not by the event's marks: each is timed
+// again for the event's next occurrence less its lead, the event marked for
+// it, and a reminder in step goes to the server changed, as one the user
+// re-timed would. One with no occurrence left to fire for keeps its time;
+// one changed here since it was read is left to that change.
+void RetimeRemindersOfEvent(int32_t eventID);
 // Removes an event from the cache with its reminders, in one write.
 void RemoveEventAndAlarms(int32_t eventID);
 // A worker's read of an event by row id may be out of date when it acts on

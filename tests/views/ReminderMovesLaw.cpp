@@ -1,0 +1,555 @@
+// The running client against the test server: ann's events with her
+// reminders, one-time events and daily series, are moved by her (a drag in
+// the day view or the week view, of an event, a series or a series'
+// occurrence alone; the event dialog's times with its OK), and by other
+// users on the server, before a poll or before she drags or opens it,
+// polled, and the program started again on its file, in seeded walks. After
+// every step's poll the law holds: each event is where its last mover left
+// it; each reminder is due at its event's start (for a series, its next
+// occurrence) less its lead, here and on the server, once; the event
+// carries its bell; and nothing was asked, as only one side changed each
+// time.
+//
+// QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
+// QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/EventEditors.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "editing/EventDlg.h"
+#include "editing/EventDlgWnd.h"
+#include "editing/EventEditors.h"
+#include "model/Alarm.h"
+#include "model/PermissionSlip.h"
+#include "model/RecurringInfo.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "tests/comm/support/TestServer.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TimeTyping.h"
+#include "tests/views/support/ClientFixture.h"
+#include "tests/views/support/DayFixture.h"
+#include "views/ColumnView.h"
+#include "views/WeekView.h"
+#include "views/ScheduleFrame.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+constexpr int64_t kMovesHour = 3600;
+constexpr int64_t kMovesDay = 86400;
+// Rights on one's own schedule without the double-booking check.
+constexpr uint32_t kOwnRights = 0x3FFFFFFF & ~0x100u;
+
+// An event of ann's with her reminder, as its last mover left it.
+struct MovedEvent {
+    std::string uniqueID;
+    std::string title;
+    bool series = false;
+    // A series whose occurrence on the walk's day was dragged off alone: it
+    // begins the next day, with the reminder.
+    bool split = false;
+    int64_t start = 0;  // UTC; a series' first occurrence
+    int64_t length = 0;
+    int32_t lead = 0;
+};
+
+// The step a walk takes.
+enum MoveStep {
+    kDragged,
+    kDraggedOne,
+    kDialog,
+    kOthersMove,
+    kOthersThenDragged,
+    kOthersThenOpened,
+    kRestart,
+    kMoveStepCount
+};
+constexpr const char* kMoveStepNames[] = {"ann drags",
+                                          "ann drags the series' occurrence alone",
+                                          "ann types the times",
+                                          "another moves",
+                                          "another moves, then ann drags before a poll",
+                                          "another moves, then ann opens it before a poll and cancels",
+                                          "restart on the file"};
+
+// "h:mm AM" as the time pickers take it.
+QString TypedTime(int64_t local)
+{
+    const int64_t minutes = (local % kMovesDay) / 60;
+    const int64_t hour = minutes / 60;
+    return QString("%1:%2 %3")
+        .arg(hour % 12 == 0 ? 12 : hour % 12)
+        .arg(minutes % 60, 2, 10, QChar('0'))
+        .arg(hour < 12 ? "AM" : "PM");
+}
+
+uint32_t SeedsFromEnvironment(const char* name, uint32_t fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
+}
+
+// The client's event windows, where the user answers the choice of a
+// series' occurrences with all of them, or for a drop as told.
+class CWholeSeriesEditors : public CEventEditorWindows {
+public:
+    using CEventEditorWindows::CEventEditorWindows;
+    int AskRecurEdit() override { return kScopeAll; }
+    int AskRecurDrop() override { return dropScope; }
+    int dropScope = kScopeAll;
+};
+
+class ReminderMovesLawTest : public ClientOnServerTest {
+protected:
+    ReminderMovesLawTest()
+    {
+        const int64_t now = CDateTime().value;
+        // Two days on: every occurrence and its reminder lie ahead.
+        firstDay = now - now % kMovesDay + 2 * kMovesDay;
+        day = firstDay;
+    }
+    ~ReminderMovesLawTest() override { CDlgEvent::SetOpenHook({}); }
+
+    // The client started as ann, with her slip on herself, the real event
+    // editors, and the day view on the walk's day; again is a start on the
+    // file the last one left (its servers stored).
+    bool StartClient(bool again = false)
+    {
+        TAutoPtr<CPermissionSlip> own;
+        own.Reset(new CPermissionSlip(CUser("ann", "south"), CUser("ann", "south")));
+        own->SetUniqueID(1);
+        own->SetRights(kOwnRights);
+        own->SetLastChanged(1);
+        server.PutSlip(1, 1, *own);
+        server.SetCounter(testserver::kPermissions, 1);
+        if (again) {
+            LoginPassword = "secret";
+            MakeApp();
+            InstallViewDocuments(app->GetDocManager());
+            InstallScheduleViews(*app);
+            if (!app->InitInstance(""))
+                return false;
+        } else if (!Start()) {
+            return false;
+        }
+        if (!PumpUntil([&] { return View() != nullptr && Idle(); }))
+            return false;
+        editors = std::make_shared<CWholeSeriesEditors>(*app);
+        app->SetEventEditors(editors);
+        IScheduleServer& service = *app->GetScheduleServer();
+        annName.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+        if (!annName || !PumpUntil([&] {
+                TAutoPtr<CPermissionSlip> slip;
+                slip.Reset(service.GetPermissionFor(annName->GetID(), annName->GetID()));
+                return slip && slip->GetRights() == kOwnRights;
+            }))
+            return false;
+        app->GetMainFrame()->resize(1200, 1400);
+        Frame()->GetFrameWindow()->showMaximized();
+        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
+        Pump();
+        return PumpUntil([&] { return Idle(); });
+    }
+    void Restart()
+    {
+        questions += AskedQuestions();
+        app->GetMainFrame()->CloseFrame();
+        Finish();
+        annName.Reset();
+        ASSERT_TRUE(StartClient(true)) << "the start on the file failed";
+    }
+
+    CColumnView* View()
+    {
+        CScheduleFrame* frame = Frame();
+        return frame == nullptr ? nullptr : dynamic_cast<CColumnView*>(frame->GetActiveView());
+    }
+    bool Idle()
+    {
+        CRemoteServer* remote = Remote();
+        return remote != nullptr && remote->IsConnected() && remote->GetQueue().IsEmpty() && !remote->IsBusy() &&
+               !remote->QueuedEvent().IsSet();
+    }
+    // A poll as Poll Now asks for it, waited for to its end.
+    void PollAndWait()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << "the worker never became idle";
+        app->GetMainFrame()->OnPollNow(false);
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << "the poll never ended";
+        Pump();
+    }
+    size_t AskedQuestions() const
+    {
+        size_t asked = 0;
+        for (const auto& question : prompt->Questions())
+            if ((question.style & 0xF) == MB_YESNO || (question.style & 0xF) == MB_YESNOCANCEL)
+                ++asked;
+        return asked;
+    }
+
+    // An event of ann's another user made on the server: one-time, or daily
+    // for four days.
+    std::string PutEvent(const std::string& title, int64_t start, int64_t length, bool series)
+    {
+        IScheduleServer& service = *app->GetScheduleServer();
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(testobjects::NewEvent(service, {annName->GetID()}, start, length, title, true));
+        if (series) {
+            CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+            rule.SetType(CRecurringInfo::daily);
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(127);
+            rule.SetUntil(start + 3 * kMovesDay);
+        }
+        server.PutEvent(*event, "ann");
+        server.SetCounter(testserver::kEvents, server.GetCounter(testserver::kEvents) + 1);
+        return event->GetInfo().GetUniqueID();
+    }
+    TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(app->GetScheduleServer()->GetEventByUniqueID(uniqueID));
+        return event;
+    }
+    // ann's reminder of the cached event, made as the frame makes one.
+    void AddReminder(const MovedEvent& moved)
+    {
+        IScheduleServer& service = *app->GetScheduleServer();
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        ASSERT_TRUE(event) << moved.title << " never reached the cache";
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AdvanceNotice = moved.lead;
+        alarm->DisplayAlarm = 1;
+        alarm->RebuildRecipients(*event, true);
+        event->UpdateReminderMarks(alarm.get());
+        service.UpdateEvent(*event);
+        app->SaveAlarm(*alarm);
+    }
+
+    // ann drags the event's box (its first occurrence) in the day view by.
+    // ann drags the event's box on the walk's day by, in the day or the
+    // week view; a series' occurrence alone, or the series.
+    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false)
+    {
+        // The window shows the day or its week as the user switched it.
+        if ((dynamic_cast<CWeekView*>(View()) != nullptr) != inWeek) {
+            Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
+            Pump();
+        }
+        CColumnView* view = View();
+        ASSERT_TRUE(view != nullptr && (dynamic_cast<CWeekView*>(view) != nullptr) == inWeek);
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        ASSERT_TRUE(event);
+        const int32_t id = event->GetID();
+        CCVMultiColCtrl& grid = *view->GetGrid();
+        // The box stands where the view last showed it, in the day's column.
+        int64_t shown = -1;
+        int32_t column = -1;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int32_t c = 0; c < grid.GetColumnCount(); ++c)
+                for (const auto& [instance, data] : grid.GetColumn(c).GetEvents())
+                    if (instance.eventID == id && instance.start >= day && instance.start < day + kMovesDay) {
+                        shown = instance.start;
+                        column = c;
+                    }
+            return shown >= 0;
+        })) << moved.title << " is not shown";
+        const int64_t at = shown - day + 900;
+        // Painted, so that the boxes the press looks for are laid out.
+        grid.grab();
+        editors->dropScope = alone ? kScopeThis : kScopeAll;
+        DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
+        editors->dropScope = kScopeAll;
+        Pump();
+        if (!alone) {
+            moved.start = LocalToUtcSeconds(shown) + by;
+            return;
+        }
+        // The occurrence goes its own way, without the reminder; the series
+        // goes on from its next one, which the reminder is for.
+        aside.push_back((shown - day + by) / kMovesHour);
+        moved.start = LocalToUtcSeconds(shown) + kMovesDay;
+        moved.split = true;
+    }
+
+    // ann opens the event and cancels: the check before the open takes
+    // the server's copy.
+    void OpenAndCancel(const MovedEvent& moved)
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        ASSERT_TRUE(event);
+        bool opened = false;
+        CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
+            opened = true;
+            window.OnCancel();
+        });
+        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+        const int64_t end = event->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes);
+        const CEventOccurance occurrence{UtcToLocalSeconds(start), UtcToLocalSeconds(end), true, start, end};
+        app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
+        CDlgEvent::SetOpenHook({});
+        Pump();
+        ASSERT_TRUE(opened) << "the event dialog never opened";
+    }
+
+    // ann opens the event and types its new start and end, then OK.
+    void TypeTimes(MovedEvent& moved, int64_t by)
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        ASSERT_TRUE(event);
+        const int64_t start = UtcToLocalSeconds(moved.start) + by;
+        const int64_t end = start + moved.length;
+        bool opened = false;
+        CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
+            opened = true;
+            auto* startPicker = window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_TIME);
+            auto* endPicker = window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_TIME);
+            // The end never goes before the start on the way.
+            if (by > 0) {
+                TypeTime(*endPicker, TypedTime(end));
+                TypeTime(*startPicker, TypedTime(start));
+            } else {
+                TypeTime(*startPicker, TypedTime(start));
+                TypeTime(*endPicker, TypedTime(end));
+            }
+            window.OnOK();
+        });
+        const CEventOccurance occurrence{UtcToLocalSeconds(moved.start), UtcToLocalSeconds(moved.start + moved.length),
+                                         true, moved.start, moved.start + moved.length};
+        app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
+        CDlgEvent::SetOpenHook({});
+        Pump();
+        ASSERT_TRUE(opened) << "the event dialog never opened";
+        moved.start += by;
+    }
+
+    // Another user moves the event (a series whole) on the server.
+    void OthersMove(MovedEvent& moved, int64_t by)
+    {
+        ASSERT_TRUE(server.ChangeEvent(moved.uniqueID, [&](CScheduleEvent& event) {
+            CScheduleEventInfo& info = event.GetInfo();
+            info.SetTimesAt(info.StartIn(CScheduleEventInfo::kUtcTimes) + by,
+                            info.EndIn(CScheduleEventInfo::kUtcTimes) + by);
+            if (info.IsRecurring())
+                info.GetRecurrence().SetUntil(info.GetRecurrence().GetUntil() + by);
+        }));
+        moved.start += by;
+    }
+
+    // What breaks the law now; empty when it holds.
+    std::string Broken(const std::vector<MovedEvent>& events)
+    {
+        std::ostringstream broken;
+        IScheduleServer& service = *app->GetScheduleServer();
+        for (const MovedEvent& moved : events) {
+            TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+            if (!event) {
+                broken << moved.title << ": gone from the cache\n";
+                continue;
+            }
+            const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+            if (start != moved.start)
+                broken << moved.title << ": starts at " << start << ", not " << moved.start << "\n";
+            std::vector<TAutoPtr<CAlarm>> own;
+            IDVector ids;
+            service.GetAlarmIDsOfEvent(event->GetID(), ids);
+            for (uint32_t id : ids) {
+                TAutoPtr<CAlarm> alarm;
+                alarm.Reset(service.GetAlarm(static_cast<int32_t>(id)));
+                if (alarm && alarm->PendingAction != CAlarm::PA_Remove && alarm->GetScheduledFor() != nullptr &&
+                    alarm->GetScheduledFor()->GetID() == annName->GetID())
+                    own.push_back(std::move(alarm));
+            }
+            if (own.size() != 1) {
+                broken << moved.title << ": " << own.size() << " reminders of ann\n";
+                continue;
+            }
+            const CAlarm& alarm = *own.front();
+            const int64_t due = moved.start - moved.lead;
+            if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != moved.start)
+                broken << moved.title << ": the reminder fires at " << alarm.NextOccuranceUtc() << " for "
+                       << alarm.EventOccuranceUtc() << ", not at " << due << " for " << moved.start << "\n";
+            if (!event->HasReminderMark(annName->GetID()))
+                broken << moved.title << ": the event lost its bell\n";
+            // The server's copy fires then too (the firing time's instant is
+            // the fourth field of its form).
+            const auto stored = server.GetAlarm(alarm.UniqueID);
+            int64_t onServer = 0;
+            if (stored && stored->bytes.size() >= 20)
+                std::memcpy(&onServer, stored->bytes.data() + 12, 8);
+            if (onServer != due)
+                broken << moved.title << ": the server's reminder fires at " << onServer << ", not at " << due
+                       << "\n";
+        }
+        const size_t asked = questions + AskedQuestions();
+        if (asked != 0)
+            broken << asked << " questions asked\n";
+        return broken.str();
+    }
+
+    // One seed's walk; what broke, with the steps taken, or empty.
+    std::string Walk(uint32_t seed, int stepCount)
+    {
+        // A day of its own, which no series of an earlier walk reaches.
+        day = firstDay + 5 * kMovesDay * walks++;
+        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
+        Pump();
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        std::vector<MovedEvent> events;
+        const int32_t leads[] = {900, 1800, 3600, 4 * 3600};
+        for (int n = 0; n < 3; ++n) {
+            MovedEvent moved;
+            moved.series = n == 2 || pick(3) == 0;
+            moved.title = "s" + std::to_string(seed) + (moved.series ? " series " : " event ") + std::to_string(n);
+            moved.start = LocalToUtcSeconds(day + (9 + 3 * n) * kMovesHour);
+            moved.length = moved.series ? 2700 : kMovesHour;
+            moved.lead = leads[pick(4)];
+            moved.uniqueID = PutEvent(moved.title, UtcToLocalSeconds(moved.start), moved.length, moved.series);
+            events.push_back(moved);
+        }
+        PollAndWait();
+        for (const MovedEvent& moved : events)
+            AddReminder(moved);
+        PollAndWait();
+        std::string steps = "seed " + std::to_string(seed) + ":\n";
+        for (const MovedEvent& moved : events)
+            steps += "  " + moved.title + " at " + std::to_string((moved.start % kMovesDay) / kMovesHour) +
+                     ":00, reminder " + std::to_string(moved.lead / 60) + " min before\n";
+        std::string broken = Broken(events);
+        if (!broken.empty())
+            return steps + "before any step:\n" + broken;
+        aside.clear();
+        for (int n = 0; n < stepCount; ++n) {
+            auto step = static_cast<MoveStep>(pick(kMoveStepCount));
+            // A split series is left as it is: it begins after the days the
+            // windows show, whose polls no longer bring it.
+            size_t which = static_cast<size_t>(pick(static_cast<int>(events.size())));
+            for (size_t tries = 0; tries < events.size() && events[which].split; ++tries)
+                which = (which + 1) % events.size();
+            if (events[which].split)
+                step = kRestart;
+            MovedEvent& moved = events[which];
+            // One event has no occurrence to drag alone.
+            if (step == kDraggedOne && !moved.series)
+                step = kDragged;
+            // Whole hours within 8:00 to 17:00 of the walk's day, where no
+            // other event stands: a drag takes the box it is pressed on.
+            const auto hourOf = [&](const MovedEvent& event) {
+                return (event.start - LocalToUtcSeconds(day)) % kMovesDay / kMovesHour;
+            };
+            const auto free = [&](int64_t at) {
+                if (at < 8 || at > 17)
+                    return false;
+                for (const MovedEvent& other : events)
+                    if (&other != &moved && !other.split && hourOf(other) == at)
+                        return false;
+                return std::find(aside.begin(), aside.end(), at) == aside.end();
+            };
+            const int64_t hour = hourOf(moved);
+            int64_t to = 8 + pick(10);
+            while (to == hour || !free(to))
+                to = to == 17 ? 8 : to + 1;
+            const int64_t by = (to - hour) * kMovesHour;
+            // Another's move first: an hour to a free place that ann's drag
+            // does not take.
+            int64_t byOther = 0;
+            for (int64_t step : {int64_t{1}, int64_t{-1}})
+                if (byOther == 0 && hour + step != to && free(hour + step))
+                    byOther = step * kMovesHour;
+            const bool inWeek = pick(2) == 0;
+            steps += "  " + std::string(kMoveStepNames[step]);
+            if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
+                steps += inWeek ? " in the week view" : " in the day view";
+            if (step == kOthersThenOpened)
+                steps += ": " + moved.title + " to " + std::to_string(byOther != 0 ? hour + byOther / kMovesHour : to) + ":00";
+            else if (step != kRestart)
+                steps += ": " + moved.title + " to " + std::to_string(to) + ":00";
+            steps += "\n";
+            switch (step) {
+            case kDragged:
+                Drag(moved, by, inWeek);
+                break;
+            case kDraggedOne:
+                Drag(moved, by, inWeek, true);
+                break;
+            case kDialog:
+                TypeTimes(moved, by);
+                break;
+            case kOthersMove:
+                OthersMove(moved, by);
+                break;
+            case kOthersThenDragged: {
+                // Another's move the cache has not seen: the box still
+                // stands at the old time, and ann drags it from there. (Not
+                // of a series: where such a drop puts the series is not
+                // settled.)
+                if (byOther != 0 && !moved.series)
+                    OthersMove(moved, byOther);
+                Drag(moved, by, inWeek);
+                break;
+            }
+            case kOthersThenOpened:
+                OthersMove(moved, byOther != 0 ? byOther : by);
+                OpenAndCancel(moved);
+                break;
+            case kRestart:
+                Restart();
+                break;
+            default:
+                break;
+            }
+            if (::testing::Test::HasFatalFailure())
+                return steps + "a step failed";
+            PollAndWait();
+            PumpUntil([&] { return Broken(events).empty(); });
+            broken = Broken(events);
+            if (!broken.empty())
+                return steps + broken;
+        }
+        return {};
+    }
+
+    ScopedTimeZone zone{"UTC"};
+    int64_t firstDay = 0;
+    int64_t day = 0;
+    int64_t walks = 0;
+    // Hours of the walk's day where occurrences dragged off alone stand.
+    std::vector<int64_t> aside;
+    std::shared_ptr<CWholeSeriesEditors> editors;
+    TAutoPtr<CScheduleName> annName;
+    size_t questions = 0;
+};
+
+TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
+{
+    ASSERT_TRUE(StartClient());
+    const bool fromOne = std::getenv("QUENDRA_REMINDER_MOVES_SEED") != nullptr;
+    const uint32_t first = SeedsFromEnvironment("QUENDRA_REMINDER_MOVES_SEED", 1);
+    const uint32_t seeds = SeedsFromEnvironment("QUENDRA_REMINDER_MOVES_SEEDS", fromOne ? 1 : 4);
+    for (uint32_t seed = first; seed < first + seeds; ++seed) {
+        const std::string broken = Walk(seed, 8);
+        ASSERT_EQ(broken, "");
+    }
+}
+
+}  // namespace

@@ -189,6 +189,27 @@
 //                              (9.83 / 9.55 / 9.13 -> 10.39 / 8.79 / 9.47)
 //   free, load 4.7-5.4         1.49 / 1.38 / 1.36 -> 1.41 / 1.50 / 1.40
 // The samples' spreads ran 5-56 % on either side (the raw side's 7-83 %).
+// A profile by the clock of each side alone (perf, the timed parts only)
+// found the grab filling the whole image with the window's background before
+// the grid filled its own area again: Qt leaves out the area of a child that
+// paints every pixel only while the child is shown, and the grabbed view is
+// not (on screen the grid's area is filled once). The view now fills its own
+// background around such children: 0.1-0.9 ms an open in runs of 60 opens of
+// the view alone, about 95 K fewer written cache lines an open (callgrind);
+// the images the same to the byte. Shaping
+// the boxes' lines in a pass after their layout cut the open's instruction
+// cache misses by 5 % and moved the clock less than the noise: not kept. The
+// sides then took turns in a fixed order (view, raw); now the order
+// alternates. Three runs each, before -> after in turns, the ratio's median
+// (the view's medians in ms):
+//   one core, load 3.0-3.9    1.42 / 1.30 / 1.34 -> 1.34 / 1.26 / 1.35
+//                             (9.42 / 8.71 / 9.33 -> 8.87 / 8.70 / 8.86)
+//   another core, 2.6-2.9     1.34 / 1.36 / 1.40 -> 1.32 / 1.33 / 1.30
+//   free, load 2.7-3.0        1.31 / 1.33 / 1.32 -> 1.28 / 1.24 / 1.27
+//                             (10.15 / 10.53 / 9.94 -> 10.13 / 9.68 / 10.49)
+// The rest of the gap by the clock: the boxes' layout (1.1 ms, a third of the
+// open's instruction cache misses), the view's making and first update (0.6
+// ms: the names' rows, the time bar's least cell width).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -357,21 +378,33 @@ int main(int argc, char** argv)
     std::vector<double> rawSamples;
     // A first run of each side, not counted, shapes the texts and takes the
     // first-use costs (fonts, the style, Qt's own caches) out of the samples.
-    for (int run = -1; run < kRuns; ++run) {
-        {
-            auto service = OpenViewBenchService(big);
-            last = OpenDayView(*service, ids, queue);
-        }
-        const double rawSeconds = MedianRawSeconds(1, big, [&](sqlite3* db) {
-            rows = ReadRawRows(db, ids, namesRead);
-            PaintBareScene(last.scene, bare, &shaped);
-            QPainter painter(&bare);
-            for (const QStyleOptionSlider& bar : last.scrollBars)
-                QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
-        }).median;
-        if (run >= 0) {
-            viewSamples.push_back(last.seconds);
-            rawSamples.push_back(rawSeconds);
+    // Which side goes first alternates from run to run (view, raw, raw,
+    // view, ...): a drift of the machine's load within the runs meets both
+    // sides alike, and each follows either side as often.
+    const auto openView = [&] {
+        auto service = OpenViewBenchService(big);
+        last = OpenDayView(*service, ids, queue);
+        return last.seconds;
+    };
+    const auto rawRun = [&] {
+        return MedianRawSeconds(1, big, [&](sqlite3* db) {
+                   rows = ReadRawRows(db, ids, namesRead);
+                   PaintBareScene(last.scene, bare, &shaped);
+                   QPainter painter(&bare);
+                   for (const QStyleOptionSlider& bar : last.scrollBars)
+                       QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
+               })
+            .median;
+    };
+    openView();
+    rawRun();
+    for (int run = 0; run < kRuns; ++run) {
+        if (run % 2 == 0) {
+            viewSamples.push_back(openView());
+            rawSamples.push_back(rawRun());
+        } else {
+            rawSamples.push_back(rawRun());
+            viewSamples.push_back(openView());
         }
     }
     const Timing view = SecondsOf(viewSamples);

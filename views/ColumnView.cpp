@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -250,6 +251,9 @@ CCVTimeBarHeadCtrl::CCVTimeBarHeadCtrl(ITableHeadOwner* owner, QWidget* parent) 
 
 CColumnView::CColumnView(QWidget* parent) : CCommonView(parent)
 {
+    // paintEvent fills the view's own background, around the children that
+    // paint every pixel of theirs.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     RegisterColumnCommands();
 }
 
@@ -879,8 +883,9 @@ void CColumnView::resizeEvent(QResizeEvent* event)
         RecalcGrid();
 }
 
-void CColumnView::paintEvent(QPaintEvent*)
+void CColumnView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    FillBackgroundAroundOpaqueChildren(painter, event->region());
     PaintHeadingAndSplitter(painter, TimeBarPixels(), m_trackX, -1);
 }

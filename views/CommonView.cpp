@@ -892,6 +892,25 @@ bool CCommonView::ZoomClick(const QMouseEvent& event)
     return true;
 }
 
+void CCommonView::FillBackgroundAroundOpaqueChildren(QPainter& painter, const QRegion& region)
+{
+    // Qt leaves out the children it finds opaque only while they are shown;
+    // these are left out in a grab of the view before it shows as well.
+    QRegion background = region;
+    for (QObject* child : children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget != nullptr && !widget->isWindow() && widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+            widget->isVisibleTo(this))
+            background -= widget->geometry();
+    }
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QBrush brush = palette().brush(QPalette::Window);
+    for (const QRect& rect : background)
+        painter.fillRect(rect, brush);
+    painter.setCompositionMode(mode);
+}
+
 void CCommonView::PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY)
 {
     const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;

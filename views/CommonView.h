@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRegion>
 
 class QMimeData;
 class QMouseEvent;
@@ -269,6 +270,10 @@ protected:
     // A left release ends the drag: true, with the x it ended at.
     bool ReleaseSplitter(const QMouseEvent& event, int32_t& x);
     bool IsSplitterDragged() const { return m_splitterDrag; }
+    // Fills region with the window's background but where a child that
+    // paints every pixel of its own (Qt::WA_OpaquePaintEvent) lies: for a
+    // view that is opaque itself.
+    void FillBackgroundAroundOpaqueChildren(QPainter& painter, const QRegion& region);
     // The heading's edges, the splitter band at left, and the dotted lines
     // of a splitter drag, and of header tracking at trackX and trackY (-1:
     // none).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,52 @@ TEST_F(DayViewTest, UnusableStoredOptionsStillOpenAndPaint)
     EXPECT_GT(view->GetDayGrid()->GetIncrement(), 0);
     EXPECT_FALSE(view->grab().toImage().isNull());
     EXPECT_EQ(Column(0).GetCount(), 1u);
+}
+
+// The view fills its own background, and only around the children that
+// paint every pixel of theirs: shown or not (a grab before it shows), the
+// grid's area is filled once, by the grid.
+TEST_F(DayViewTest, TheViewFillsItsBackgroundAroundTheChildrenThatPaintEveryPixel)
+{
+    fx.AddEvent("Stand-up", 9 * 60, 10 * 60, {fx.ann});
+    fx.AddEvent("Review of the quarterly budget figures", 9 * 60 + 15, 11 * 60, {fx.ann, bob});
+    CCountingDayView& shown = Open({fx.ann, bob});
+    const QImage full = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb untouched = qRgb(1, 2, 3);
+    QImage own(full.size(), QImage::Format_RGB32);
+    own.fill(untouched);
+    shown.render(&own, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    // (The heading's edges may run under a child; the child paints over them.)
+    const QRgb background = shown.palette().color(QPalette::Window).rgb();
+    ASSERT_NE(background, untouched);
+
+    std::vector<QRect> opaque;
+    std::vector<QRect> children;
+    for (QWidget* child : shown.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&shown))
+            continue;
+        const QRect area(child->mapTo(&shown, QPoint(0, 0)), child->size());
+        children.push_back(area);
+        if (child->parentWidget() == &shown && child->testAttribute(Qt::WA_OpaquePaintEvent))
+            opaque.push_back(area);
+    }
+    ASSERT_FALSE(opaque.empty());
+    const auto inAny = [](const std::vector<QRect>& areas, QPoint point) {
+        return std::any_of(areas.begin(), areas.end(), [&](const QRect& area) { return area.contains(point); });
+    };
+    int paintedUnder = 0;
+    int otherThanShown = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            const QPoint point(x, y);
+            if (inAny(opaque, point))
+                paintedUnder += own.pixel(point) == background ? 1 : 0;
+            else if (!inAny(children, point))
+                otherThanShown += own.pixel(point) != full.pixel(point) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(paintedUnder, 0);
+    EXPECT_EQ(otherThanShown, 0);
 }
 
 TEST_F(DayViewTest, TheFrameShowsADamagedKindInAStandInThatKeepsTheKind)

@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include <QScrollBar>
 #include <QTest>
 
 #include "platform/SystemInfo.h"
@@ -459,6 +460,32 @@ TEST_F(DayViewTest, TheViewFillsItsBackgroundAroundTheChildrenThatPaintEveryPixe
     }
     EXPECT_EQ(paintedUnder, 0);
     EXPECT_EQ(otherThanShown, 0);
+}
+
+// With both scroll bars shown, the square between their ends is the
+// window's background, not the events running under it.
+TEST_F(DayViewTest, TheCornerBetweenBothScrollBarsShowsNoEvents)
+{
+    fx.AddEvent("All day away", 0, 23 * 60, {fx.ann, bob, carl, dora});
+    CCountingDayView& shown = Open({fx.ann, bob, carl, dora}, 360, 260);
+    const QImage image = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget* grid = shown.GetGrid();
+    QScrollBar* across = nullptr;
+    QScrollBar* down = nullptr;
+    for (QScrollBar* bar : grid->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isVisibleTo(grid))
+            (bar->orientation() == Qt::Horizontal ? across : down) = bar;
+    }
+    ASSERT_NE(across, nullptr);
+    ASSERT_NE(down, nullptr);
+    const QRect corner(grid->mapTo(&shown, QPoint(down->x(), across->y())), QSize(down->width(), across->height()));
+    ASSERT_FALSE(corner.isEmpty());
+    const QRgb background = grid->palette().color(QPalette::Window).rgb();
+    int other = 0;
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x)
+            other += image.pixel(x, y) != background ? 1 : 0;
+    EXPECT_EQ(other, 0) << "corner " << corner.x() << "," << corner.y();
 }
 
 TEST_F(DayViewTest, TheFrameShowsADamagedKindInAStandInThatKeepsTheKind)

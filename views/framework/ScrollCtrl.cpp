@@ -88,10 +88,13 @@ void CScrollCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 CScrollCtrl::CScrollCtrl(QWidget* parent)
-    : CRetainedWnd(parent), m_horzBar(new QScrollBar(Qt::Horizontal, this)), m_vertBar(new QScrollBar(Qt::Vertical, this))
+    : CRetainedWnd(parent), m_horzBar(new QScrollBar(Qt::Horizontal, this)), m_vertBar(new QScrollBar(Qt::Vertical, this)),
+      m_corner(new QWidget(this))
 {
     m_horzBar->hide();
     m_vertBar->hide();
+    m_corner->setAutoFillBackground(true);
+    m_corner->hide();
     QObject::connect(m_horzBar, &QAbstractSlider::actionTriggered, m_horzBar,
                      [this](int action) { OnBarAction(m_horzBar, action); });
     QObject::connect(m_vertBar, &QAbstractSlider::actionTriggered, m_vertBar,
@@ -118,6 +121,9 @@ void CScrollCtrl::ShowBars()
         m_horzBar->setGeometry(0, height() - extent, width() - (vert ? extent : 0), extent);
     if (vert)
         m_vertBar->setGeometry(width() - extent, 0, extent, height() - (horz ? extent : 0));
+    m_corner->setVisible(horz && vert);
+    if (horz && vert)
+        m_corner->setGeometry(width() - extent, height() - extent, extent, extent);
 }
 
 void CScrollCtrl::UpdateScrollBars()

@@ -108,5 +108,8 @@ private:
     ScrollBarState m_vert;
     QScrollBar* m_horzBar;
     QScrollBar* m_vertBar;
+    // The square between the bars' ends when both show: the window's
+    // background, so that nothing drawn under it shows there.
+    QWidget* m_corner;
     bool m_updating = false;
 };

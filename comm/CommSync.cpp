@@ -178,7 +178,7 @@ struct EventSync {
     }
     static void Received(CCommThread& worker, Object& event)
     {
-        worker::KeepOurNames(event, worker.GetServer().GetName());
+        worker::KeepOurNames(event, worker.GetServer().GetName(), worker.ServersUsers());
     }
     // Not stored; fetched again by the next summary.
     static void Refused(CCommThread& worker, const Object& event, const std::string& why)
@@ -903,8 +903,17 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         DownloadEvents(std::move(fetch));
 }
 
+std::set<std::string> CCommThread::ServersUsers() const
+{
+    return m_server.GetListedUsers();
+}
+
 bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 {
+    // Whose a name in another server's own form is depends on whom that
+    // server lists as its users: its list comes first in a session.
+    if (!m_server.HaveNamesBeenFetched() && !SameNameText(TheQuendraApp().GetServerName().c_str(), ContactedName()))
+        GetNames();
     // What is stored here can be fetched again after a power cut.
     CFetchedDataScope fetched;
     IScheduleServer& service = Service();
@@ -1168,7 +1177,7 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
         return false;
     if (found) {
         event.GetInfo().RoundTimesToMinutes();
-        worker::KeepOurNames(event, ContactedName());
+        worker::KeepOurNames(event, ContactedName(), ServersUsers());
     }
     return true;
 }

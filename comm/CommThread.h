@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -131,6 +132,8 @@ public:
     bool IsStopping() const { return m_stopping.load(); }
     uint32_t GetSerial() const { return m_serial; }
     CRemoteServer& GetServer() { return m_server; }
+    // The login names of the users the server lists (worker::KeepOurNames).
+    std::set<std::string> ServersUsers() const;
     HWND GetResultWindow() const { return m_resultWindow; }
     CSyncEvent& SystemConnectEvent() { return m_systemConnect; }
     CSyncEvent& RequestConnectEvent() { return m_requestConnect; }

@@ -560,12 +560,18 @@ void CRemoteServer::LoadNames(int32_t count, IQDStream& stream)
     std::lock_guard<std::mutex> names(m_nameLock);
     m_groupIDs.clear();
     m_nameIDs.clear();
+    m_listedUsers.clear();
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<CScheduleName> received;
         received.Reset(new CScheduleName());
+        const auto listed = [&] {
+            if (received->IsPerson())
+                m_listedUsers.insert(received->GetUser().GetName());
+        };
         try {
             received->Read(stream);
         } catch (const CRefusedObject&) {
+            listed();
             // Read whole: the names after it are read on. It is still on the
             // server, so a cached copy stays listed, as it was.
             TAutoPtr<CScheduleName> cached;
@@ -574,6 +580,7 @@ void CRemoteServer::LoadNames(int32_t count, IQDStream& stream)
                 (cached->IsGroup() ? m_groupIDs : m_nameIDs).insert(cached->GetID());
             continue;
         }
+        listed();
         TAutoPtr<CScheduleName> cached;
         cached.Reset(service.FindOrCreateNameLike(*received, true));
         if (!cached)
@@ -594,6 +601,12 @@ void CRemoteServer::GetNameIDs(CIDList& ids) const
 {
     std::lock_guard<std::mutex> guard(m_nameLock);
     ids.insert(ids.end(), m_nameIDs.begin(), m_nameIDs.end());
+}
+
+std::set<std::string> CRemoteServer::GetListedUsers() const
+{
+    std::lock_guard<std::mutex> guard(m_nameLock);
+    return m_listedUsers;
 }
 
 void CRemoteServer::GetGroupIDs(CIDList& ids) const

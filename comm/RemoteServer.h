@@ -160,6 +160,9 @@ public:
     // then posts WM_USER+129 to the main window.
     void LoadNames(int32_t count, IQDStream& stream);
     void GetNameIDs(CIDList& ids) const;
+    // The login names of the persons the server's names list gave in this
+    // session (its users).
+    std::set<std::string> GetListedUsers() const;
     // True once the server's names list has been received in this session
     // (LoadNames sets it, and SetNamesFetched for a list without names).
     bool HaveNamesBeenFetched() const { return m_namesFetched.load(); }
@@ -221,6 +224,7 @@ private:
     std::vector<std::unique_ptr<CMessage>> m_notifications;
     mutable std::mutex m_nameLock;
     std::set<int32_t> m_nameIDs;
+    std::set<std::string> m_listedUsers;  // under m_nameLock
     std::atomic<bool> m_namesFetched{false};
     mutable std::mutex m_groupLock;
     std::set<int32_t> m_groupIDs;

@@ -1,5 +1,6 @@
 #include "comm/WorkerHelpers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cache/ContactRemoval.h"
@@ -274,7 +275,7 @@ bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read)
            a.GetMaxContacts() == b.GetMaxContacts();
 }
 
-void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName)
+void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName, const std::set<std::string>& serversUsers)
 {
     // The names of the server the user logs on to are the cache's own.
     const std::string ownServer = TheQuendraApp().GetServerName();
@@ -311,6 +312,12 @@ void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName)
         for (const auto& our : ours)
             if (SameNameText(our->GetUser().GetName(), login) && !SameNameText(our->GetUser().GetServer(), serverName))
                 return our.get();
+        // A user the server lists as its own is its person, another than the
+        // own server's user of that login; the user herself excepted.
+        const auto listed = std::find_if(serversUsers.begin(), serversUsers.end(),
+                                         [&](const std::string& user) { return SameNameText(user.c_str(), login); });
+        if (listed != serversUsers.end() && !SameNameText(TheQuendraApp().GetUserName().c_str(), login))
+            return nullptr;
         int32_t id = 0;
         if (!service.FindNameID(login, ownServer, id) || id == name->GetID())
             return nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,11 @@ bool SameStoredEvent(const CScheduleEvent& now, const CScheduleEvent& read);
 // name, whatever server name we sent: the server holds the person by the
 // login. A person of an event's copy just read from that server, named so,
 // whom the cached event names with another server (for an event not cached
-// yet: who has a name on the user's own server), keeps the cache's name:
-// the copy then reads as what we sent, and storing it changes no name. The
-// names the user's own server writes are the cache's.
-void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName);
+// yet: who has a name on the user's own server, unless his login is among
+// serversUsers, the users the server's names list gives, and not the user's),
+// keeps the cache's name: the copy then reads as what we sent, and storing
+// it changes no name. The names the user's own server writes are the
+// cache's.
+void KeepOurNames(CScheduleEvent& fetched, const std::string& serverName, const std::set<std::string>& serversUsers);
 
 }  // namespace worker

@@ -1594,10 +1594,7 @@ void SyncLawTest::HolderGoneStep()
 
 void SyncLawTest::OthersDaveOnTheFirstStep()
 {
-    // (Not where the second names its users its own way: a copy of the
-    // second's dave fetched there before the cache holds the event is taken
-    // for the first's user of that login, a fault not mended yet.)
-    if (children || namingTheirOwn)
+    if (children)
         return;
     // An event of both servers whose dave is to stay the second's.
     if (online && std::none_of(truths.begin(), truths.end(), [](const auto& each) {

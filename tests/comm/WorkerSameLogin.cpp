@@ -21,13 +21,13 @@ protected:
     ScopedTimeZone zone{"America/New_York"};
 };
 
-// Another user's event of ann and the second's dave, brought by the second's
-// poll before the cache holds it: the cache names the second's dave, not the
-// first server's user of that login, and our edit reaches the first naming
-// him as the second's.
+// Another user's event of ann and the second's dave (a user it lists), brought
+// by the second's poll before the cache holds it: the cache names the
+// second's dave, not the first server's user of that login, and our edit
+// reaches the first naming him as the second's.
 TEST_F(SameLoginTest, TheSecondsUserFetchedFirstThereIsNotTheFirstsUserOfThatLogin)
 {
-    GTEST_SKIP() << "not mended: the second's own user is taken for the first's user of that login";
+    ListDaveOnSecond();
     const int32_t firstsDave = testobjects::AddPersonName(service, "dave", "TestServer");
     const int32_t bob = AddName("bob");
     ASSERT_TRUE(ConnectAndOpen());

@@ -400,9 +400,10 @@ private:
     // carry no revision is then known by the record of our sends alone).
     void OurEdits(Truth& truth);
     void OurDelete(Truth& truth);
-    // Another user's event for ann (and dave of the second, or of the
-    // first where firstsDave).
-    void OtherCreate(bool firstsDave = false);
+    // Another user's event for ann, and dave of the second (now and then,
+    // or always), or the first server's own dave.
+    enum class OthersDave { Picked, Seconds, Firsts };
+    void OtherCreate(OthersDave whose = OthersDave::Picked);
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
     // What another's delete leaves of the truth.
@@ -468,7 +469,10 @@ private:
     // The start keeps the first server alone (the second's dave bound to no
     // server), and another user's event names the first server's own dave,
     // another person of the same login: the first's poll takes him as a
-    // name of his own, and the second's dave stays the second's.
+    // name of his own, and the second's dave stays the second's. Where the
+    // second names its own, another's event of ann and the second's dave
+    // then reaches the cache first through the second's poll: of the
+    // second's dave too.
     void OthersDaveOnTheFirstStep();
     // The user keeps ours over another's change of the first server's copy
     // (their send to the second lost) while the second's worker stores that
@@ -506,6 +510,9 @@ private:
     void SecondBack();
     // The client met every event: each as the users left it.
     void EventsMet();
+    // The cached event names the cache's own names alone: the second's
+    // dave where it is of both servers, the first's own where he was named.
+    void ExpectOurNames(const Truth& truth, const CScheduleEvent& here);
     bool OneServerChangeUnmet() const
     {
         return std::any_of(truths.begin(), truths.end(),
@@ -1152,8 +1159,9 @@ void SyncLawTest::OurDelete(Truth& truth)
     }
 }
 
-void SyncLawTest::OtherCreate(bool firstsDave)
+void SyncLawTest::OtherCreate(OthersDave whose)
 {
+    const bool firstsDave = whose == OthersDave::Firsts;
     Truth truth;
     truth.label = "e" + std::to_string(truths.size() + 1);
     truth.id = "other-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
@@ -1161,7 +1169,7 @@ void SyncLawTest::OtherCreate(bool firstsDave)
     truth.onServer = true;
     // With two servers, half of them for ann and dave: their client sends
     // the event to both servers.
-    truth.onBoth = twoServers && !firstsDave && Pick(2) == 0;
+    truth.onBoth = twoServers && !firstsDave && (whose == OthersDave::Seconds || Pick(2) == 0);
     Log("another user creates " + truth.label + " as " + truth.last + " for ann" +
         (truth.onBoth ? " and dave" : firstsDave ? " and the first server's dave" : ""));
     TAutoPtr<CScheduleName> by;
@@ -1392,6 +1400,10 @@ void SyncLawTest::SecondPollsAlone()
     ExpectAsked({});
     RemindersMet();
     CheckBells();
+    // What it brought keeps the cache's names.
+    for (const auto& [order, truth] : truths)
+        if (TAutoPtr<CScheduleEvent> here = Cached(truth.id))
+            ExpectOurNames(truth, *here);
     // Another's change of both copies is the second's copy too.
     for (auto& [order, truth] : truths)
         if (truth.onBoth && truth.otherChanged && truth.onServer && !truth.PendingHere() && !truth.deletedHere &&
@@ -1606,9 +1618,17 @@ void SyncLawTest::OthersDaveOnTheFirstStep()
     if (online)
         Down();
     Restart(true);
-    OtherCreate(true);
+    OtherCreate(OthersDave::Firsts);
     if (!HasFailure())
         Reconnect();
+    // Where the second names its own, another's event of its dave that the
+    // second's poll brings first is of the second's dave, the first's own
+    // dave held by the cache meanwhile.
+    if (HasFailure() || !namingTheirOwn || !online || secondAway)
+        return;
+    OtherCreate(OthersDave::Seconds);
+    if (!HasFailure())
+        SecondPollsAlone();
 }
 
 void SyncLawTest::KeepOursAsTheSecondAnswersStep()
@@ -1834,6 +1854,26 @@ void SyncLawTest::EventsMet()
     }
 }
 
+void SyncLawTest::ExpectOurNames(const Truth& truth, const CScheduleEvent& here)
+{
+    // The cache keeps its names, however a server wrote them.
+    const bool firsts = firstsDaveIn.count(truth.id) != 0;
+    const auto ours = [&](int32_t name) {
+        return name == ann || name == bob || name == dave || (firsts && FirstsDave(name));
+    };
+    EXPECT_TRUE(std::all_of(here.GetAttendees().begin(), here.GetAttendees().end(), ours) &&
+                here.GetOwner() != nullptr && ours(here.GetOwner()->GetID()))
+        << truth.label << ": the event names a name the cache took from a server's copy";
+    if (truth.onBoth) {
+        EXPECT_TRUE(here.GetAttendees().Contains(dave)) << truth.label << ": the event lost the second server's dave";
+    }
+    if (firsts) {
+        EXPECT_TRUE(std::any_of(here.GetAttendees().begin(), here.GetAttendees().end(),
+                                [&](int32_t name) { return FirstsDave(name); }))
+            << truth.label << ": the first server's dave is not a name of his own";
+    }
+}
+
 void SyncLawTest::Restart(bool asTheStartDoes)
 {
     Log(std::string("the program ends and starts again") +
@@ -1891,21 +1931,7 @@ void SyncLawTest::CheckEnd()
             ++existing;
             EXPECT_EQ(here->GetInfo().GetTitle(), truth.last);
             EXPECT_EQ(here->GetReconcileState(), RS_InStep);
-            // The cache keeps its names, however a server wrote them.
-            const auto ours = [&](int32_t name) {
-                return name == ann || name == bob || name == dave || (firstsDaveIn.count(id) && FirstsDave(name));
-            };
-            EXPECT_TRUE(std::all_of(here->GetAttendees().begin(), here->GetAttendees().end(), ours) &&
-                        ours(here->GetOwner()->GetID()))
-                << "the event names a name the cache took from a server's copy";
-            if (truth.onBoth) {
-                EXPECT_TRUE(here->GetAttendees().Contains(dave)) << "the event lost the second server's dave";
-            }
-            if (firstsDaveIn.count(id)) {
-                EXPECT_TRUE(std::any_of(here->GetAttendees().begin(), here->GetAttendees().end(),
-                                        [&](int32_t name) { return FirstsDave(name); }))
-                    << "the first server's dave is not a name of his own";
-            }
+            ExpectOurNames(truth, *here);
         }
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }

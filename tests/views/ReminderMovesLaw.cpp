@@ -245,16 +245,22 @@ protected:
         app->SaveAlarm(*alarm);
     }
 
-    // ann drags the event's box (its first occurrence) in the day view by.
+    // The window shows the day or its week as the user switched it; the
+    // switch asks the server for the shown days' events, waited for.
+    void ShowView(bool inWeek)
+    {
+        if ((dynamic_cast<CWeekView*>(View()) != nullptr) == inWeek)
+            return;
+        Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
+        Pump();
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << "the switched view's request never ended";
+    }
+
     // ann drags the event's box on the walk's day by, in the day or the
     // week view; a series' occurrence alone, or the series.
     void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false)
     {
-        // The window shows the day or its week as the user switched it.
-        if ((dynamic_cast<CWeekView*>(View()) != nullptr) != inWeek) {
-            Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
-            Pump();
-        }
+        ShowView(inWeek);
         CColumnView* view = View();
         ASSERT_TRUE(view != nullptr && (dynamic_cast<CWeekView*>(view) != nullptr) == inWeek);
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
@@ -500,10 +506,11 @@ protected:
                 break;
             case kOthersThenDragged: {
                 // Another's move the cache has not seen: the box still
-                // stands at the old time, and ann drags it from there. (Not
-                // of a series: where such a drop puts the series is not
-                // settled.)
-                if (byOther != 0 && !moved.series)
+                // stands at the old time, and ann drags it from there. The
+                // view is switched first: its request to the server would
+                // bring the move.
+                ShowView(inWeek);
+                if (byOther != 0)
                     OthersMove(moved, byOther);
                 Drag(moved, by, inWeek);
                 break;

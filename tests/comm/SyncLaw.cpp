@@ -4286,12 +4286,9 @@ void SyncLawTest::StartAfterTheKill(int write)
     // The window it had, its questions and its memory go with it.
     window.Clear();
     prompt.asked.clear();
-    service.ClearEventCache();
-    service.ClearContactCache();
-    service.SetUnreconciledSpan(0, 0);
-    service.GetStore().Close();
-    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-    remote->LoadFromDB(service.GetStore());
+    ReopenTheFile();
+    if (HasFatalFailure())
+        return;
     if (twoServers)
         remote2->LoadFromDB(service.GetStore());
     Restart();

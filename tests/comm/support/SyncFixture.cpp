@@ -170,6 +170,11 @@ void SyncTest::StartAgainOnTheFile()
 {
     remote->GetQueue().Clear();
     remote->SetBusy(false);
+    ReopenTheFile();
+}
+
+void SyncTest::ReopenTheFile()
+{
     service.ClearEventCache();
     service.ClearContactCache();
     service.SetUnreconciledSpan(0, 0);

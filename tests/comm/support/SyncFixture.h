@@ -85,6 +85,9 @@ protected:
     // After a kill: only the file is left of that run; it opens with
     // nothing queued or in hand.
     void StartAgainOnTheFile();
+    // The cache file closed and opened as the application opens it, with
+    // nothing kept in memory; the fixture's server reads its state again.
+    void ReopenTheFile();
 
     int32_t ann = 0;
 

@@ -236,9 +236,14 @@ bool CIdentityDlg::OnInitDialog()
     }
     UpdateData(false);
     adjustSize();
+    FocusFirstEntryToType();
+    return false;
+}
+
+void CIdentityDlg::FocusFirstEntryToType()
+{
     // A name filled in leaves the password to type.
     GetDlgItem(userName.empty() ? IDC_NAME : IDC_PASSWORD)->setFocus();
-    return false;
 }
 
 void CIdentityDlg::OnOK()
@@ -313,6 +318,8 @@ void CIdentityDlg::OnConnectToServer()
     GetDlgItem(IDC_PROMPT)->hide();
     SetDlgItemText(IDC_ADDRESS, FormatText(LoadStringResource(15), {dialog.address}));
     UpdateData(false);
+    // The button just disabled held the focus: keys typed next would go nowhere.
+    FocusFirstEntryToType();
 }
 
 void CIdentityDlg::OnHelp()

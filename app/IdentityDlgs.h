@@ -65,6 +65,7 @@ protected:
 private:
     void OnConnectToServer();
     void OnHelp();
+    void FocusFirstEntryToType();
 
     CQuendraApp& m_app;
     IServerConnector* m_connector = nullptr;

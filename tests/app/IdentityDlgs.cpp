@@ -154,9 +154,13 @@ TEST_F(IdentityDlgsTest, ConnectingAServerFromTheDialogAndCancellingRemovesItAga
                     connect->OnCommand(IDCANCEL, BN_CLICKED);
             }
     });
+    // The click gave the button the focus; it is disabled now, so the keys
+    // typed next go to the password, the name being filled in.
+    dialog.GetDlgItem(CIdentityDlg::IDC_CONNECT)->setFocus();
     dialog.OnCommand(CIdentityDlg::IDC_CONNECT, BN_CLICKED);
     EXPECT_EQ(dialog.GetDlgItemText(CIdentityDlg::IDC_CONNECT), "east");
     EXPECT_FALSE(dialog.GetDlgItem(CIdentityDlg::IDC_CONNECT)->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(CIdentityDlg::IDC_PASSWORD));
     EXPECT_TRUE(dialog.GetDlgItem(CIdentityDlg::IDC_PROMPT)->isHidden());
     EXPECT_EQ(dialog.GetDlgItemText(CIdentityDlg::IDC_ADDRESS), "Server address: 127.0.0.1");
     EXPECT_EQ(dialog.GetDlgItemText(CIdentityDlg::IDC_NAME), "ann");

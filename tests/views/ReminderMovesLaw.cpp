@@ -3,12 +3,15 @@
 // the day view or the week view, of an event, a series or a series'
 // occurrence alone; the event dialog's times with its OK), and by other
 // users on the server, before a poll or before she drags or opens it,
-// polled, and the program started again on its file, in seeded walks. After
-// every step's poll the law holds: each event is where its last mover left
-// it; each reminder is due at its event's start (for a series, its next
-// occurrence) less its lead, here and on the server, once; the event
-// carries its bell; and nothing was asked, as only one side changed each
-// time.
+// polled, and the program started again on its file, on the same day or
+// the next, in seeded walks. After every step's poll the law holds: each
+// event is where its last mover left it; each reminder is due at its
+// event's start (for a series, the next occurrence when it was last timed)
+// less its lead, here and on the server, once; the event carries its bell;
+// and nothing was asked, as only one side changed each time.
+//
+// The walk runs under a wall clock it moves (tests/support/MovableClock.h):
+// the test program runs it again under one when started without.
 //
 // QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
 // QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.
@@ -36,11 +39,13 @@
 #include "editing/EventDlgWnd.h"
 #include "editing/EventEditors.h"
 #include "model/Alarm.h"
+#include "model/OccurrenceInstants.h"
 #include "model/PermissionSlip.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/TestServer.h"
+#include "tests/support/MovableClock.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeTyping.h"
@@ -69,6 +74,9 @@ struct MovedEvent {
     int64_t start = 0;  // UTC; a series' first occurrence
     int64_t length = 0;
     int32_t lead = 0;
+    // The clock when the reminder was last timed: it is for the first
+    // occurrence that had not ended then.
+    int64_t timedAt = 0;
 };
 
 // The step a walk takes.
@@ -168,13 +176,29 @@ protected:
         Pump();
         return PumpUntil([&] { return Idle(); });
     }
-    void Restart()
+    void Quit()
     {
         questions += AskedQuestions();
         app->GetMainFrame()->CloseFrame();
         Finish();
         annName.Reset();
+    }
+    void Restart()
+    {
+        Quit();
         ASSERT_TRUE(StartClient(true)) << "the start on the file failed";
+    }
+    // ann quits, and the program starts again on her file the day after the
+    // walk's day, half an hour past midnight: every occurrence of that day
+    // has ended, and the next day's reminders (at 4:00 at the earliest) lie
+    // ahead. The walk goes on on the new day.
+    void RestartNextDay()
+    {
+        Quit();
+        day += kMovesDay;
+        aside.clear();
+        ASSERT_TRUE(movableclock::MoveTo(LocalToUtcSeconds(day + 1800))) << "the clock did not move";
+        ASSERT_TRUE(StartClient(true)) << "the start on the file the next day failed";
     }
 
     CColumnView* View()
@@ -266,6 +290,9 @@ protected:
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
         const int32_t id = event->GetID();
+        // Where the box stood: the whole event moves from there, whichever
+        // of a series' occurrences is dragged.
+        const int64_t firstStart = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
         CCVMultiColCtrl& grid = *view->GetGrid();
         // The box stands where the view last showed it, in the day's column.
         int64_t shown = -1;
@@ -286,8 +313,9 @@ protected:
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
         Pump();
+        moved.timedAt = NowUtcSeconds();
         if (!alone) {
-            moved.start = LocalToUtcSeconds(shown) + by;
+            moved.start = firstStart + by;
             return;
         }
         // The occurrence goes its own way, without the reminder; the series
@@ -346,6 +374,7 @@ protected:
         Pump();
         ASSERT_TRUE(opened) << "the event dialog never opened";
         moved.start += by;
+        moved.timedAt = NowUtcSeconds();
     }
 
     // Another user moves the event (a series whole) on the server.
@@ -359,6 +388,7 @@ protected:
                 info.GetRecurrence().SetUntil(info.GetRecurrence().GetUntil() + by);
         }));
         moved.start += by;
+        moved.timedAt = NowUtcSeconds();
     }
 
     // What breaks the law now; empty when it holds.
@@ -390,10 +420,13 @@ protected:
                 continue;
             }
             const CAlarm& alarm = *own.front();
-            const int64_t due = moved.start - moved.lead;
-            if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != moved.start)
+            int64_t occurrence = moved.start;
+            while (moved.series && occurrence + moved.length <= moved.timedAt)
+                occurrence += kMovesDay;
+            const int64_t due = occurrence - moved.lead;
+            if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != occurrence)
                 broken << moved.title << ": the reminder fires at " << alarm.NextOccuranceUtc() << " for "
-                       << alarm.EventOccuranceUtc() << ", not at " << due << " for " << moved.start << "\n";
+                       << alarm.EventOccuranceUtc() << ", not at " << due << " for " << occurrence << "\n";
             if (!event->HasReminderMark(annName->GetID()))
                 broken << moved.title << ": the event lost its bell\n";
             // The server's copy fires then too (the firing time's instant is
@@ -445,7 +478,20 @@ protected:
         if (!broken.empty())
             return steps + "before any step:\n" + broken;
         aside.clear();
+        for (MovedEvent& moved : events)
+            moved.timedAt = NowUtcSeconds();
+        // The step to the next day comes before a step of its own stream's
+        // choosing, so that the steps before it run as they would without.
+        std::mt19937 dayRandom(seed ^ 0x5eedda7u);
+        const int nextDayAt = 1 + static_cast<int>(dayRandom() % static_cast<uint32_t>(stepCount - 1));
         for (int n = 0; n < stepCount; ++n) {
+            if (n == nextDayAt) {
+                steps += "  restart on the file the next day\n";
+                RestartNextDay();
+                broken = Settled(events);
+                if (!broken.empty())
+                    return steps + broken;
+            }
             auto step = static_cast<MoveStep>(pick(kMoveStepCount));
             // A split series is left as it is: it begins after the days the
             // windows show, whose polls no longer bring it.
@@ -455,32 +501,53 @@ protected:
             if (events[which].split)
                 step = kRestart;
             MovedEvent& moved = events[which];
-            // One event has no occurrence to drag alone.
-            if (step == kDraggedOne && !moved.series)
-                step = kDragged;
             // Whole hours within 8:00 to 17:00 of the walk's day, where no
-            // other event stands: a drag takes the box it is pressed on.
+            // other event has an occurrence: a drag takes the box it is
+            // pressed on.
+            const int64_t dayStart = LocalToUtcSeconds(day);
             const auto hourOf = [&](const MovedEvent& event) {
-                return (event.start - LocalToUtcSeconds(day)) % kMovesDay / kMovesHour;
+                return ((event.start - dayStart) % kMovesDay + kMovesDay) % kMovesDay / kMovesHour;
             };
+            const auto onDay = [&](const MovedEvent& event) {
+                const int64_t last = event.start + (event.series ? 3 * kMovesDay : 0);
+                return event.start < dayStart + kMovesDay && last >= dayStart;
+            };
+            // An event of a day before the walk's (it restarted on the next
+            // day) has no box there, and a move within its own day would
+            // leave nothing to remind of: another user moves it onto the
+            // walk's day. A series begun on a day before has no occurrence to
+            // drag alone as the first, and neither has one event.
+            if (!onDay(moved) && step != kOthersThenOpened)
+                step = kOthersMove;
+            if (step == kDraggedOne && (!moved.series || moved.start < dayStart))
+                step = kDragged;
+            // On the next day a series split off the day before stands there
+            // too, maybe at the hour of another box: a press there could
+            // take either, so ann moves the event in the dialog.
+            const bool sharesItsHour = std::any_of(events.begin(), events.end(), [&](const MovedEvent& other) {
+                return &other != &moved && onDay(other) && onDay(moved) && hourOf(other) == hourOf(moved);
+            });
+            if (sharesItsHour && (step == kDragged || step == kDraggedOne || step == kOthersThenDragged))
+                step = kDialog;
             const auto free = [&](int64_t at) {
                 if (at < 8 || at > 17)
                     return false;
                 for (const MovedEvent& other : events)
-                    if (&other != &moved && !other.split && hourOf(other) == at)
+                    if (&other != &moved && onDay(other) && hourOf(other) == at)
                         return false;
                 return std::find(aside.begin(), aside.end(), at) == aside.end();
             };
             const int64_t hour = hourOf(moved);
             int64_t to = 8 + pick(10);
-            while (to == hour || !free(to))
+            while ((to == hour && onDay(moved)) || !free(to))
                 to = to == 17 ? 8 : to + 1;
-            const int64_t by = (to - hour) * kMovesHour;
+            // A series keeps its first day; one event goes to the walk's.
+            const int64_t by = moved.series ? (to - hour) * kMovesHour : dayStart + to * kMovesHour - moved.start;
             // Another's move first: an hour to a free place that ann's drag
             // does not take.
             int64_t byOther = 0;
             for (int64_t step : {int64_t{1}, int64_t{-1}})
-                if (byOther == 0 && hour + step != to && free(hour + step))
+                if (byOther == 0 && onDay(moved) && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
             steps += "  " + std::string(kMoveStepNames[step]);
@@ -525,15 +592,20 @@ protected:
             default:
                 break;
             }
-            if (::testing::Test::HasFatalFailure())
-                return steps + "a step failed";
-            PollAndWait();
-            PumpUntil([&] { return Broken(events).empty(); });
-            broken = Broken(events);
+            broken = Settled(events);
             if (!broken.empty())
                 return steps + broken;
         }
         return {};
+    }
+    // After a step: its poll, then what breaks the law.
+    std::string Settled(const std::vector<MovedEvent>& events)
+    {
+        if (::testing::Test::HasFatalFailure())
+            return "a step failed";
+        PollAndWait();
+        PumpUntil([&] { return Broken(events).empty(); });
+        return Broken(events);
     }
 
     ScopedTimeZone zone{"UTC"};
@@ -549,6 +621,10 @@ protected:
 
 TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
 {
+    if (!movableclock::Movable()) {
+        movableclock::RunThisTestUnderMovableClock(600);
+        return;
+    }
     ASSERT_TRUE(StartClient());
     const bool fromOne = std::getenv("QUENDRA_REMINDER_MOVES_SEED") != nullptr;
     const uint32_t first = SeedsFromEnvironment("QUENDRA_REMINDER_MOVES_SEED", 1);

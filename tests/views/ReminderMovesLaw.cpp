@@ -486,8 +486,29 @@ protected:
         const int nextDayAt = 1 + static_cast<int>(dayRandom() % static_cast<uint32_t>(stepCount - 1));
         for (int n = 0; n < stepCount; ++n) {
             if (n == nextDayAt) {
-                steps += "  restart on the file the next day\n";
+                // Before ann quits, another user may move an event to an
+                // hour of the next day (one event of the walk's day onto
+                // it, a series within it), unpolled: the start's own pass on
+                // the next day takes the move in.
+                MovedEvent* away = nullptr;
+                if (dayRandom() % 2 == 0) {
+                    away = &events[dayRandom() % events.size()];
+                    if (away->split)
+                        away = nullptr;
+                }
+                const int pickedAway = 8 + static_cast<int>(dayRandom() % 10);
+                steps += "  restart on the file the next day";
+                if (away != nullptr) {
+                    day += kMovesDay;
+                    const int64_t to = FreeHourFrom(events, *away, pickedAway);
+                    OthersMove(*away, ByTo(*away, to));
+                    day -= kMovesDay;
+                    steps += ", another having moved " + away->title + " to " + std::to_string(to) + ":00 before";
+                }
+                steps += "\n";
                 RestartNextDay();
+                if (away != nullptr)
+                    away->timedAt = NowUtcSeconds();
                 broken = Settled(events);
                 if (!broken.empty())
                     return steps + broken;
@@ -501,23 +522,13 @@ protected:
             if (events[which].split)
                 step = kRestart;
             MovedEvent& moved = events[which];
-            // Whole hours within 8:00 to 17:00 of the walk's day, where no
-            // other event has an occurrence: a drag takes the box it is
-            // pressed on.
             const int64_t dayStart = LocalToUtcSeconds(day);
-            const auto hourOf = [&](const MovedEvent& event) {
-                return ((event.start - dayStart) % kMovesDay + kMovesDay) % kMovesDay / kMovesHour;
-            };
-            const auto onDay = [&](const MovedEvent& event) {
-                const int64_t last = event.start + (event.series ? 3 * kMovesDay : 0);
-                return event.start < dayStart + kMovesDay && last >= dayStart;
-            };
             // An event of a day before the walk's (it restarted on the next
             // day) has no box there, and a move within its own day would
             // leave nothing to remind of: another user moves it onto the
             // walk's day. A series begun on a day before has no occurrence to
             // drag alone as the first, and neither has one event.
-            if (!onDay(moved) && step != kOthersThenOpened)
+            if (!OnDay(moved) && step != kOthersThenOpened)
                 step = kOthersMove;
             if (step == kDraggedOne && (!moved.series || moved.start < dayStart))
                 step = kDragged;
@@ -525,29 +536,19 @@ protected:
             // too, maybe at the hour of another box: a press there could
             // take either, so ann moves the event in the dialog.
             const bool sharesItsHour = std::any_of(events.begin(), events.end(), [&](const MovedEvent& other) {
-                return &other != &moved && onDay(other) && onDay(moved) && hourOf(other) == hourOf(moved);
+                return &other != &moved && OnDay(other) && OnDay(moved) && HourOf(other) == HourOf(moved);
             });
             if (sharesItsHour && (step == kDragged || step == kDraggedOne || step == kOthersThenDragged))
                 step = kDialog;
-            const auto free = [&](int64_t at) {
-                if (at < 8 || at > 17)
-                    return false;
-                for (const MovedEvent& other : events)
-                    if (&other != &moved && onDay(other) && hourOf(other) == at)
-                        return false;
-                return std::find(aside.begin(), aside.end(), at) == aside.end();
-            };
-            const int64_t hour = hourOf(moved);
-            int64_t to = 8 + pick(10);
-            while ((to == hour && onDay(moved)) || !free(to))
-                to = to == 17 ? 8 : to + 1;
-            // A series keeps its first day; one event goes to the walk's.
-            const int64_t by = moved.series ? (to - hour) * kMovesHour : dayStart + to * kMovesHour - moved.start;
+            const auto free = [&](int64_t at) { return FreeHour(events, moved, at); };
+            const int64_t hour = HourOf(moved);
+            const int64_t to = FreeHourFrom(events, moved, 8 + pick(10));
+            const int64_t by = ByTo(moved, to);
             // Another's move first: an hour to a free place that ann's drag
             // does not take.
             int64_t byOther = 0;
             for (int64_t step : {int64_t{1}, int64_t{-1}})
-                if (byOther == 0 && onDay(moved) && hour + step != to && free(hour + step))
+                if (byOther == 0 && OnDay(moved) && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
             steps += "  " + std::string(kMoveStepNames[step]);
@@ -598,6 +599,44 @@ protected:
         }
         return {};
     }
+    // The hour of the day the event stands at.
+    int64_t HourOf(const MovedEvent& event) const
+    {
+        return ((event.start - LocalToUtcSeconds(day)) % kMovesDay + kMovesDay) % kMovesDay / kMovesHour;
+    }
+    // Whether the event has an occurrence on the walk's day.
+    bool OnDay(const MovedEvent& event) const
+    {
+        const int64_t dayStart = LocalToUtcSeconds(day);
+        const int64_t last = event.start + (event.series ? 3 * kMovesDay : 0);
+        return event.start < dayStart + kMovesDay && last >= dayStart;
+    }
+    // Whole hours within 8:00 to 17:00 of the walk's day, where no other
+    // event has an occurrence: a drag takes the box it is pressed on.
+    bool FreeHour(const std::vector<MovedEvent>& events, const MovedEvent& moved, int64_t at) const
+    {
+        if (at < 8 || at > 17)
+            return false;
+        for (const MovedEvent& other : events)
+            if (&other != &moved && OnDay(other) && HourOf(other) == at)
+                return false;
+        return std::find(aside.begin(), aside.end(), at) == aside.end();
+    }
+    // The first free hour from the one picked on, not where the event stands.
+    int64_t FreeHourFrom(const std::vector<MovedEvent>& events, const MovedEvent& moved, int64_t to) const
+    {
+        while ((to == HourOf(moved) && OnDay(moved)) || !FreeHour(events, moved, to))
+            to = to == 17 ? 8 : to + 1;
+        return to;
+    }
+    // How far a move to the hour goes: a series keeps its first day; one
+    // event goes to the walk's.
+    int64_t ByTo(const MovedEvent& moved, int64_t to) const
+    {
+        return moved.series ? (to - HourOf(moved)) * kMovesHour
+                            : LocalToUtcSeconds(day) + to * kMovesHour - moved.start;
+    }
+
     // After a step: its poll, then what breaks the law.
     std::string Settled(const std::vector<MovedEvent>& events)
     {

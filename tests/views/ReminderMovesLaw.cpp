@@ -647,7 +647,9 @@ protected:
         return Broken(events);
     }
 
-    ScopedTimeZone zone{"UTC"};
+    // Half past midnight here, where the next day begins, is still the day
+    // before in UTC; no summer time moves a day's hours.
+    ScopedTimeZone zone{"Asia/Kolkata"};
     int64_t firstDay = 0;
     int64_t day = 0;
     int64_t walks = 0;

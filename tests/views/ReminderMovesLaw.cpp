@@ -88,7 +88,10 @@ enum MoveStep {
     kOthersThenDragged,
     kOthersThenOpened,
     kRestart,
-    kMoveStepCount
+    kMoveStepCount,
+    // Not picked: what ann's drag of an event of the day before becomes in
+    // the week view.
+    kDraggedAcross = kMoveStepCount
 };
 constexpr const char* kMoveStepNames[] = {"ann drags",
                                           "ann drags the series' occurrence alone",
@@ -96,7 +99,8 @@ constexpr const char* kMoveStepNames[] = {"ann drags",
                                           "another moves",
                                           "another moves, then ann drags before a poll",
                                           "another moves, then ann opens it before a poll and cancels",
-                                          "restart on the file"};
+                                          "restart on the file",
+                                          "ann drags it from the day before in the week view"};
 
 // "h:mm AM" as the time pickers take it.
 QString TypedTime(int64_t local)
@@ -325,6 +329,55 @@ protected:
         moved.split = true;
     }
 
+    // ann drags the box of an event of a day before from its column of the
+    // week view to the walk's day at the hour; false when the week does
+    // not show both days or another box stands beside it (a series moved
+    // to its hour: the press could take either).
+    bool DragAcross(MovedEvent& moved, int64_t to)
+    {
+        ShowView(true);
+        CColumnView* view = View();
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        if (view == nullptr || !event) {
+            ADD_FAILURE() << "no week view or no " << moved.title;
+            return true;
+        }
+        CCVMultiColCtrl& grid = *view->GetGrid();
+        int32_t from = -1;
+        int32_t onto = -1;
+        int64_t shown = -1;
+        for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+            if (grid.GetColumn(c).GetDate() == day)
+                onto = c;
+            for (const auto& [instance, data] : grid.GetColumn(c).GetEvents())
+                if (instance.eventID == event->GetID()) {
+                    from = c;
+                    shown = instance.start;
+                }
+        }
+        if (from < 0 || onto < 0)
+            return false;
+        for (const auto& [instance, data] : grid.GetColumn(from).GetEvents())
+            if (instance.eventID != event->GetID() && instance.start < shown + moved.length && instance.end > shown)
+                return false;
+        grid.grab();
+        const int64_t at = (shown % kMovesDay + kMovesDay) % kMovesDay + 900;
+        // A drop that opens the event dialog is one too many: it is
+        // cancelled and named.
+        bool opened = false;
+        CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
+            opened = true;
+            window.OnCancel();
+        });
+        DragOnGrid(grid, GridPixelAt(grid, from, at), GridPixelAt(grid, onto, to * kMovesHour + 900));
+        CDlgEvent::SetOpenHook({});
+        Pump();
+        EXPECT_FALSE(opened) << "the drop of " << moved.title << " opened the event dialog";
+        moved.start = LocalToUtcSeconds(day + to * kMovesHour);
+        moved.timedAt = NowUtcSeconds();
+        return true;
+    }
+
     // ann opens the event and cancels: the check before the open takes
     // the server's copy.
     void OpenAndCancel(const MovedEvent& moved)
@@ -350,7 +403,12 @@ protected:
     {
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
-        const int64_t start = UtcToLocalSeconds(moved.start) + by;
+        // Opened on the walk's day: a series begun a day before at the
+        // occurrence of that day.
+        int64_t shown = moved.start;
+        while (moved.series && shown < LocalToUtcSeconds(day))
+            shown += kMovesDay;
+        const int64_t start = UtcToLocalSeconds(shown) + by;
         const int64_t end = start + moved.length;
         bool opened = false;
         CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
@@ -367,8 +425,8 @@ protected:
             }
             window.OnOK();
         });
-        const CEventOccurance occurrence{UtcToLocalSeconds(moved.start), UtcToLocalSeconds(moved.start + moved.length),
-                                         true, moved.start, moved.start + moved.length};
+        const CEventOccurance occurrence{UtcToLocalSeconds(shown), UtcToLocalSeconds(shown + moved.length), true,
+                                         shown, shown + moved.length};
         app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
         CDlgEvent::SetOpenHook({});
         Pump();
@@ -472,7 +530,7 @@ protected:
         PollAndWait();
         std::string steps = "seed " + std::to_string(seed) + ":\n";
         for (const MovedEvent& moved : events)
-            steps += "  " + moved.title + " at " + std::to_string((moved.start % kMovesDay) / kMovesHour) +
+            steps += "  " + moved.title + " at " + std::to_string(UtcToLocalSeconds(moved.start) % kMovesDay / kMovesHour) +
                      ":00, reminder " + std::to_string(moved.lead / 60) + " min before\n";
         std::string broken = Broken(events);
         if (!broken.empty())
@@ -514,6 +572,7 @@ protected:
                     return steps + broken;
             }
             auto step = static_cast<MoveStep>(pick(kMoveStepCount));
+            const MoveStep picked = step;
             // A split series is left as it is: it begins after the days the
             // windows show, whose polls no longer bring it.
             size_t which = static_cast<size_t>(pick(static_cast<int>(events.size())));
@@ -551,6 +610,11 @@ protected:
                 if (byOther == 0 && OnDay(moved) && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
+            // ann's own move of an event of the day before: a drag to the
+            // walk's day in the week view.
+            if (picked != kOthersMove && picked != kOthersThenOpened && picked != kRestart && step == kOthersMove &&
+                !moved.series && inWeek)
+                step = kDraggedAcross;
             steps += "  " + std::string(kMoveStepNames[step]);
             if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
                 steps += inWeek ? " in the week view" : " in the day view";
@@ -562,6 +626,12 @@ protected:
             switch (step) {
             case kDragged:
                 Drag(moved, by, inWeek);
+                break;
+            case kDraggedAcross:
+                if (!DragAcross(moved, to)) {
+                    steps += "  (the week shows not both days: another moves it)\n";
+                    OthersMove(moved, by);
+                }
                 break;
             case kDraggedOne:
                 Drag(moved, by, inWeek, true);

@@ -83,7 +83,8 @@ void RunThisTestUnderMovableClock(int boundSeconds)
         environment.emplace_back(*entry);
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload == nullptr || std::strstr(preload, "faketime") == nullptr)
-        SetIn(environment, "LD_PRELOAD", library + (preload != nullptr && *preload != '\0' ? ":" + std::string(preload) : ""));
+        SetIn(environment, "LD_PRELOAD",
+              library + (preload != nullptr && *preload != '\0' ? ":" + std::string(preload) : std::string()));
     const int64_t offset = FakeOffset();
     SetIn(environment, "FAKETIME", (offset < 0 ? "" : "+") + std::to_string(offset));
     SetIn(environment, "FAKETIME_NO_CACHE", "1");

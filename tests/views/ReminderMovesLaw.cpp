@@ -530,8 +530,9 @@ protected:
         PollAndWait();
         std::string steps = "seed " + std::to_string(seed) + ":\n";
         for (const MovedEvent& moved : events)
-            steps += "  " + moved.title + " at " + std::to_string(UtcToLocalSeconds(moved.start) % kMovesDay / kMovesHour) +
-                     ":00, reminder " + std::to_string(moved.lead / 60) + " min before\n";
+            steps += "  " + moved.title + " at " +
+                     std::to_string(UtcToLocalSeconds(moved.start) % kMovesDay / kMovesHour) + ":00, reminder " +
+                     std::to_string(moved.lead / 60) + " min before\n";
         std::string broken = Broken(events);
         if (!broken.empty())
             return steps + "before any step:\n" + broken;
@@ -573,8 +574,9 @@ protected:
             }
             auto step = static_cast<MoveStep>(pick(kMoveStepCount));
             const MoveStep picked = step;
-            // A split series is left as it is: it begins after the days the
-            // windows show, whose polls no longer bring it.
+            // A split series is left as it is: before the next day it begins
+            // after the days the windows show, whose polls no longer bring
+            // it.
             size_t which = static_cast<size_t>(pick(static_cast<int>(events.size())));
             for (size_t tries = 0; tries < events.size() && events[which].split; ++tries)
                 which = (which + 1) % events.size();
@@ -629,7 +631,7 @@ protected:
                 break;
             case kDraggedAcross:
                 if (!DragAcross(moved, to)) {
-                    steps += "  (the week shows not both days: another moves it)\n";
+                    steps += "  (no box of it to press alone: another moves it)\n";
                     OthersMove(moved, by);
                 }
                 break;

@@ -735,7 +735,8 @@ protected:
 TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
 {
     if (!movableclock::Movable()) {
-        movableclock::RunThisTestUnderMovableClock(600);
+        // Within the test entry's own bound, so that this run ends the other.
+        movableclock::RunThisTestUnderMovableClock(540);
         return;
     }
     ASSERT_TRUE(StartClient());

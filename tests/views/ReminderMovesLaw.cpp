@@ -77,6 +77,9 @@ struct MovedEvent {
     // The clock when the reminder was last timed: it is for the first
     // occurrence that had not ended then.
     int64_t timedAt = 0;
+    // Days (local midnights) whose occurrence was dragged off alone when
+    // the series had begun a day before: the series leaves them out.
+    std::vector<int64_t> skippedDays;
 };
 
 // The step a walk takes.
@@ -323,8 +326,13 @@ protected:
             return;
         }
         // The occurrence goes its own way, without the reminder; the series
-        // goes on from its next one, which the reminder is for.
+        // goes on from its next one, which the reminder is for. A series
+        // begun a day before keeps its start and leaves the day out.
         aside.push_back((shown - day + by) / kMovesHour);
+        if (firstStart < LocalToUtcSeconds(day)) {
+            moved.skippedDays.push_back(day);
+            return;
+        }
         moved.start = LocalToUtcSeconds(shown) + kMovesDay;
         moved.split = true;
     }
@@ -479,7 +487,7 @@ protected:
             }
             const CAlarm& alarm = *own.front();
             int64_t occurrence = moved.start;
-            while (moved.series && occurrence + moved.length <= moved.timedAt)
+            while (moved.series && (occurrence + moved.length <= moved.timedAt || Skipped(moved, occurrence)))
                 occurrence += kMovesDay;
             const int64_t due = occurrence - moved.lead;
             if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != occurrence)
@@ -583,15 +591,14 @@ protected:
             if (events[which].split)
                 step = kRestart;
             MovedEvent& moved = events[which];
-            const int64_t dayStart = LocalToUtcSeconds(day);
             // An event of a day before the walk's (it restarted on the next
             // day) has no box there, and a move within its own day would
             // leave nothing to remind of: another user moves it onto the
-            // walk's day. A series begun on a day before has no occurrence to
-            // drag alone as the first, and neither has one event.
+            // walk's day; so too a series whose occurrence of the day went
+            // its own way. One event has no occurrence to drag alone.
             if (!OnDay(moved) && step != kOthersThenOpened)
                 step = kOthersMove;
-            if (step == kDraggedOne && (!moved.series || moved.start < dayStart))
+            if (step == kDraggedOne && !moved.series)
                 step = kDragged;
             // On the next day a series split off the day before stands there
             // too, maybe at the hour of another box: a press there could
@@ -681,7 +688,13 @@ protected:
     {
         const int64_t dayStart = LocalToUtcSeconds(day);
         const int64_t last = event.start + (event.series ? 3 * kMovesDay : 0);
-        return event.start < dayStart + kMovesDay && last >= dayStart;
+        return event.start < dayStart + kMovesDay && last >= dayStart && !Skipped(event, dayStart);
+    }
+    static bool Skipped(const MovedEvent& event, int64_t utc)
+    {
+        const int64_t local = UtcToLocalSeconds(utc);
+        return std::find(event.skippedDays.begin(), event.skippedDays.end(), local - local % kMovesDay) !=
+               event.skippedDays.end();
     }
     // Whole hours within 8:00 to 17:00 of the walk's day, where no other
     // event has an occurrence: a drag takes the box it is pressed on.

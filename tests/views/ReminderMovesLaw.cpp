@@ -386,6 +386,17 @@ protected:
         return true;
     }
 
+    // The occurrence ann opens, of the series or event that begins at
+    // first: a series begun a day before at the occurrence of the walk's
+    // day, where it has one.
+    int64_t OpenedOnDay(const MovedEvent& moved, int64_t first) const
+    {
+        int64_t shown = first;
+        while (moved.series && OnDay(moved) && shown < LocalToUtcSeconds(day))
+            shown += kMovesDay;
+        return shown;
+    }
+
     // ann opens the event and cancels: the check before the open takes
     // the server's copy.
     void OpenAndCancel(const MovedEvent& moved)
@@ -397,8 +408,8 @@ protected:
             opened = true;
             window.OnCancel();
         });
-        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
-        const int64_t end = event->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes);
+        const int64_t start = OpenedOnDay(moved, event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes));
+        const int64_t end = start + moved.length;
         const CEventOccurance occurrence{UtcToLocalSeconds(start), UtcToLocalSeconds(end), true, start, end};
         app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
         CDlgEvent::SetOpenHook({});
@@ -411,11 +422,7 @@ protected:
     {
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
-        // Opened on the walk's day: a series begun a day before at the
-        // occurrence of that day.
-        int64_t shown = moved.start;
-        while (moved.series && shown < LocalToUtcSeconds(day))
-            shown += kMovesDay;
+        const int64_t shown = OpenedOnDay(moved, moved.start);
         const int64_t start = UtcToLocalSeconds(shown) + by;
         const int64_t end = start + moved.length;
         bool opened = false;

@@ -3,12 +3,15 @@
 // the day view or the week view, of an event, a series or a series'
 // occurrence alone; the event dialog's times with its OK), and by other
 // users on the server, before a poll or before she drags or opens it,
-// polled, and the program started again on its file, in seeded walks. After
-// every step's poll the law holds: each event is where its last mover left
-// it; each reminder is due at its event's start (for a series, its next
-// occurrence) less its lead, here and on the server, once; the event
-// carries its bell; and nothing was asked, as only one side changed each
-// time.
+// polled, and the program started again on its file, on the same day or
+// the next, in seeded walks. After every step's poll the law holds: each
+// event is where its last mover left it; each reminder is due at its
+// event's start (for a series, the next occurrence when it was last timed)
+// less its lead, here and on the server, once; the event carries its bell;
+// and nothing was asked, as only one side changed each time.
+//
+// The walk runs under a wall clock it moves (tests/support/MovableClock.h):
+// the test program runs it again under one when started without.
 //
 // QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
 // QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.
@@ -36,11 +39,13 @@
 #include "editing/EventDlgWnd.h"
 #include "editing/EventEditors.h"
 #include "model/Alarm.h"
+#include "model/OccurrenceInstants.h"
 #include "model/PermissionSlip.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/TestServer.h"
+#include "tests/support/MovableClock.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeTyping.h"
@@ -69,6 +74,12 @@ struct MovedEvent {
     int64_t start = 0;  // UTC; a series' first occurrence
     int64_t length = 0;
     int32_t lead = 0;
+    // The clock when the reminder was last timed: it is for the first
+    // occurrence that had not ended then.
+    int64_t timedAt = 0;
+    // Days (local midnights) whose occurrence was dragged off alone when
+    // the series had begun a day before: the series leaves them out.
+    std::vector<int64_t> skippedDays;
 };
 
 // The step a walk takes.
@@ -80,7 +91,10 @@ enum MoveStep {
     kOthersThenDragged,
     kOthersThenOpened,
     kRestart,
-    kMoveStepCount
+    kMoveStepCount,
+    // Not picked: what ann's drag of an event of the day before becomes in
+    // the week view.
+    kDraggedAcross = kMoveStepCount
 };
 constexpr const char* kMoveStepNames[] = {"ann drags",
                                           "ann drags the series' occurrence alone",
@@ -88,7 +102,8 @@ constexpr const char* kMoveStepNames[] = {"ann drags",
                                           "another moves",
                                           "another moves, then ann drags before a poll",
                                           "another moves, then ann opens it before a poll and cancels",
-                                          "restart on the file"};
+                                          "restart on the file",
+                                          "ann drags it from the day before in the week view"};
 
 // "h:mm AM" as the time pickers take it.
 QString TypedTime(int64_t local)
@@ -168,13 +183,29 @@ protected:
         Pump();
         return PumpUntil([&] { return Idle(); });
     }
-    void Restart()
+    void Quit()
     {
         questions += AskedQuestions();
         app->GetMainFrame()->CloseFrame();
         Finish();
         annName.Reset();
+    }
+    void Restart()
+    {
+        Quit();
         ASSERT_TRUE(StartClient(true)) << "the start on the file failed";
+    }
+    // ann quits, and the program starts again on her file the day after the
+    // walk's day, half an hour past midnight: every occurrence of that day
+    // has ended, and the next day's reminders (at 4:00 at the earliest) lie
+    // ahead. The walk goes on on the new day.
+    void RestartNextDay()
+    {
+        Quit();
+        day += kMovesDay;
+        aside.clear();
+        ASSERT_TRUE(movableclock::MoveTo(LocalToUtcSeconds(day + 1800))) << "the clock did not move";
+        ASSERT_TRUE(StartClient(true)) << "the start on the file the next day failed";
     }
 
     CColumnView* View()
@@ -266,6 +297,9 @@ protected:
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
         const int32_t id = event->GetID();
+        // Where the box stood: the whole event moves from there, whichever
+        // of a series' occurrences is dragged.
+        const int64_t firstStart = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
         CCVMultiColCtrl& grid = *view->GetGrid();
         // The box stands where the view last showed it, in the day's column.
         int64_t shown = -1;
@@ -286,15 +320,81 @@ protected:
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
         Pump();
+        moved.timedAt = NowUtcSeconds();
         if (!alone) {
-            moved.start = LocalToUtcSeconds(shown) + by;
+            moved.start = firstStart + by;
             return;
         }
         // The occurrence goes its own way, without the reminder; the series
-        // goes on from its next one, which the reminder is for.
+        // goes on from its next one, which the reminder is for. A series
+        // begun a day before keeps its start and leaves the day out.
         aside.push_back((shown - day + by) / kMovesHour);
+        if (firstStart < LocalToUtcSeconds(day)) {
+            moved.skippedDays.push_back(day);
+            return;
+        }
         moved.start = LocalToUtcSeconds(shown) + kMovesDay;
         moved.split = true;
+    }
+
+    // ann drags the box of an event of a day before from its column of the
+    // week view to the walk's day at the hour; false when the week does
+    // not show both days or another box stands beside it (a series moved
+    // to its hour: the press could take either).
+    bool DragAcross(MovedEvent& moved, int64_t to)
+    {
+        ShowView(true);
+        CColumnView* view = View();
+        TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
+        if (view == nullptr || !event) {
+            ADD_FAILURE() << "no week view or no " << moved.title;
+            return true;
+        }
+        CCVMultiColCtrl& grid = *view->GetGrid();
+        int32_t from = -1;
+        int32_t onto = -1;
+        int64_t shown = -1;
+        for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+            if (grid.GetColumn(c).GetDate() == day)
+                onto = c;
+            for (const auto& [instance, data] : grid.GetColumn(c).GetEvents())
+                if (instance.eventID == event->GetID()) {
+                    from = c;
+                    shown = instance.start;
+                }
+        }
+        if (from < 0 || onto < 0)
+            return false;
+        for (const auto& [instance, data] : grid.GetColumn(from).GetEvents())
+            if (instance.eventID != event->GetID() && instance.start < shown + moved.length && instance.end > shown)
+                return false;
+        grid.grab();
+        const int64_t at = (shown % kMovesDay + kMovesDay) % kMovesDay + 900;
+        // A drop that opens the event dialog is one too many: it is
+        // cancelled and named.
+        bool opened = false;
+        CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
+            opened = true;
+            window.OnCancel();
+        });
+        DragOnGrid(grid, GridPixelAt(grid, from, at), GridPixelAt(grid, onto, to * kMovesHour + 900));
+        CDlgEvent::SetOpenHook({});
+        Pump();
+        EXPECT_FALSE(opened) << "the drop of " << moved.title << " opened the event dialog";
+        moved.start = LocalToUtcSeconds(day + to * kMovesHour);
+        moved.timedAt = NowUtcSeconds();
+        return true;
+    }
+
+    // The occurrence ann opens, of the series or event that begins at
+    // first: a series begun a day before at the occurrence of the walk's
+    // day, where it has one.
+    int64_t OpenedOnDay(const MovedEvent& moved, int64_t first) const
+    {
+        int64_t shown = first;
+        while (moved.series && OnDay(moved) && shown < LocalToUtcSeconds(day))
+            shown += kMovesDay;
+        return shown;
     }
 
     // ann opens the event and cancels: the check before the open takes
@@ -308,8 +408,8 @@ protected:
             opened = true;
             window.OnCancel();
         });
-        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
-        const int64_t end = event->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes);
+        const int64_t start = OpenedOnDay(moved, event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes));
+        const int64_t end = start + moved.length;
         const CEventOccurance occurrence{UtcToLocalSeconds(start), UtcToLocalSeconds(end), true, start, end};
         app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
         CDlgEvent::SetOpenHook({});
@@ -322,7 +422,8 @@ protected:
     {
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
         ASSERT_TRUE(event);
-        const int64_t start = UtcToLocalSeconds(moved.start) + by;
+        const int64_t shown = OpenedOnDay(moved, moved.start);
+        const int64_t start = UtcToLocalSeconds(shown) + by;
         const int64_t end = start + moved.length;
         bool opened = false;
         CDlgEvent::SetOpenHook([&](CEventDlgWnd& window) {
@@ -339,13 +440,14 @@ protected:
             }
             window.OnOK();
         });
-        const CEventOccurance occurrence{UtcToLocalSeconds(moved.start), UtcToLocalSeconds(moved.start + moved.length),
-                                         true, moved.start, moved.start + moved.length};
+        const CEventOccurance occurrence{UtcToLocalSeconds(shown), UtcToLocalSeconds(shown + moved.length), true,
+                                         shown, shown + moved.length};
         app->GetMainFrame()->EditEvent(*annName, *event, occurrence, false, 0, nullptr);
         CDlgEvent::SetOpenHook({});
         Pump();
         ASSERT_TRUE(opened) << "the event dialog never opened";
         moved.start += by;
+        moved.timedAt = NowUtcSeconds();
     }
 
     // Another user moves the event (a series whole) on the server.
@@ -359,6 +461,7 @@ protected:
                 info.GetRecurrence().SetUntil(info.GetRecurrence().GetUntil() + by);
         }));
         moved.start += by;
+        moved.timedAt = NowUtcSeconds();
     }
 
     // What breaks the law now; empty when it holds.
@@ -390,10 +493,13 @@ protected:
                 continue;
             }
             const CAlarm& alarm = *own.front();
-            const int64_t due = moved.start - moved.lead;
-            if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != moved.start)
+            int64_t occurrence = moved.start;
+            while (moved.series && (occurrence + moved.length <= moved.timedAt || Skipped(moved, occurrence)))
+                occurrence += kMovesDay;
+            const int64_t due = occurrence - moved.lead;
+            if (alarm.NextOccuranceUtc() != due || alarm.EventOccuranceUtc() != occurrence)
                 broken << moved.title << ": the reminder fires at " << alarm.NextOccuranceUtc() << " for "
-                       << alarm.EventOccuranceUtc() << ", not at " << due << " for " << moved.start << "\n";
+                       << alarm.EventOccuranceUtc() << ", not at " << due << " for " << occurrence << "\n";
             if (!event->HasReminderMark(annName->GetID()))
                 broken << moved.title << ": the event lost its bell\n";
             // The server's copy fires then too (the firing time's instant is
@@ -439,50 +545,92 @@ protected:
         PollAndWait();
         std::string steps = "seed " + std::to_string(seed) + ":\n";
         for (const MovedEvent& moved : events)
-            steps += "  " + moved.title + " at " + std::to_string((moved.start % kMovesDay) / kMovesHour) +
-                     ":00, reminder " + std::to_string(moved.lead / 60) + " min before\n";
+            steps += "  " + moved.title + " at " +
+                     std::to_string(UtcToLocalSeconds(moved.start) % kMovesDay / kMovesHour) + ":00, reminder " +
+                     std::to_string(moved.lead / 60) + " min before\n";
         std::string broken = Broken(events);
         if (!broken.empty())
             return steps + "before any step:\n" + broken;
         aside.clear();
+        for (MovedEvent& moved : events)
+            moved.timedAt = NowUtcSeconds();
+        // The step to the next day comes before a step of its own stream's
+        // choosing, so that the steps before it run as they would without.
+        std::mt19937 dayRandom(seed ^ 0x5eedda7u);
+        const int nextDayAt = 1 + static_cast<int>(dayRandom() % static_cast<uint32_t>(stepCount - 1));
         for (int n = 0; n < stepCount; ++n) {
+            if (n == nextDayAt) {
+                // Before ann quits, another user may move an event to an
+                // hour of the next day (one event of the walk's day onto
+                // it, a series within it), unpolled: the start's own pass on
+                // the next day takes the move in.
+                MovedEvent* away = nullptr;
+                if (dayRandom() % 2 == 0) {
+                    away = &events[dayRandom() % events.size()];
+                    if (away->split)
+                        away = nullptr;
+                }
+                const int pickedAway = 8 + static_cast<int>(dayRandom() % 10);
+                steps += "  restart on the file the next day";
+                if (away != nullptr) {
+                    day += kMovesDay;
+                    const int64_t to = FreeHourFrom(events, *away, pickedAway);
+                    OthersMove(*away, ByTo(*away, to));
+                    day -= kMovesDay;
+                    steps += ", another having moved " + away->title + " to " + std::to_string(to) + ":00 before";
+                }
+                steps += "\n";
+                RestartNextDay();
+                if (away != nullptr)
+                    away->timedAt = NowUtcSeconds();
+                broken = Settled(events);
+                if (!broken.empty())
+                    return steps + broken;
+            }
             auto step = static_cast<MoveStep>(pick(kMoveStepCount));
-            // A split series is left as it is: it begins after the days the
-            // windows show, whose polls no longer bring it.
+            const MoveStep picked = step;
+            // A split series is left as it is: before the next day it begins
+            // after the days the windows show, whose polls no longer bring
+            // it.
             size_t which = static_cast<size_t>(pick(static_cast<int>(events.size())));
             for (size_t tries = 0; tries < events.size() && events[which].split; ++tries)
                 which = (which + 1) % events.size();
             if (events[which].split)
                 step = kRestart;
             MovedEvent& moved = events[which];
-            // One event has no occurrence to drag alone.
+            // An event of a day before the walk's (it restarted on the next
+            // day) has no box there, and a move within its own day would
+            // leave nothing to remind of: another user moves it onto the
+            // walk's day; so too a series whose occurrence of the day went
+            // its own way. One event has no occurrence to drag alone.
+            if (!OnDay(moved) && step != kOthersThenOpened)
+                step = kOthersMove;
             if (step == kDraggedOne && !moved.series)
                 step = kDragged;
-            // Whole hours within 8:00 to 17:00 of the walk's day, where no
-            // other event stands: a drag takes the box it is pressed on.
-            const auto hourOf = [&](const MovedEvent& event) {
-                return (event.start - LocalToUtcSeconds(day)) % kMovesDay / kMovesHour;
-            };
-            const auto free = [&](int64_t at) {
-                if (at < 8 || at > 17)
-                    return false;
-                for (const MovedEvent& other : events)
-                    if (&other != &moved && !other.split && hourOf(other) == at)
-                        return false;
-                return std::find(aside.begin(), aside.end(), at) == aside.end();
-            };
-            const int64_t hour = hourOf(moved);
-            int64_t to = 8 + pick(10);
-            while (to == hour || !free(to))
-                to = to == 17 ? 8 : to + 1;
-            const int64_t by = (to - hour) * kMovesHour;
+            // On the next day a series split off the day before stands there
+            // too, maybe at the hour of another box: a press there could
+            // take either, so ann moves the event in the dialog.
+            const bool sharesItsHour = std::any_of(events.begin(), events.end(), [&](const MovedEvent& other) {
+                return &other != &moved && OnDay(other) && OnDay(moved) && HourOf(other) == HourOf(moved);
+            });
+            if (sharesItsHour && (step == kDragged || step == kDraggedOne || step == kOthersThenDragged))
+                step = kDialog;
+            const auto free = [&](int64_t at) { return FreeHour(events, moved, at); };
+            const int64_t hour = HourOf(moved);
+            const int64_t to = FreeHourFrom(events, moved, 8 + pick(10));
+            const int64_t by = ByTo(moved, to);
             // Another's move first: an hour to a free place that ann's drag
             // does not take.
             int64_t byOther = 0;
             for (int64_t step : {int64_t{1}, int64_t{-1}})
-                if (byOther == 0 && hour + step != to && free(hour + step))
+                if (byOther == 0 && OnDay(moved) && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
+            // ann's own move of an event of the day before: a drag to the
+            // walk's day in the week view.
+            if (picked != kOthersMove && picked != kOthersThenOpened && picked != kRestart && step == kOthersMove &&
+                !moved.series && inWeek)
+                step = kDraggedAcross;
             steps += "  " + std::string(kMoveStepNames[step]);
             if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
                 steps += inWeek ? " in the week view" : " in the day view";
@@ -494,6 +642,12 @@ protected:
             switch (step) {
             case kDragged:
                 Drag(moved, by, inWeek);
+                break;
+            case kDraggedAcross:
+                if (!DragAcross(moved, to)) {
+                    steps += "  (no box of it to press alone: another moves it)\n";
+                    OthersMove(moved, by);
+                }
                 break;
             case kDraggedOne:
                 Drag(moved, by, inWeek, true);
@@ -525,18 +679,69 @@ protected:
             default:
                 break;
             }
-            if (::testing::Test::HasFatalFailure())
-                return steps + "a step failed";
-            PollAndWait();
-            PumpUntil([&] { return Broken(events).empty(); });
-            broken = Broken(events);
+            broken = Settled(events);
             if (!broken.empty())
                 return steps + broken;
         }
         return {};
     }
+    // The hour of the day the event stands at.
+    int64_t HourOf(const MovedEvent& event) const
+    {
+        return ((event.start - LocalToUtcSeconds(day)) % kMovesDay + kMovesDay) % kMovesDay / kMovesHour;
+    }
+    // Whether the event has an occurrence on the walk's day.
+    bool OnDay(const MovedEvent& event) const
+    {
+        const int64_t dayStart = LocalToUtcSeconds(day);
+        const int64_t last = event.start + (event.series ? 3 * kMovesDay : 0);
+        return event.start < dayStart + kMovesDay && last >= dayStart && !Skipped(event, dayStart);
+    }
+    static bool Skipped(const MovedEvent& event, int64_t utc)
+    {
+        const int64_t local = UtcToLocalSeconds(utc);
+        return std::find(event.skippedDays.begin(), event.skippedDays.end(), local - local % kMovesDay) !=
+               event.skippedDays.end();
+    }
+    // Whole hours within 8:00 to 17:00 of the walk's day, where no other
+    // event has an occurrence: a drag takes the box it is pressed on.
+    bool FreeHour(const std::vector<MovedEvent>& events, const MovedEvent& moved, int64_t at) const
+    {
+        if (at < 8 || at > 17)
+            return false;
+        for (const MovedEvent& other : events)
+            if (&other != &moved && OnDay(other) && HourOf(other) == at)
+                return false;
+        return std::find(aside.begin(), aside.end(), at) == aside.end();
+    }
+    // The first free hour from the one picked on, not where the event stands.
+    int64_t FreeHourFrom(const std::vector<MovedEvent>& events, const MovedEvent& moved, int64_t to) const
+    {
+        while ((to == HourOf(moved) && OnDay(moved)) || !FreeHour(events, moved, to))
+            to = to == 17 ? 8 : to + 1;
+        return to;
+    }
+    // How far a move to the hour goes: a series keeps its first day; one
+    // event goes to the walk's.
+    int64_t ByTo(const MovedEvent& moved, int64_t to) const
+    {
+        return moved.series ? (to - HourOf(moved)) * kMovesHour
+                            : LocalToUtcSeconds(day) + to * kMovesHour - moved.start;
+    }
 
-    ScopedTimeZone zone{"UTC"};
+    // After a step: its poll, then what breaks the law.
+    std::string Settled(const std::vector<MovedEvent>& events)
+    {
+        if (::testing::Test::HasFatalFailure())
+            return "a step failed";
+        PollAndWait();
+        PumpUntil([&] { return Broken(events).empty(); });
+        return Broken(events);
+    }
+
+    // Half past midnight here, where the next day begins, is still the day
+    // before in UTC; no summer time moves a day's hours.
+    ScopedTimeZone zone{"Asia/Kolkata"};
     int64_t firstDay = 0;
     int64_t day = 0;
     int64_t walks = 0;
@@ -549,6 +754,11 @@ protected:
 
 TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
 {
+    if (!movableclock::Movable()) {
+        // Within the test entry's own bound, so that this run ends the other.
+        movableclock::RunThisTestUnderMovableClock(540);
+        return;
+    }
     ASSERT_TRUE(StartClient());
     const bool fromOne = std::getenv("QUENDRA_REMINDER_MOVES_SEED") != nullptr;
     const uint32_t first = SeedsFromEnvironment("QUENDRA_REMINDER_MOVES_SEED", 1);

@@ -17,13 +17,17 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/EventEditors.h"
@@ -32,14 +36,17 @@
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "comm/Wire.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
 #include "editing/EventEditors.h"
 #include "model/Alarm.h"
 #include "model/PermissionSlip.h"
+#include "model/QDStream.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -117,16 +124,55 @@ public:
     int dropScope = kScopeAll;
 };
 
+// A reply the test server holds back until the test lets it go (bounded).
+class CHeldReply {
+public:
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_letGo.wait_for(lock, std::chrono::seconds(20), [&] { return m_open; });
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_open = true;
+        }
+        m_letGo.notify_all();
+    }
+    bool LetGoAlready()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_open;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_letGo;
+    bool m_open = false;
+};
+
 class ReminderMovesLawTest : public ClientOnServerTest {
 protected:
     ReminderMovesLawTest()
     {
+        adjustHooks = [this](CQuendraApp::Hooks& hooks) {
+            hooks.eventChangeStored = [this](const CScheduleEvent& event) {
+                if (onChangeStored)
+                    onChangeStored(event);
+            };
+        };
         const int64_t now = CDateTime().value;
         // Two days on: every occurrence and its reminder lie ahead.
         firstDay = now - now % kMovesDay + 2 * kMovesDay;
         day = firstDay;
     }
-    ~ReminderMovesLawTest() override { CDlgEvent::SetOpenHook({}); }
+    ~ReminderMovesLawTest() override
+    {
+        CDlgEvent::SetOpenHook({});
+        if (heldReply)
+            heldReply->LetGo();
+    }
 
     // The client started as ann, with her slip on herself, the real event
     // editors, and the day view on the walk's day; again is a start on the
@@ -142,7 +188,7 @@ protected:
         server.SetCounter(testserver::kPermissions, 1);
         if (again) {
             LoginPassword = "secret";
-            MakeApp();
+            MakeApp(adjustHooks);
             InstallViewDocuments(app->GetDocManager());
             InstallScheduleViews(*app);
             if (!app->InitInstance(""))
@@ -229,6 +275,40 @@ protected:
         event.Reset(app->GetScheduleServer()->GetEventByUniqueID(uniqueID));
         return event;
     }
+    // The server's copy's start (UTC); 0 when it holds none.
+    int64_t StartOnServer(const std::string& uniqueID)
+    {
+        const auto stored = server.GetEvent(uniqueID);
+        if (!stored)
+            return 0;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        try {
+            MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+            CQDStream stream(&archive);
+            event->Read(stream);
+        } catch (const ArchiveError&) {
+            return 0;
+        }
+        return event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+    }
+    // The unique id of the cached event of that title, other than the
+    // event's own, starting then (UTC); empty when there is none.
+    std::string SplitOffAt(const MovedEvent& moved, int64_t start)
+    {
+        IScheduleServer& service = *app->GetScheduleServer();
+        CIDList ids;
+        service.GetEventIDsInRange(TimeRange(CDateTime(day), CDateTime(day + kMovesDay)), ids);
+        for (int32_t id : ids) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(service.GetEvent(id));
+            if (event && event->GetInfo().GetTitle() == moved.title &&
+                event->GetInfo().GetUniqueID() != moved.uniqueID &&
+                event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) == start)
+                return event->GetInfo().GetUniqueID();
+        }
+        return {};
+    }
     // ann's reminder of the cached event, made as the frame makes one.
     void AddReminder(const MovedEvent& moved)
     {
@@ -256,11 +336,57 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << "the switched view's request never ended";
     }
 
-    // ann drags the event's box on the walk's day by, in the day or the
-    // week view; a series' occurrence alone, or the series.
-    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false)
+    // The view is switched with the server holding back the answer to one
+    // of the switch's requests (command: the summary, or the fetch the
+    // summary asks for), asked by now: the boxes stand where the cache has
+    // them until it is let go. Another's move to be fetched is made with
+    // the other view shown already, else that view's switch fetches it.
+    void SwitchWithReplyHeld(bool inWeek, int32_t command)
     {
-        ShowView(inWeek);
+        if ((dynamic_cast<CWeekView*>(View()) != nullptr) == inWeek)
+            ShowView(!inWeek);
+        heldReply = std::make_shared<CHeldReply>();
+        const size_t asked = server.RequestsFor(command).size();
+        server.BeforeReply(command, [held = heldReply] { held->Wait(); });
+        Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
+        if (!PumpUntil([&] { return server.RequestsFor(command).size() > asked; })) {
+            server.BeforeReply(command, {});
+            FAIL() << "the switched view never asked the server (command " << command << ")";
+        }
+    }
+    // Once ann's drop to dropAt is in the cache, before it is sent, the held
+    // reply is let go and the worker does what it brings; then then runs.
+    void LetGoAtTheDrop(int64_t dropAt, std::function<void()> then)
+    {
+        onChangeStored = [this, dropAt, then, held = heldReply](const CScheduleEvent& event) {
+            if (held->LetGoAlready() || event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) != dropAt)
+                return;
+            held->LetGo();
+            // The worker is busy until the held request's work is done; the
+            // window thread is not pumped in the middle of the drop.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!Idle() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!Idle())
+                ADD_FAILURE() << "the worker never ended the held request's work";
+            if (then)
+                then();
+        };
+    }
+
+    // ann drags the event's box on the walk's day by, in the day or the
+    // week view; a series' occurrence alone, or the series. With held, the
+    // view is switched just before, its request's answer (that command's)
+    // landing while the drop is stored; then runs after it landed.
+    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false, int32_t held = 0,
+              std::function<void()> then = {})
+    {
+        if (held != 0)
+            SwitchWithReplyHeld(inWeek, held);
+        else
+            ShowView(inWeek);
+        if (::testing::Test::HasFatalFailure())
+            return;
         CColumnView* view = View();
         ASSERT_TRUE(view != nullptr && (dynamic_cast<CWeekView*>(view) != nullptr) == inWeek);
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
@@ -280,11 +406,20 @@ protected:
             return shown >= 0;
         })) << moved.title << " is not shown";
         const int64_t at = shown - day + 900;
+        if (held != 0)
+            LetGoAtTheDrop(LocalToUtcSeconds(shown) + by, then);
         // Painted, so that the boxes the press looks for are laid out.
         grid.grab();
         editors->dropScope = alone ? kScopeThis : kScopeAll;
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
+        if (held != 0) {
+            const bool landed = heldReply->LetGoAlready();
+            heldReply->LetGo();
+            onChangeStored = {};
+            ASSERT_TRUE(landed) << moved.title << ": no drop to " << (shown - day + by) / kMovesHour
+                                << ":00 was stored";
+        }
         Pump();
         if (!alone) {
             moved.start = LocalToUtcSeconds(shown) + by;
@@ -293,6 +428,7 @@ protected:
         // The occurrence goes its own way, without the reminder; the series
         // goes on from its next one, which the reminder is for.
         aside.push_back((shown - day + by) / kMovesHour);
+        splitOff.emplace_back(moved, LocalToUtcSeconds(shown) + by);
         moved.start = LocalToUtcSeconds(shown) + kMovesDay;
         moved.split = true;
     }
@@ -361,8 +497,18 @@ protected:
         moved.start += by;
     }
 
+    // The window shows a day of its own, which no series of an earlier
+    // walk reaches.
+    void NewDay()
+    {
+        day = firstDay + 5 * kMovesDay * walks++;
+        splitOff.clear();
+        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
+        Pump();
+    }
+
     // What breaks the law now; empty when it holds.
-    std::string Broken(const std::vector<MovedEvent>& events)
+    std::string Broken(const std::vector<MovedEvent>& events, size_t expectedQuestions = 0)
     {
         std::ostringstream broken;
         IScheduleServer& service = *app->GetScheduleServer();
@@ -375,6 +521,8 @@ protected:
             const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
             if (start != moved.start)
                 broken << moved.title << ": starts at " << start << ", not " << moved.start << "\n";
+            if (const int64_t there = StartOnServer(moved.uniqueID); there != moved.start)
+                broken << moved.title << ": the server's copy starts at " << there << ", not " << moved.start << "\n";
             std::vector<TAutoPtr<CAlarm>> own;
             IDVector ids;
             service.GetAlarmIDsOfEvent(event->GetID(), ids);
@@ -406,19 +554,25 @@ protected:
                 broken << moved.title << ": the server's reminder fires at " << onServer << ", not at " << due
                        << "\n";
         }
+        // Each occurrence dragged off alone stands where it was dropped.
+        for (const auto& [series, at] : splitOff) {
+            const std::string off = SplitOffAt(series, at);
+            if (off.empty())
+                broken << series.title << ": the occurrence dragged off alone to " << at << " is gone\n";
+            else if (const int64_t there = StartOnServer(off); there != at)
+                broken << series.title << ": the server's copy of the occurrence dragged off alone starts at "
+                       << there << ", not " << at << "\n";
+        }
         const size_t asked = questions + AskedQuestions();
-        if (asked != 0)
-            broken << asked << " questions asked\n";
+        if (asked != expectedQuestions)
+            broken << asked << " questions asked, not " << expectedQuestions << "\n";
         return broken.str();
     }
 
     // One seed's walk; what broke, with the steps taken, or empty.
     std::string Walk(uint32_t seed, int stepCount)
     {
-        // A day of its own, which no series of an earlier walk reaches.
-        day = firstDay + 5 * kMovesDay * walks++;
-        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
-        Pump();
+        NewDay();
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
         std::vector<MovedEvent> events;
@@ -542,10 +696,84 @@ protected:
     int64_t walks = 0;
     // Hours of the walk's day where occurrences dragged off alone stand.
     std::vector<int64_t> aside;
+    // The series and where (UTC) each occurrence dragged off alone was dropped.
+    std::vector<std::pair<MovedEvent, int64_t>> splitOff;
     std::shared_ptr<CWholeSeriesEditors> editors;
     TAutoPtr<CScheduleName> annName;
     size_t questions = 0;
+    std::shared_ptr<CHeldReply> heldReply;
+    std::function<void(const CScheduleEvent&)> onChangeStored;
 };
+
+// ann's drop is stored just as the answer to the switched view's request
+// lands (the fetch of another's move, or the summary): it stays, reaches the
+// server and moves the reminder; where another changed the server's copy
+// again before it was sent, one question comes and "No" keeps ann's.
+TEST_F(ReminderMovesLawTest, ADropStoredAsTheSwitchedViewsAnswerLandsIsNeitherOverwrittenNorDropped)
+{
+    ASSERT_TRUE(StartClient());
+    struct Case {
+        const char* what;
+        bool series;
+        bool alone;  // the occurrence on the day alone
+        bool inWeek;
+        bool othersFirst;  // another moved it an hour later first: the summary asks for a fetch
+        bool othersAgain;  // and again while ann's drop waits to be sent
+    };
+    const Case cases[] = {
+        {"an event in the week view, the fetch of another's move landing", false, false, true, true, false},
+        {"an event in the day view, the fetch of another's move landing", false, false, false, true, false},
+        {"a series in the week view, the fetch of another's move landing", true, false, true, true, false},
+        {"a series in the day view, the fetch of another's move landing", true, false, false, true, false},
+        {"a series' occurrence alone in the week view, the summary landing", true, true, true, false, false},
+        {"a series' occurrence alone in the day view, the summary landing", true, true, false, false, false},
+        {"an event another moves again before the drop is sent", false, false, true, true, true},
+        {"a series another moves again before the drop is sent", true, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDay();
+        MovedEvent moved;
+        moved.series = c.series;
+        moved.title = std::string("held ") + c.what;
+        moved.start = LocalToUtcSeconds(day + 11 * kMovesHour);
+        moved.length = c.series ? 2700 : kMovesHour;
+        moved.lead = 1800;
+        moved.uniqueID = PutEvent(moved.title, UtcToLocalSeconds(moved.start), moved.length, moved.series);
+        PollAndWait();
+        AddReminder(moved);
+        PollAndWait();
+        questions += AskedQuestions();
+        prompt.reset();
+        prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDNO});
+        const size_t asked = questions;
+        ASSERT_EQ(Broken({moved}, asked), "");
+        // The other view is shown before another's move: the switch back
+        // asks for the move.
+        ShowView(!c.inWeek);
+        if (c.othersFirst)
+            OthersMove(moved, kMovesHour);
+        std::function<void()> again;
+        if (c.othersAgain)
+            again = [&] {
+                EXPECT_TRUE(server.ChangeEvent(moved.uniqueID, [](CScheduleEvent& event) {
+                    CScheduleEventInfo& info = event.GetInfo();
+                    info.SetTimesAt(info.StartIn(CScheduleEventInfo::kUtcTimes) + kMovesHour,
+                                    info.EndIn(CScheduleEventInfo::kUtcTimes) + kMovesHour);
+                    if (info.IsRecurring())
+                        info.GetRecurrence().SetUntil(info.GetRecurrence().GetUntil() + kMovesHour);
+                }));
+            };
+        // The box still stands at 11:00; ann drops it at 9:00.
+        Drag(moved, -2 * kMovesHour, c.inWeek, c.alone,
+             c.othersFirst ? wire::kFetchEvents.number : wire::kEventSummary.number, again);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        PollAndWait();
+        const size_t expected = asked + (c.othersAgain ? 1 : 0);
+        PumpUntil([&] { return Broken({moved}, expected).empty(); });
+        EXPECT_EQ(Broken({moved}, expected), "");
+    }
+}
 
 TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
 {

@@ -3,12 +3,14 @@
 // the day view or the week view, of an event, a series or a series'
 // occurrence alone; the event dialog's times with its OK), and by other
 // users on the server, before a poll or before she drags or opens it,
-// polled, and the program started again on its file, in seeded walks. After
-// every step's poll the law holds: each event is where its last mover left
-// it; each reminder is due at its event's start (for a series, its next
-// occurrence) less its lead, here and on the server, once; the event
-// carries its bell; and nothing was asked, as only one side changed each
-// time.
+// a drag's view switched just before it with the answer to its request
+// landing as the drop is stored, polled, and the program started again on
+// its file, in seeded walks. After every step's poll the law holds: each
+// event is where its last mover left it, here and on the server, and each
+// occurrence dragged off alone where it was dropped; each reminder is due at
+// its event's start (for a series, its next occurrence) less its lead, here
+// and on the server, once; the event carries its bell; and nothing was
+// asked, as only one side changed each time.
 //
 // QUENDRA_REMINDER_MOVES_SEEDS=<n> walks n seeds (a long run);
 // QUENDRA_REMINDER_MOVES_SEED=<s> starts from seed s.
@@ -575,6 +577,11 @@ protected:
         NewDay();
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        // Whether a drag's view is switched just before it, the answer to
+        // its request landing as the drop is stored (three drags in four):
+        // a stream of its own, so that the steps of a seed are the ones they
+        // were without it.
+        std::mt19937 heldRandom(seed ^ 0x5eedu);
         std::vector<MovedEvent> events;
         const int32_t leads[] = {900, 1800, 3600, 4 * 3600};
         for (int n = 0; n < 3; ++n) {
@@ -637,9 +644,18 @@ protected:
                 if (byOther == 0 && hour + step != to && free(hour + step))
                     byOther = step * kMovesHour;
             const bool inWeek = pick(2) == 0;
+            // The fetch of another's move, else the summary.
+            int32_t held = 0;
+            if ((step == kDraggedOne || step == kOthersThenDragged) && heldRandom() % 4 != 0)
+                held = step == kOthersThenDragged && byOther != 0 ? wire::kFetchEvents.number
+                                                                   : wire::kEventSummary.number;
             steps += "  " + std::string(kMoveStepNames[step]);
             if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
                 steps += inWeek ? " in the week view" : " in the day view";
+            if (held != 0)
+                steps += held == wire::kFetchEvents.number
+                             ? ", just switched to, the fetch of the move landing as the drop is stored"
+                             : ", just switched to, the summary landing as the drop is stored";
             if (step == kOthersThenOpened)
                 steps += ": " + moved.title + " to " + std::to_string(byOther != 0 ? hour + byOther / kMovesHour : to) + ":00";
             else if (step != kRestart)
@@ -650,7 +666,7 @@ protected:
                 Drag(moved, by, inWeek);
                 break;
             case kDraggedOne:
-                Drag(moved, by, inWeek, true);
+                Drag(moved, by, inWeek, true, held);
                 break;
             case kDialog:
                 TypeTimes(moved, by);
@@ -661,12 +677,14 @@ protected:
             case kOthersThenDragged: {
                 // Another's move the cache has not seen: the box still
                 // stands at the old time, and ann drags it from there. The
-                // view is switched first: its request to the server would
-                // bring the move.
-                ShowView(inWeek);
+                // view is switched first (its request to the server would
+                // bring the move), or just before the drag with the answer
+                // held until the drop is stored (the other view shown before
+                // the move).
+                ShowView(held == 0 ? inWeek : !inWeek);
                 if (byOther != 0)
                     OthersMove(moved, byOther);
-                Drag(moved, by, inWeek);
+                Drag(moved, by, inWeek, false, held);
                 break;
             }
             case kOthersThenOpened:

@@ -20,12 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,6 +36,7 @@
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "comm/SyncEvent.h"
 #include "comm/Wire.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
@@ -126,34 +125,6 @@ public:
     int dropScope = kScopeAll;
 };
 
-// A reply the test server holds back until the test lets it go (bounded).
-class CHeldReply {
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_letGo.wait_for(lock, std::chrono::seconds(20), [&] { return m_open; });
-    }
-    void LetGo()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_open = true;
-        }
-        m_letGo.notify_all();
-    }
-    bool LetGoAlready()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_open;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_letGo;
-    bool m_open = false;
-};
-
 class ReminderMovesLawTest : public ClientOnServerTest {
 protected:
     ReminderMovesLawTest()
@@ -172,8 +143,8 @@ protected:
     ~ReminderMovesLawTest() override
     {
         CDlgEvent::SetOpenHook({});
-        if (heldReply)
-            heldReply->LetGo();
+        if (heldRelease)
+            heldRelease->Set();
     }
 
     // The client started as ann, with her slip on herself, the real event
@@ -347,9 +318,11 @@ protected:
     {
         if ((dynamic_cast<CWeekView*>(View()) != nullptr) == inWeek)
             ShowView(!inWeek);
-        heldReply = std::make_shared<CHeldReply>();
+        heldRelease = std::make_shared<CSyncEvent>();
+        heldLetGo = false;
         const size_t asked = server.RequestsFor(command).size();
-        server.BeforeReply(command, [held = heldReply] { held->Wait(); });
+        // (Bounded: the server's thread goes on by itself at the latest then.)
+        server.BeforeReply(command, [release = heldRelease] { release->Wait(20000); });
         Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
         if (!PumpUntil([&] { return server.RequestsFor(command).size() > asked; })) {
             server.BeforeReply(command, {});
@@ -360,10 +333,11 @@ protected:
     // reply is let go and the worker does what it brings; then then runs.
     void LetGoAtTheDrop(int64_t dropAt, std::function<void()> then)
     {
-        onChangeStored = [this, dropAt, then, held = heldReply](const CScheduleEvent& event) {
-            if (held->LetGoAlready() || event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) != dropAt)
+        onChangeStored = [this, dropAt, then](const CScheduleEvent& event) {
+            if (heldLetGo || event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) != dropAt)
                 return;
-            held->LetGo();
+            heldLetGo = true;
+            heldRelease->Set();
             // The worker is busy until the held request's work is done; the
             // window thread is not pumped in the middle of the drop.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -416,8 +390,8 @@ protected:
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
         if (held != 0) {
-            const bool landed = heldReply->LetGoAlready();
-            heldReply->LetGo();
+            const bool landed = heldLetGo;
+            heldRelease->Set();
             onChangeStored = {};
             ASSERT_TRUE(landed) << moved.title << ": no drop to " << (shown - day + by) / kMovesHour
                                 << ":00 was stored";
@@ -719,7 +693,9 @@ protected:
     std::shared_ptr<CWholeSeriesEditors> editors;
     TAutoPtr<CScheduleName> annName;
     size_t questions = 0;
-    std::shared_ptr<CHeldReply> heldReply;
+    // The reply held back, and whether the drop let it go.
+    std::shared_ptr<CSyncEvent> heldRelease;
+    bool heldLetGo = false;
     std::function<void(const CScheduleEvent&)> onChangeStored;
 };
 

@@ -329,12 +329,13 @@ protected:
             FAIL() << "the switched view never asked the server (command " << command << ")";
         }
     }
-    // Once ann's drop to dropAt is in the cache, before it is sent, the held
-    // reply is let go and the worker does what it brings; then then runs.
-    void LetGoAtTheDrop(int64_t dropAt, std::function<void()> then)
+    // Once ann's change that stored picks out is in the cache, before it is
+    // sent, the held reply is let go and the worker does what it brings;
+    // then then runs.
+    void LetGoAtTheChange(std::function<bool(const CScheduleEvent&)> stored, std::function<void()> then = {})
     {
-        onChangeStored = [this, dropAt, then](const CScheduleEvent& event) {
-            if (heldLetGo || event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) != dropAt)
+        onChangeStored = [this, stored, then](const CScheduleEvent& event) {
+            if (heldLetGo || !stored(event))
                 return;
             heldLetGo = true;
             heldRelease->Set();
@@ -348,6 +349,16 @@ protected:
             if (then)
                 then();
         };
+    }
+
+    // The held reply goes now if the change never let it go; whether the
+    // change did.
+    bool EndHold()
+    {
+        const bool landed = heldLetGo;
+        heldRelease->Set();
+        onChangeStored = {};
+        return landed;
     }
 
     // ann drags the event's box on the walk's day by, in the day or the
@@ -383,17 +394,18 @@ protected:
         })) << moved.title << " is not shown";
         const int64_t at = shown - day + 900;
         if (held != 0)
-            LetGoAtTheDrop(LocalToUtcSeconds(shown) + by, then);
+            LetGoAtTheChange(
+                [dropAt = LocalToUtcSeconds(shown) + by](const CScheduleEvent& event) {
+                    return event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) == dropAt;
+                },
+                then);
         // Painted, so that the boxes the press looks for are laid out.
         grid.grab();
         editors->dropScope = alone ? kScopeThis : kScopeAll;
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
         if (held != 0) {
-            const bool landed = heldLetGo;
-            heldRelease->Set();
-            onChangeStored = {};
-            ASSERT_TRUE(landed) << moved.title << ": no drop to " << (shown - day + by) / kMovesHour
+            ASSERT_TRUE(EndHold()) << moved.title << ": no drop to " << (shown - day + by) / kMovesHour
                                 << ":00 was stored";
         }
         Pump();
@@ -766,6 +778,52 @@ TEST_F(ReminderMovesLawTest, ADropStoredAsTheSwitchedViewsAnswerLandsIsNeitherOv
         const size_t expected = asked + (c.othersAgain ? 1 : 0);
         PumpUntil([&] { return Broken({moved}, expected).empty(); });
         EXPECT_EQ(Broken({moved}, expected), "");
+    }
+}
+
+// ann deletes an event as the fetch of another's move lands, and the
+// delete's connection is lost before the server carried it out: the
+// connect after sends it again, and the event leaves the server and the
+// cache.
+TEST_F(ReminderMovesLawTest, ADeleteStoredAsTheFetchLandsGoesAgainAfterItsSendWasLost)
+{
+    ASSERT_TRUE(StartClient());
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "a series" : "an event");
+        NewDay();
+        const std::string uniqueID = PutEvent(series ? "deleted series" : "deleted event",
+                                              day + 11 * kMovesHour, kMovesHour, series);
+        PollAndWait();
+        TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
+        ASSERT_TRUE(event);
+        const size_t asked = questions + AskedQuestions();
+        ShowView(false);
+        MovedEvent moved;
+        moved.uniqueID = uniqueID;
+        OthersMove(moved, kMovesHour);
+        SwitchWithReplyHeld(true, wire::kFetchEvents.number);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        LetGoAtTheChange([&](const CScheduleEvent& stored) {
+            return stored.IsDeleted() && stored.GetInfo().GetUniqueID() == uniqueID;
+        });
+        server.SetFault(wire::kDeleteEvent.number, testserver::Fault::Drop().Times(1));
+        app->GetMainFrame()->DeleteEvent(*annName, event->GetID(), {}, 0, false);
+        ASSERT_TRUE(EndHold()) << "the delete was never stored";
+        CRemoteServer* remote = Remote();
+        ASSERT_TRUE(remote != nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return !remote->IsConnected() && !remote->IsBusy(); }))
+            << "the delete's connection was not lost";
+        remote->Disconnect();
+        server.ClearFaults();
+        const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+        ASSERT_TRUE(remote->Connect());
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(wire::kOpenSession.number).size() > sessions && Idle();
+        })) << "the connect after never ended its work";
+        PollAndWait();
+        EXPECT_FALSE(server.GetEvent(uniqueID).has_value()) << "the server still holds it";
+        EXPECT_FALSE(Cached(uniqueID)) << "the cache still holds it";
+        EXPECT_EQ(questions + AskedQuestions(), asked);
     }
 }
 

@@ -160,7 +160,13 @@ void StampContacts(CQuendraApp& app, const std::string& server, const CIDList& i
 void CQuendraApp::AddEvent(const std::string& server, int32_t owner, CScheduleEvent& event, bool changed)
 {
     TouchContactLocks(*this, server, event.GetLinkedContacts());
+    // Written as a create in the write that adds it: a view's summary
+    // meeting it in step before its state is stored would take it for an
+    // event the server dropped.
+    event.SetReconcileState(RS_Created);
     AddEventToCache(event);
+    if (m_hooks.eventChangeStored)
+        m_hooks.eventChangeStored(event);
     CommitNewEvent(server, event);
     NotifyAttendees(owner, event, changed ? kNoticeChanged : kNoticeScheduled);
 }
@@ -205,7 +211,13 @@ void CQuendraApp::UpdateEvent(const std::string& server, int32_t owner, CSchedul
     event.GetInfo().RoundTimesToMinutes();
     TouchContactLocks(*this, server, event.GetRemovedContacts());
     TouchContactLocks(*this, server, event.GetAddedContacts());
+    // The change is written with its pending state, in one write: a worker
+    // storing a fetched copy in between would find the change in step and
+    // put the server's copy over it.
+    event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_Changed));
     m_service->UpdateEvent(event);
+    if (m_hooks.eventChangeStored)
+        m_hooks.eventChangeStored(event);
     CommitChangedEvent(server, event);
     if (notify)
         NotifyAttendees(owner, event, kNoticeChanged);
@@ -262,7 +274,11 @@ void CQuendraApp::MarkEventDeleted(const std::string& server, CScheduleEvent& ev
     event.SetDeleted(true);
     if (event.GetReconcileState() == RS_Created)
         return;
+    // With its state, as a change is (see UpdateEvent).
+    event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_Deleted));
     m_service->UpdateEvent(event);
+    if (m_hooks.eventChangeStored)
+        m_hooks.eventChangeStored(event);
     m_service->SetEventReconciled(event, RS_Deleted);
     event.SendPendingChange(true);
 }

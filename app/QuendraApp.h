@@ -68,6 +68,9 @@ public:
         // Picks the server to connect to ("Connect to Server"); false when
         // cancelled. The default runs the dialog.
         std::function<bool(CQuendraApp& app, std::string& serverName)> connectToServer;
+        // Told of each change made here to an event once the cache holds it,
+        // before it is sent (a test lets a worker's answer land there).
+        std::function<void(const CScheduleEvent& event)> eventChangeStored;
     };
 
     explicit CQuendraApp(Hooks hooks = {});

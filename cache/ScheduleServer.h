@@ -412,6 +412,10 @@ void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, con
 // writes). Recipients compare in the order read.
 bool SameAlarmContent(const AlarmRow& a, const AlarmRow& b);
 
+// The state an event in state current takes when marked state (see
+// IScheduleServer::SetEventReconciled).
+int16_t ReconcileStateAfter(int16_t current, int16_t state);
+
 // One action of a stored object on the store; the object does the work and
 // raises its own change notice.
 class CDBAction {

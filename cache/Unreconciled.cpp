@@ -94,15 +94,18 @@ void CScheduleServer::WidenUnreconciledSpan(int64_t start, int64_t end)
     }
 }
 
-void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
+int16_t ReconcileStateAfter(int16_t current, int16_t state)
 {
-    const int16_t current = event.GetReconcileState();
     // A local create stays a create until the server confirms it, and an
     // occurrence change stays one when the event is marked changed again.
     const bool keep = (current == RS_Created && state != RS_InStep) ||
                       (current == RS_OccurrenceChanged && state == RS_Changed);
-    if (!keep)
-        event.SetReconcileState(state);
+    return keep ? current : state;
+}
+
+void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), state));
     if (state != RS_InStep)
         WidenUnreconciledSpan(event.GetInfo().GetStart(), event.GetInfo().GetEnd());
 

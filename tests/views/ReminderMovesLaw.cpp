@@ -3,12 +3,15 @@
 // the day view or the week view, of an event, a series or a series'
 // occurrence alone; the event dialog's times with its OK), and by other
 // users on the server, before a poll or before she drags or opens it,
-// polled, and the program started again on its file, on the same day or
-// the next, in seeded walks. After every step's poll the law holds: each
-// event is where its last mover left it; each reminder is due at its
-// event's start (for a series, the next occurrence when it was last timed)
-// less its lead, here and on the server, once; the event carries its bell;
-// and nothing was asked, as only one side changed each time.
+// a drag's view switched just before it with the answer to its request
+// landing as the drop is stored, polled, and the program started again on
+// its file, on the same day or the next, in seeded walks. After every
+// step's poll the law holds: each event is where its last mover left it,
+// here and on the server, and each occurrence dragged off alone where it was
+// dropped; each reminder is due at its event's start (for a series, the
+// next occurrence when it was last timed) less its lead, here and on the
+// server, once; the event carries its bell; and nothing was asked, as only
+// one side changed each time.
 //
 // The walk runs under a wall clock it moves (tests/support/MovableClock.h):
 // the test program runs it again under one when started without.
@@ -20,6 +23,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -27,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/EventEditors.h"
@@ -35,15 +40,19 @@
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "comm/SyncEvent.h"
+#include "comm/Wire.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
 #include "editing/EventEditors.h"
 #include "model/Alarm.h"
 #include "model/OccurrenceInstants.h"
 #include "model/PermissionSlip.h"
+#include "model/QDStream.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/MovableClock.h"
 #include "tests/support/ScheduleObjects.h"
@@ -136,12 +145,23 @@ class ReminderMovesLawTest : public ClientOnServerTest {
 protected:
     ReminderMovesLawTest()
     {
+        adjustHooks = [this](CQuendraApp::Hooks& hooks) {
+            hooks.eventChangeStored = [this](const CScheduleEvent& event) {
+                if (onChangeStored)
+                    onChangeStored(event);
+            };
+        };
         const int64_t now = CDateTime().value;
         // Two days on: every occurrence and its reminder lie ahead.
         firstDay = now - now % kMovesDay + 2 * kMovesDay;
         day = firstDay;
     }
-    ~ReminderMovesLawTest() override { CDlgEvent::SetOpenHook({}); }
+    ~ReminderMovesLawTest() override
+    {
+        CDlgEvent::SetOpenHook({});
+        if (heldRelease)
+            heldRelease->Set();
+    }
 
     // The client started as ann, with her slip on herself, the real event
     // editors, and the day view on the walk's day; again is a start on the
@@ -157,7 +177,7 @@ protected:
         server.SetCounter(testserver::kPermissions, 1);
         if (again) {
             LoginPassword = "secret";
-            MakeApp();
+            MakeApp(adjustHooks);
             InstallViewDocuments(app->GetDocManager());
             InstallScheduleViews(*app);
             if (!app->InitInstance(""))
@@ -260,6 +280,42 @@ protected:
         event.Reset(app->GetScheduleServer()->GetEventByUniqueID(uniqueID));
         return event;
     }
+    // The server's copy's start (UTC); 0 when it holds none.
+    int64_t StartOnServer(const std::string& uniqueID)
+    {
+        const auto stored = server.GetEvent(uniqueID);
+        if (!stored)
+            return 0;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        try {
+            MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+            CQDStream stream(&archive);
+            event->Read(stream);
+        } catch (const ArchiveError&) {
+            return 0;
+        }
+        return event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+    }
+    // The unique id of the cached event of that title, other than the
+    // event's own, starting then (UTC); empty when there is none.
+    std::string SplitOffAt(const MovedEvent& moved, int64_t start)
+    {
+        IScheduleServer& service = *app->GetScheduleServer();
+        CIDList ids;
+        // Around the drop, not the walk's day: a restart may have moved on.
+        const int64_t at = UtcToLocalSeconds(start);
+        service.GetEventIDsInRange(TimeRange(CDateTime(at - kMovesDay), CDateTime(at + kMovesDay)), ids);
+        for (int32_t id : ids) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(service.GetEvent(id));
+            if (event && event->GetInfo().GetTitle() == moved.title &&
+                event->GetInfo().GetUniqueID() != moved.uniqueID &&
+                event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) == start)
+                return event->GetInfo().GetUniqueID();
+        }
+        return {};
+    }
     // ann's reminder of the cached event, made as the frame makes one.
     void AddReminder(const MovedEvent& moved)
     {
@@ -287,11 +343,71 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << "the switched view's request never ended";
     }
 
-    // ann drags the event's box on the walk's day by, in the day or the
-    // week view; a series' occurrence alone, or the series.
-    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false)
+    // The view is switched with the server holding back the answer to one
+    // of the switch's requests (command: the summary, or the fetch the
+    // summary asks for), asked by now: the boxes stand where the cache has
+    // them until it is let go. Another's move to be fetched is made with
+    // the other view shown already, else that view's switch fetches it.
+    void SwitchWithReplyHeld(bool inWeek, int32_t command)
     {
-        ShowView(inWeek);
+        if ((dynamic_cast<CWeekView*>(View()) != nullptr) == inWeek)
+            ShowView(!inWeek);
+        heldRelease = std::make_shared<CSyncEvent>();
+        heldLetGo = false;
+        const size_t asked = server.RequestsFor(command).size();
+        // (Bounded: the server's thread goes on by itself at the latest then.)
+        server.BeforeReply(command, [release = heldRelease] { release->Wait(20000); });
+        Frame()->OnCmdMsg(inWeek ? ID_VIEW_WEEKLY : ID_VIEW_DAILY, nullptr);
+        if (!PumpUntil([&] { return server.RequestsFor(command).size() > asked; })) {
+            server.BeforeReply(command, {});
+            FAIL() << "the switched view never asked the server (command " << command << ")";
+        }
+    }
+    // Once ann's change that stored picks out is in the cache, before it is
+    // sent, the held reply is let go and the worker does what it brings;
+    // then then runs.
+    void LetGoAtTheChange(std::function<bool(const CScheduleEvent&)> stored, std::function<void()> then = {})
+    {
+        onChangeStored = [this, stored, then](const CScheduleEvent& event) {
+            if (heldLetGo || !stored(event))
+                return;
+            heldLetGo = true;
+            heldRelease->Set();
+            // The worker is busy until the held request's work is done; the
+            // window thread is not pumped in the middle of the drop.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!Idle() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!Idle())
+                ADD_FAILURE() << "the worker never ended the held request's work";
+            if (then)
+                then();
+        };
+    }
+
+    // The held reply goes now if the change never let it go; whether the
+    // change did.
+    bool EndHold()
+    {
+        const bool landed = heldLetGo;
+        heldRelease->Set();
+        onChangeStored = {};
+        return landed;
+    }
+
+    // ann drags the event's box on the walk's day by, in the day or the
+    // week view; a series' occurrence alone, or the series. With held, the
+    // view is switched just before, its request's answer (that command's)
+    // landing while the drop is stored; then runs after it landed.
+    void Drag(MovedEvent& moved, int64_t by, bool inWeek, bool alone = false, int32_t held = 0,
+              std::function<void()> then = {})
+    {
+        if (held != 0)
+            SwitchWithReplyHeld(inWeek, held);
+        else
+            ShowView(inWeek);
+        if (::testing::Test::HasFatalFailure())
+            return;
         CColumnView* view = View();
         ASSERT_TRUE(view != nullptr && (dynamic_cast<CWeekView*>(view) != nullptr) == inWeek);
         TAutoPtr<CScheduleEvent> event = Cached(moved.uniqueID);
@@ -314,11 +430,21 @@ protected:
             return shown >= 0;
         })) << moved.title << " is not shown";
         const int64_t at = shown - day + 900;
+        if (held != 0)
+            LetGoAtTheChange(
+                [dropAt = LocalToUtcSeconds(shown) + by](const CScheduleEvent& event) {
+                    return event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) == dropAt;
+                },
+                then);
         // Painted, so that the boxes the press looks for are laid out.
         grid.grab();
         editors->dropScope = alone ? kScopeThis : kScopeAll;
         DragOnGrid(grid, GridPixelAt(grid, column, at), GridPixelAt(grid, column, at + by));
         editors->dropScope = kScopeAll;
+        if (held != 0) {
+            ASSERT_TRUE(EndHold()) << moved.title << ": no drop to " << (shown - day + by) / kMovesHour
+                                << ":00 was stored";
+        }
         Pump();
         moved.timedAt = NowUtcSeconds();
         if (!alone) {
@@ -329,6 +455,7 @@ protected:
         // goes on from its next one, which the reminder is for. A series
         // begun a day before keeps its start and leaves the day out.
         aside.push_back((shown - day + by) / kMovesHour);
+        splitOff.emplace_back(moved, LocalToUtcSeconds(shown) + by);
         if (firstStart < LocalToUtcSeconds(day)) {
             moved.skippedDays.push_back(day);
             return;
@@ -464,8 +591,18 @@ protected:
         moved.timedAt = NowUtcSeconds();
     }
 
+    // The window shows a day of its own, which no series of an earlier
+    // walk reaches.
+    void NewDay()
+    {
+        day = firstDay + 5 * kMovesDay * walks++;
+        splitOff.clear();
+        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
+        Pump();
+    }
+
     // What breaks the law now; empty when it holds.
-    std::string Broken(const std::vector<MovedEvent>& events)
+    std::string Broken(const std::vector<MovedEvent>& events, size_t expectedQuestions = 0)
     {
         std::ostringstream broken;
         IScheduleServer& service = *app->GetScheduleServer();
@@ -478,6 +615,8 @@ protected:
             const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
             if (start != moved.start)
                 broken << moved.title << ": starts at " << start << ", not " << moved.start << "\n";
+            if (const int64_t there = StartOnServer(moved.uniqueID); there != moved.start)
+                broken << moved.title << ": the server's copy starts at " << there << ", not " << moved.start << "\n";
             std::vector<TAutoPtr<CAlarm>> own;
             IDVector ids;
             service.GetAlarmIDsOfEvent(event->GetID(), ids);
@@ -512,21 +651,32 @@ protected:
                 broken << moved.title << ": the server's reminder fires at " << onServer << ", not at " << due
                        << "\n";
         }
+        // Each occurrence dragged off alone stands where it was dropped.
+        for (const auto& [series, at] : splitOff) {
+            const std::string off = SplitOffAt(series, at);
+            if (off.empty())
+                broken << series.title << ": the occurrence dragged off alone to " << at << " is gone\n";
+            else if (const int64_t there = StartOnServer(off); there != at)
+                broken << series.title << ": the server's copy of the occurrence dragged off alone starts at "
+                       << there << ", not " << at << "\n";
+        }
         const size_t asked = questions + AskedQuestions();
-        if (asked != 0)
-            broken << asked << " questions asked\n";
+        if (asked != expectedQuestions)
+            broken << asked << " questions asked, not " << expectedQuestions << "\n";
         return broken.str();
     }
 
     // One seed's walk; what broke, with the steps taken, or empty.
     std::string Walk(uint32_t seed, int stepCount)
     {
-        // A day of its own, which no series of an earlier walk reaches.
-        day = firstDay + 5 * kMovesDay * walks++;
-        Frame()->GetDocument().GetViewDateDoc().SetDate(CDateTime(day + 9 * kMovesHour));
-        Pump();
+        NewDay();
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        // Whether a drag's view is switched just before it, the answer to
+        // its request landing as the drop is stored (three drags in four):
+        // a stream of its own, so that the steps of a seed are the ones they
+        // were without it.
+        std::mt19937 heldRandom(seed ^ 0x5eedu);
         std::vector<MovedEvent> events;
         const int32_t leads[] = {900, 1800, 3600, 4 * 3600};
         for (int n = 0; n < 3; ++n) {
@@ -631,9 +781,18 @@ protected:
             if (picked != kOthersMove && picked != kOthersThenOpened && picked != kRestart && step == kOthersMove &&
                 !moved.series && inWeek)
                 step = kDraggedAcross;
+            // The fetch of another's move, else the summary.
+            int32_t held = 0;
+            if ((step == kDraggedOne || step == kOthersThenDragged) && heldRandom() % 4 != 0)
+                held = step == kOthersThenDragged && byOther != 0 ? wire::kFetchEvents.number
+                                                                   : wire::kEventSummary.number;
             steps += "  " + std::string(kMoveStepNames[step]);
             if (step == kDragged || step == kDraggedOne || step == kOthersThenDragged)
                 steps += inWeek ? " in the week view" : " in the day view";
+            if (held != 0)
+                steps += held == wire::kFetchEvents.number
+                             ? ", just switched to, the fetch of the move landing as the drop is stored"
+                             : ", just switched to, the summary landing as the drop is stored";
             if (step == kOthersThenOpened)
                 steps += ": " + moved.title + " to " + std::to_string(byOther != 0 ? hour + byOther / kMovesHour : to) + ":00";
             else if (step != kRestart)
@@ -650,7 +809,7 @@ protected:
                 }
                 break;
             case kDraggedOne:
-                Drag(moved, by, inWeek, true);
+                Drag(moved, by, inWeek, true, held);
                 break;
             case kDialog:
                 TypeTimes(moved, by);
@@ -661,12 +820,14 @@ protected:
             case kOthersThenDragged: {
                 // Another's move the cache has not seen: the box still
                 // stands at the old time, and ann drags it from there. The
-                // view is switched first: its request to the server would
-                // bring the move.
-                ShowView(inWeek);
+                // view is switched first (its request to the server would
+                // bring the move), or just before the drag with the answer
+                // held until the drop is stored (the other view shown before
+                // the move).
+                ShowView(held == 0 ? inWeek : !inWeek);
                 if (byOther != 0)
                     OthersMove(moved, byOther);
-                Drag(moved, by, inWeek);
+                Drag(moved, by, inWeek, false, held);
                 break;
             }
             case kOthersThenOpened:
@@ -747,10 +908,132 @@ protected:
     int64_t walks = 0;
     // Hours of the walk's day where occurrences dragged off alone stand.
     std::vector<int64_t> aside;
+    // The series and where (UTC) each occurrence dragged off alone was dropped.
+    std::vector<std::pair<MovedEvent, int64_t>> splitOff;
     std::shared_ptr<CWholeSeriesEditors> editors;
     TAutoPtr<CScheduleName> annName;
     size_t questions = 0;
+    // The reply held back, and whether the drop let it go.
+    std::shared_ptr<CSyncEvent> heldRelease;
+    bool heldLetGo = false;
+    std::function<void(const CScheduleEvent&)> onChangeStored;
 };
+
+// ann's drop is stored just as the answer to the switched view's request
+// lands (the fetch of another's move, or the summary): it stays, reaches the
+// server and moves the reminder; where another changed the server's copy
+// again before it was sent, one question comes and "No" keeps ann's.
+TEST_F(ReminderMovesLawTest, ADropStoredAsTheSwitchedViewsAnswerLandsIsNeitherOverwrittenNorDropped)
+{
+    ASSERT_TRUE(StartClient());
+    struct Case {
+        const char* what;
+        bool series;
+        bool alone;  // the occurrence on the day alone
+        bool inWeek;
+        bool othersFirst;  // another moved it an hour later first: the summary asks for a fetch
+        bool othersAgain;  // and again while ann's drop waits to be sent
+    };
+    const Case cases[] = {
+        {"an event in the week view, the fetch of another's move landing", false, false, true, true, false},
+        {"an event in the day view, the fetch of another's move landing", false, false, false, true, false},
+        {"a series in the week view, the fetch of another's move landing", true, false, true, true, false},
+        {"a series in the day view, the fetch of another's move landing", true, false, false, true, false},
+        {"a series' occurrence alone in the week view, the summary landing", true, true, true, false, false},
+        {"a series' occurrence alone in the day view, the summary landing", true, true, false, false, false},
+        {"an event another moves again before the drop is sent", false, false, true, true, true},
+        {"a series another moves again before the drop is sent", true, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDay();
+        MovedEvent moved;
+        moved.series = c.series;
+        moved.title = std::string("held ") + c.what;
+        moved.start = LocalToUtcSeconds(day + 11 * kMovesHour);
+        moved.length = c.series ? 2700 : kMovesHour;
+        moved.lead = 1800;
+        moved.uniqueID = PutEvent(moved.title, UtcToLocalSeconds(moved.start), moved.length, moved.series);
+        PollAndWait();
+        AddReminder(moved);
+        PollAndWait();
+        questions += AskedQuestions();
+        prompt.reset();
+        prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDNO});
+        const size_t asked = questions;
+        ASSERT_EQ(Broken({moved}, asked), "");
+        // The other view is shown before another's move: the switch back
+        // asks for the move.
+        ShowView(!c.inWeek);
+        if (c.othersFirst)
+            OthersMove(moved, kMovesHour);
+        std::function<void()> again;
+        if (c.othersAgain)
+            again = [&] {
+                EXPECT_TRUE(server.ChangeEvent(moved.uniqueID, [](CScheduleEvent& event) {
+                    CScheduleEventInfo& info = event.GetInfo();
+                    info.SetTimesAt(info.StartIn(CScheduleEventInfo::kUtcTimes) + kMovesHour,
+                                    info.EndIn(CScheduleEventInfo::kUtcTimes) + kMovesHour);
+                    if (info.IsRecurring())
+                        info.GetRecurrence().SetUntil(info.GetRecurrence().GetUntil() + kMovesHour);
+                }));
+            };
+        // The box still stands at 11:00; ann drops it at 9:00.
+        Drag(moved, -2 * kMovesHour, c.inWeek, c.alone,
+             c.othersFirst ? wire::kFetchEvents.number : wire::kEventSummary.number, again);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        PollAndWait();
+        const size_t expected = asked + (c.othersAgain ? 1 : 0);
+        PumpUntil([&] { return Broken({moved}, expected).empty(); });
+        EXPECT_EQ(Broken({moved}, expected), "");
+    }
+}
+
+// ann deletes an event as the fetch of another's move lands, and the
+// delete's connection is lost before the server carried it out: the
+// connect after sends it again, and the event leaves the server and the
+// cache.
+TEST_F(ReminderMovesLawTest, ADeleteStoredAsTheFetchLandsGoesAgainAfterItsSendWasLost)
+{
+    ASSERT_TRUE(StartClient());
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "a series" : "an event");
+        NewDay();
+        const std::string uniqueID = PutEvent(series ? "deleted series" : "deleted event",
+                                              day + 11 * kMovesHour, kMovesHour, series);
+        PollAndWait();
+        TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
+        ASSERT_TRUE(event);
+        const size_t asked = questions + AskedQuestions();
+        ShowView(false);
+        MovedEvent moved;
+        moved.uniqueID = uniqueID;
+        OthersMove(moved, kMovesHour);
+        SwitchWithReplyHeld(true, wire::kFetchEvents.number);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        LetGoAtTheChange([&](const CScheduleEvent& stored) {
+            return stored.IsDeleted() && stored.GetInfo().GetUniqueID() == uniqueID;
+        });
+        server.SetFault(wire::kDeleteEvent.number, testserver::Fault::Drop().Times(1));
+        app->GetMainFrame()->DeleteEvent(*annName, event->GetID(), {}, 0, false);
+        ASSERT_TRUE(EndHold()) << "the delete was never stored";
+        CRemoteServer* remote = Remote();
+        ASSERT_TRUE(remote != nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return !remote->IsConnected() && !remote->IsBusy(); }))
+            << "the delete's connection was not lost";
+        remote->Disconnect();
+        server.ClearFaults();
+        const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+        ASSERT_TRUE(remote->Connect());
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(wire::kOpenSession.number).size() > sessions && Idle();
+        })) << "the connect after never ended its work";
+        PollAndWait();
+        EXPECT_FALSE(server.GetEvent(uniqueID).has_value()) << "the server still holds it";
+        EXPECT_FALSE(Cached(uniqueID)) << "the cache still holds it";
+        EXPECT_EQ(questions + AskedQuestions(), asked);
+    }
+}
 
 TEST_F(ReminderMovesLawTest, RemindersFollowTheirEventsWhoeverMovesThem)
 {

@@ -48,7 +48,7 @@ protected:
         WriteSettingString("Identity", "Name", "ann");
         LoginPassword = "secret";
         realWorker = true;
-        MakeApp();
+        MakeApp(adjustHooks);
         InstallViewDocuments(app->GetDocManager());
         InstallScheduleViews(*app);
         if (!chooser)
@@ -94,4 +94,6 @@ protected:
 
     testserver::CTestServer server;
     int32_t eventCounter = 0;
+    // Given to the client's hooks at each start.
+    std::function<void(CQuendraApp::Hooks&)> adjustHooks;
 };

@@ -430,9 +430,13 @@ protected:
             return shown >= 0;
         })) << moved.title << " is not shown";
         const int64_t at = shown - day + 900;
+        // The change stored: the occurrence where it was dropped, or the
+        // whole event moved from its first start (a series begun a day
+        // before moves from that day).
+        const int64_t dropAt = (alone ? LocalToUtcSeconds(shown) : firstStart) + by;
         if (held != 0)
             LetGoAtTheChange(
-                [dropAt = LocalToUtcSeconds(shown) + by](const CScheduleEvent& event) {
+                [dropAt](const CScheduleEvent& event) {
                     return event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes) == dropAt;
                 },
                 then);

@@ -205,6 +205,7 @@ void CQuendraApp::UpdateEvent(const std::string& server, int32_t owner, CSchedul
     event.GetInfo().RoundTimesToMinutes();
     TouchContactLocks(*this, server, event.GetRemovedContacts());
     TouchContactLocks(*this, server, event.GetAddedContacts());
+    worker::NoteNamedAgain(event);
     m_service->UpdateEvent(event);
     CommitChangedEvent(server, event);
     if (notify)

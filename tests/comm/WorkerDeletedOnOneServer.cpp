@@ -2,7 +2,10 @@
 // both servers hold. The delete stands on that server; the other keeps the
 // event as it holds it (with our change, if one was pending), and so does
 // the cache at every poll; nobody is asked; later changes go to the other
-// alone; once the other's copy goes too, the event leaves the cache.
+// alone, unless the user's edit names a person of the deleting server again
+// (it then gets the event made again); the user is told once of an edit
+// meeting a delete; once the other's copy goes too, the event leaves the
+// cache.
 #include <gtest/gtest.h>
 
 #include <algorithm>

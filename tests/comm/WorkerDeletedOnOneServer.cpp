@@ -70,6 +70,15 @@ protected:
         EXPECT_FALSE(AnythingOnRecord(id));
     }
 
+    // What the user was shown, in order, for a failure's message.
+    static std::string Shown(const CScriptedPrompt& prompt)
+    {
+        std::string shown;
+        for (const auto& q : prompt.Questions())
+            shown += "\n  " + q.text.substr(0, 40);
+        return shown;
+    }
+
     // The boxes telling the user that an edited event is gone from a server.
     static size_t GoneBoxes(const CScriptedPrompt& prompt)
     {
@@ -522,8 +531,8 @@ TEST_F(DeletedOnOneServerTest, OneCopysDeleteIsToldOfOnceWhateverSendsQueuedBefo
     EXPECT_EQ(EventTitleOn(server, id), "Theirs");
     EXPECT_EQ(EventTitleOn(second, id), "");
     EXPECT_FALSE(AnythingOnRecord(id));
-    EXPECT_EQ(Questions(answering), 1u);
-    EXPECT_EQ(GoneBoxes(answering), 1u);
+    EXPECT_EQ(Questions(answering), 1u) << Shown(answering);
+    EXPECT_EQ(GoneBoxes(answering), 1u) << Shown(answering);
 }
 
 // After another deleted the second's copy, the user's edit names a person of

@@ -211,6 +211,7 @@ void CQuendraApp::UpdateEvent(const std::string& server, int32_t owner, CSchedul
     event.GetInfo().RoundTimesToMinutes();
     TouchContactLocks(*this, server, event.GetRemovedContacts());
     TouchContactLocks(*this, server, event.GetAddedContacts());
+    worker::NoteNamedAgain(event);
     // The change is written with its pending state, in one write: a worker
     // storing a fetched copy in between would find the change in step and
     // put the server's copy over it.

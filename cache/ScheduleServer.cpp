@@ -181,8 +181,15 @@ CScheduleServer::CScheduleServer(std::unique_ptr<INativeDB> store, DBConnectPara
 void CScheduleServer::ListServersThatDeleted()
 {
     m_serversToSend.SetDeletedOn([this](const CScheduleEvent& event) {
-        return m_store ? GetServersWithChangesSent(kDeletedOnServerKind, event.GetInfo().GetUniqueID())
-                       : std::vector<std::string>{};
+        if (!m_store)
+            return std::vector<std::string>{};
+        const std::string& uniqueID = event.GetInfo().GetUniqueID();
+        std::vector<std::string> servers = GetServersWithChangesSent(kDeletedOnServerKind, uniqueID);
+        // One named again by the user's edit is to get the event.
+        std::erase_if(servers, [&](const std::string& server) {
+            return !DeleteStands(GetChangesSent(kDeletedOnServerKind, uniqueID, server));
+        });
+        return servers;
     });
 }
 
@@ -546,6 +553,15 @@ void CScheduleServer::GetEventIDsStartingInRange(const TimeRange& range, CIDList
 void CScheduleServer::GetEventIDsOfName(int32_t nameID, CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetEventIDsByResource(nameID, found); });
+}
+
+void CScheduleServer::GetStoredAttendees(int32_t eventID, CIDList& ids)
+{
+    EventRow row;
+    if (!ReadStore([&] { return m_store->GetEvent(eventID, row); }))
+        return;
+    for (const ATTENDEESBASE& attendee : row.Attendees)
+        ids.Add(attendee.ResourceID);
 }
 
 // ---- servers still to be told about an event's change ----

@@ -199,6 +199,9 @@ public:
     // Sends again every pending event of the stored unreconciled range.
     virtual void SendUnreconciledEvents() = 0;
     virtual void GetEventIDsOfName(int32_t nameID, CIDList& ids) = 0;
+    // The names the event's stored row has as attendees: the store's, not a
+    // cached instance's (the windows edit theirs in place before storing).
+    virtual void GetStoredAttendees(int32_t eventID, CIDList& ids) = 0;
     // The servers still to be told about the event's change (CServersToSend),
     // one list per event for every thread. Reset when a change is queued;
     // RemoveServerToSend answers whether none is left, in the same step, so
@@ -521,6 +524,7 @@ public:
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
     void SendUnreconciledEvents() override;
     void GetEventIDsOfName(int32_t nameID, CIDList& ids) override;
+    void GetStoredAttendees(int32_t eventID, CIDList& ids) override;
     // Under EventsLock; a new list resolves the attendees' names under it
     // (the written lock order: events, names, store).
     std::vector<std::string> ResetServersToSend(const CScheduleEvent& event) override;

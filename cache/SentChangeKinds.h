@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 inline constexpr int16_t kRefetchEventKind = 101;
 inline constexpr int16_t kRefetchContactKind = 105;
@@ -25,9 +27,21 @@ inline constexpr int16_t kFormerServerOfNameKind = 108;
 // deleted (that server's poll no longer lists it, or it refused our change
 // as gone) while another server of its names still holds it: noted under
 // that server's name. The event stays as the others hold it, and its
-// changes go to them alone; the delete stands where it was made.
+// changes go to them alone; the delete stands where it was made. When our
+// change met the delete there, the form of that change follows the word and
+// a blank: the user was told of it, and is not told again for the same
+// change meeting another server's delete.
 inline constexpr int16_t kDeletedOnServerKind = 206;
 inline constexpr const char* kDeletedOnServerForm = "deleted";
+// The user's edit named a person of that server again: the event goes there
+// as a create, and the note goes once that server has it.
+inline constexpr const char* kMadeAgainForm = "again";
+// Whether the notes of a server under kDeletedOnServerKind say its delete
+// stands.
+inline bool DeleteStands(const std::vector<std::string>& notes)
+{
+    return !notes.empty() && notes.front().starts_with(kDeletedOnServerForm);
+}
 // The forms of the marks, which say only what they are.
 inline constexpr const char* kRefetchForm = "refetch";
 inline constexpr const char* kEarlierCreateForm = "earlier";

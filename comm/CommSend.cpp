@@ -332,6 +332,15 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
     // on with updates while another still waits for its create.
     if (state == RS_Created && !worker::CreatedOn(uniqueID, ContactedName()))
         return SendCreateEvent(uniqueID);
+    const bool changed =
+        !event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal);
+    // Another deleted this server's copy, and the user's edit named a person
+    // of it again: the event is made there anew. Its refusals are not a new
+    // event's (no fresh unique id, nothing removed here).
+    if (changed && worker::MadeAgainOn(uniqueID, ContactedName())) {
+        SendCreateEvent(uniqueID);
+        return -1;
+    }
     if (state == RS_Created) {
         SendUpdateEvent(uniqueID);
         return -1;
@@ -350,7 +359,7 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
     // has confirmed since, goes out as the delete.
     if (event->IsDeleted() && state == RS_Deleted)
         SendDeleteEvent(uniqueID);
-    if (!event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal))
+    if (changed)
         SendUpdateEvent(uniqueID);
     return -1;
 }
@@ -364,6 +373,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string server = ContactedName();
+    // Made again where another deleted it (see SendEvent).
+    const bool again = worker::MadeAgainOn(uniqueID, server);
     // Noted before it goes: its reply may be lost after the server stored it.
     const std::vector<std::string> sent = worker::Unanswered(kSentEvent, uniqueID, server);
     const std::string form = worker::SentForm(*event, server);
@@ -403,6 +414,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             revision = copy->GetInfo().GetRevision();
     }
     if (result == 0) {
+        // The server holds the event again: its delete no longer stands.
+        if (again)
+            Service().SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
         // The user may have changed the event while the create travelled.
         TAutoPtr<CScheduleEvent> now;
         now.Reset(Service().GetEventByUniqueID(uniqueID));
@@ -558,15 +572,20 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         const int32_t id = event->GetID();
         // Deleted here by another while the event's other servers hold it:
         // the delete stands here, and the change goes on there. Decided
-        // under the hold, as the poll that finds it gone decides.
+        // under the hold, as the poll that finds it gone decides. The user
+        // is told once of this change meeting a delete, whichever of its
+        // servers refuse it (the note of the first says it was told).
         bool heldElsewhere = false;
+        bool told = false;
         worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
             heldElsewhere = worker::HeldElsewhere(still, serverName);
+            told = worker::ToldOfDelete(still, serverName, form);
             if (heldElsewhere)
-                worker::DeletedOn(still, serverName);
+                worker::DeletedOn(still, serverName, form);
         });
         if (heldElsewhere) {
-            AfxMessageBox(CommString(33308), MB_ICONSTOP);
+            if (!told)
+                AfxMessageBox(CommString(33308), MB_ICONSTOP);
             // Only an answer to the change the list was made for takes this
             // server off (see below). The others' answers left the change
             // pending while this server was listed: the last to go leaves
@@ -581,7 +600,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             return;
         }
         worker::ForgetPerServer(uniqueID, serverName);
-        AfxMessageBox(CommString(33308), MB_ICONSTOP);
+        if (!told)
+            AfxMessageBox(CommString(33308), MB_ICONSTOP);
         // The box waits for the user while the other workers go on.
         worker::IfStillFiled(id, uniqueID,
                              [&](CScheduleEvent& still) { service.SetEventReconciled(still, RS_Removed); });

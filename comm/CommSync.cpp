@@ -705,8 +705,11 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
     step(CK_Labels, [&] { return GetLabelSummary(); });
     step(CK_Keywords, [&] { return GetKeywordSummary(); });
     step(CK_CustomFields, [&] { return GetCustomFieldSummary(); });
+    // The events' fetch gets a session's first names list of another server
+    // (DownloadEvents): this poll's names step then has it already.
+    const bool namesBefore = m_server.HaveNamesBeenFetched();
     step(CK_Events, [&] { return GetEventSummary(range, names); });
-    step(CK_Names, [&] { return GetNames() >= 0; });
+    step(CK_Names, [&] { return (!namesBefore && m_server.HaveNamesBeenFetched()) || GetNames() >= 0; });
     step(CK_Permissions, [&] { return GetPermissionSummary(identity); });
     bool remindersSettled = true;
     step(CK_Reminders, [&] { return GetAlarmSummary(identity, eventsMayHaveCome, remindersSettled); });

@@ -484,14 +484,24 @@ void SettleForEachServer(const CScheduleEvent& event, int16_t kind)
 
 void ForgetLooks(const CScheduleEvent& event) { SettleForEachServer(event, kAwaitsLookKind); }
 
+namespace {
+
+bool DeleteStandsOn(const std::string& uniqueID, const std::string& serverName)
+{
+    return DeleteStands(Service().GetChangesSent(kDeletedOnServerKind, uniqueID, serverName));
+}
+
+// The note of a delete the user was told of for our change of that form.
+std::string ToldNote(const std::string& form) { return std::string(kDeletedOnServerForm) + " " + form; }
+
+}  // namespace
+
 std::vector<std::string> ServersHolding(const CScheduleEvent& event)
 {
     std::vector<std::string> servers = event.AttendeeServerNames();
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
     if (servers.size() > 1 && Service().HasChangesSent(kDeletedOnServerKind, uniqueID))
-        std::erase_if(servers, [&](const std::string& server) {
-            return !Service().GetChangesSent(kDeletedOnServerKind, uniqueID, server).empty();
-        });
+        std::erase_if(servers, [&](const std::string& server) { return DeleteStandsOn(uniqueID, server); });
     return servers;
 }
 
@@ -503,15 +513,58 @@ bool HeldElsewhere(const CScheduleEvent& event, const std::string& serverName)
     return std::any_of(holding.begin(), holding.end(), [&](const std::string& server) { return server != serverName; });
 }
 
-void DeletedOn(const CScheduleEvent& event, const std::string& serverName)
+void DeletedOn(const CScheduleEvent& event, const std::string& serverName, const std::string& toldForm)
 {
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
     Settle(kSentEvent, uniqueID, serverName);
     ForgetPerServer(uniqueID, serverName);
-    Service().ReplaceChangesSent(kDeletedOnServerKind, uniqueID, serverName, kDeletedOnServerForm);
+    Service().ReplaceChangesSent(kDeletedOnServerKind, uniqueID, serverName,
+                                 toldForm.empty() || toldForm == kNoForm ? std::string(kDeletedOnServerForm)
+                                                                         : ToldNote(toldForm));
 }
 
 void ForgetDeletes(const CScheduleEvent& event) { SettleForEachServer(event, kDeletedOnServerKind); }
+
+bool ToldOfDelete(const CScheduleEvent& event, const std::string& serverName, const std::string& form)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    const std::string anyTold = ToldNote(std::string());
+    const std::string told = ToldNote(form);
+    for (const std::string& server : Service().GetServersWithChangesSent(kDeletedOnServerKind, uniqueID)) {
+        const std::vector<std::string> notes = Service().GetChangesSent(kDeletedOnServerKind, uniqueID, server);
+        if (notes.empty())
+            continue;
+        if (server == serverName ? notes.front().starts_with(anyTold) : form != kNoForm && notes.front() == told)
+            return true;
+    }
+    return false;
+}
+
+void NoteNamedAgain(const CScheduleEvent& edited)
+{
+    IScheduleServer& service = Service();
+    const std::string& uniqueID = edited.GetInfo().GetUniqueID();
+    if (edited.GetID() == 0 || !service.HasChangesSent(kDeletedOnServerKind, uniqueID))
+        return;
+    std::optional<CIDList> stored;
+    for (int32_t id : edited.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        const std::string server = name ? name->ServerOrFormer() : std::string();
+        if (server.empty() || !DeleteStandsOn(uniqueID, server))
+            continue;
+        if (!stored)
+            service.GetStoredAttendees(edited.GetID(), stored.emplace());
+        if (!stored->Contains(id))
+            service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kMadeAgainForm);
+    }
+}
+
+bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName)
+{
+    const std::vector<std::string> notes = Service().GetChangesSent(kDeletedOnServerKind, uniqueID, serverName);
+    return !notes.empty() && notes.front() == kMadeAgainForm;
+}
 
 void LooksGoneWith(const std::string& holder)
 {

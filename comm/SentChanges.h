@@ -314,12 +314,28 @@ void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
 bool HeldElsewhere(const CScheduleEvent& event, const std::string& serverName);
 // That server no longer holds the event: what is kept of it per server goes
 // and the server is noted, so that nothing more is sent there and the notes
-// made for the other servers leave it out.
-void DeletedOn(const CScheduleEvent& event, const std::string& serverName);
-// The servers of the event's names still holding it.
+// made for the other servers leave it out. toldForm: the form of our change
+// that met the delete there, of which the user is told.
+void DeletedOn(const CScheduleEvent& event, const std::string& serverName, const std::string& toldForm = {});
+// The servers of the event's names still holding it (or to get it again).
 std::vector<std::string> ServersHolding(const CScheduleEvent& event);
 // The notes go with the event.
 void ForgetDeletes(const CScheduleEvent& event);
+// Whether the user was told that our change of that form met a delete, or
+// that one of ours met this server's: one change is told of once, whichever
+// servers refuse it, and one server's delete once, whatever sends of ours
+// (queued before it was known) it refuses.
+bool ToldOfDelete(const CScheduleEvent& event, const std::string& serverName, const std::string& form);
+// The user's edit of the event, before it is stored. A server whose delete
+// stands gets the event made again when the edit names a person of that
+// server whom the event as stored does not name (added, or added back): the
+// note says so (kMadeAgainForm), the server is on the event's lists again,
+// and the event goes there as a create; the note goes once it has it. An
+// edit that leaves that server's persons as they were leaves the delete
+// standing.
+void NoteNamedAgain(const CScheduleEvent& edited);
+// Whether the server is to get the event made again.
+bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName);
 
 // The events (kSentEvent) or contacts (kSentContact) that an earlier build's
 // cache holds as that build stored them, marked to be fetched again: their

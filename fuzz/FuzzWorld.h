@@ -61,6 +61,7 @@ public:
     void SetEventReconciled(CScheduleEvent&, int16_t) override {}
     void SendUnreconciledEvents() override {}
     void GetEventIDsOfName(int32_t, CIDList&) override {}
+    void GetStoredAttendees(int32_t, CIDList&) override {}
     std::vector<std::string> ResetServersToSend(const CScheduleEvent&) override { return {}; }
     std::vector<std::string> GetServersToSend(const CScheduleEvent&) override { return {}; }
     bool RemoveServerToSend(const CScheduleEvent&, const std::string&) override { return true; }

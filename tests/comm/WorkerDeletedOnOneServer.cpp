@@ -2,16 +2,22 @@
 // both servers hold. The delete stands on that server; the other keeps the
 // event as it holds it (with our change, if one was pending), and so does
 // the cache at every poll; nobody is asked; later changes go to the other
-// alone; once the other's copy goes too, the event leaves the cache.
+// alone, unless the user's edit names a person of the deleting server again
+// (it then gets the event made again); the user is told once of an edit
+// meeting a delete; once the other's copy goes too, the event leaves the
+// cache.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "comm/SentChanges.h"
+#include "comm/Wire.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 
 namespace {
@@ -53,6 +59,26 @@ protected:
         return here && !here->IsDeleted() ? here->GetInfo().GetTitle() : std::string("(none)");
     }
 
+    // The event gone from the cache and both servers, nothing of it on
+    // record, no note of a delete.
+    void ExpectGoneEverywhere(const std::string& id)
+    {
+        EXPECT_EQ(TitleHere(id), "(none)");
+        EXPECT_EQ(EventTitleOn(server, id), "");
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
+        EXPECT_FALSE(AnythingOnRecord(id));
+    }
+
+    // What the user was shown, in order, for a failure's message.
+    static std::string Shown(const CScriptedPrompt& prompt)
+    {
+        std::string shown;
+        for (const auto& q : prompt.Questions())
+            shown += "\n  " + q.text.substr(0, 40);
+        return shown;
+    }
+
     // The boxes telling the user that an edited event is gone from a server.
     static size_t GoneBoxes(const CScriptedPrompt& prompt)
     {
@@ -61,6 +87,7 @@ protected:
     }
 
     ScopedTimeZone zone{"America/New_York"};
+    int32_t erin = testobjects::AddPersonName(service, "erin", "Second");
 };
 
 struct OneCopyCase {
@@ -148,26 +175,62 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfOneCopyStandsThereWhileTheOtherKe
 }
 
 // Our edit pending while another deletes both copies: the event leaves the
-// cache, nothing of it on record, nothing comes back.
-TEST_F(DeletedOnOneServerTest, OurEditMeetingAnothersDeleteOfBothCopiesLetsTheEventGo)
+// cache, nothing of it on record, nothing comes back. The user is told once
+// that the edit met a delete, whether both servers refuse it at once or one
+// after the other, a restart between; a later edit of ours meeting the
+// other copy's delete is told of again.
+TEST_F(DeletedOnOneServerTest, OurEditMeetingAnothersDeleteOfBothCopiesLetsTheEventGoAndIsToldOfOnce)
 {
-    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
-    const std::string id = MadeOnBothAs(false);
-    DisconnectAll();
-    EditEventHere(id, "Mine");
-    server.RemoveEvent(id);
-    second.RemoveEvent(id);
-    ASSERT_TRUE(ConnectBoth());
-    ASSERT_TRUE(WaitBothIdle());
-    SendAndPollBoth();
-    SendAndPollBoth();
-    EXPECT_EQ(TitleHere(id), "(none)");
-    EXPECT_EQ(EventTitleOn(server, id), "");
-    EXPECT_EQ(EventTitleOn(second, id), "");
-    EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
-    EXPECT_FALSE(AnythingOnRecord(id));
-    EXPECT_GE(GoneBoxes(answering), 1u);
-    EXPECT_EQ(Questions(answering), 0u);
+    enum class Way { BothBack, FirstBackAlone, FirstBackAloneThenRestart, LaterEditMeetsTheSecondsDelete };
+    const std::pair<const char*, Way> cases[] = {
+        {"both back at once", Way::BothBack},
+        {"the first back alone, then the second", Way::FirstBackAlone},
+        {"the first back alone, a restart, then the second", Way::FirstBackAloneThenRestart},
+        {"the first's delete met, then a later edit meets the second's", Way::LaterEditMeetsTheSecondsDelete},
+    };
+    for (const auto& [name, way] : cases) {
+        SCOPED_TRACE(name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(false);
+        DisconnectAll();
+        EditEventHere(id, "Mine");
+        server.RemoveEvent(id);
+        if (way != Way::LaterEditMeetsTheSecondsDelete)
+            second.RemoveEvent(id);
+        if (way == Way::FirstBackAlone || way == Way::FirstBackAloneThenRestart) {
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            EXPECT_EQ(TitleHere(id), "Mine") << "gone while the second is away";
+            EXPECT_EQ(GoneBoxes(answering), 1u);
+            if (way == Way::FirstBackAloneThenRestart) {
+                DisconnectAll();
+                StartAgainOnTheFile({id});
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            ASSERT_TRUE(ConnectSecond());
+        } else {
+            ASSERT_TRUE(ConnectBoth());
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        if (way == Way::LaterEditMeetsTheSecondsDelete) {
+            ASSERT_EQ(EventTitleOn(second, id), "Mine");
+            DisconnectAll();
+            EditEventHere(id, "Later");
+            second.RemoveEvent(id);
+            ASSERT_TRUE(ConnectBoth());
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+        }
+        SendAndPollBoth();
+        ExpectGoneEverywhere(id);
+        EXPECT_EQ(GoneBoxes(answering), way == Way::LaterEditMeetsTheSecondsDelete ? 2u : 1u);
+        EXPECT_EQ(Questions(answering), 0u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // Another's delete of the event on both servers (as any delete of theirs):
@@ -183,9 +246,7 @@ TEST_F(DeletedOnOneServerTest, AnothersDeleteOfBothCopiesTakesTheEventOutAtTheLa
         second.RemoveEvent(id);
         PollOn(firstPollsFirst ? server : second);
         PollOn(firstPollsFirst ? second : server);
-        EXPECT_EQ(TitleHere(id), "(none)");
-        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
-        EXPECT_FALSE(AnythingOnRecord(id));
+        ExpectGoneEverywhere(id);
         EXPECT_EQ(answering.Questions().size(), 0u);
         RemoveEverywhere(id);
     }
@@ -236,11 +297,7 @@ TEST_F(DeletedOnOneServerTest, OurDeleteOrDavesRemovalAfterAnothersDeleteOfOneCo
         ASSERT_TRUE(WaitBothIdle());
         SendAndPollBoth();
         SendAndPollBoth();
-        EXPECT_EQ(TitleHere(id), "(none)");
-        EXPECT_EQ(EventTitleOn(server, id), "");
-        EXPECT_EQ(EventTitleOn(second, id), "");
-        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note of the delete stays";
-        EXPECT_FALSE(AnythingOnRecord(id));
+        ExpectGoneEverywhere(id);
         EXPECT_EQ(GoneBoxes(answering), 0u);
         EXPECT_EQ(Questions(answering), 0u);
         RemoveEverywhere(id);
@@ -441,6 +498,144 @@ TEST_F(DeletedOnOneServerTest, OneCopyDeletedTheOtherChangedByAnotherIsAskedAbou
         EXPECT_FALSE(AnythingOnRecord(id));
         EXPECT_EQ(Questions(answering), 1u);
         EXPECT_LE(GoneBoxes(answering), 1u);
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// Our edit pending; another deletes the second's copy and edits the first's.
+// The second refuses our edit only once the first's copy, taken at the
+// question, is queued to it too: the user is told of the second's delete
+// once, not again for the copy that follows.
+TEST_F(DeletedOnOneServerTest, OneCopysDeleteIsToldOfOnceWhateverSendsQueuedBeforeItMeetIt)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = MadeOnBothAs(false);
+    DisconnectAll();
+    EditEventHere(id, "Mine");
+    second.RemoveEvent(id);
+    ASSERT_TRUE(OthersEdit(server, id, "Theirs"));
+    std::atomic<bool> queued{false};
+    second.BeforeAnswer(wire::kUpdateEvent.number, [this, &queued] {
+        queued = WaitUntil([this] { return !remote2->GetQueue().IsEmpty(); });
+    });
+    ASSERT_TRUE(ConnectSecond());
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    SendAndPollBoth();
+    EXPECT_TRUE(queued) << "the first's copy never went to the second";
+    EXPECT_EQ(TitleHere(id), "Theirs");
+    EXPECT_EQ(EventTitleOn(server, id), "Theirs");
+    EXPECT_EQ(EventTitleOn(second, id), "");
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_EQ(Questions(answering), 1u) << Shown(answering);
+    EXPECT_EQ(GoneBoxes(answering), 1u) << Shown(answering);
+}
+
+// After another deleted the second's copy, the user's edit names a person of
+// the second again (dave taken off by one edit and added back by the next,
+// or erin of the second added): the second gets the event made again, in
+// step, nothing on record, and later edits reach both; the second away at
+// the edit gets it when it is back, a restart between. An edit that leaves
+// the second's persons as they were leaves the delete standing.
+TEST_F(DeletedOnOneServerTest, AnEditNamingAPersonOfTheDeletingServerAgainMakesTheEventThereAgain)
+{
+    enum class Edit { DaveBack, ErinAdded, DaveAsHeWas };
+    struct Case {
+        const char* name;
+        bool series;
+        Edit edit;
+        bool away;     // the second away at the edit, back later
+        bool restart;  // the program started again before the second is back
+    };
+    const Case cases[] = {
+        {"one time, dave added back", false, Edit::DaveBack, false, false},
+        {"one time, erin added", false, Edit::ErinAdded, false, false},
+        {"series, dave added back, the second away", true, Edit::DaveBack, true, false},
+        {"one time, erin added, the second away, a restart", false, Edit::ErinAdded, true, true},
+        {"series, erin added offline, a restart", true, Edit::ErinAdded, false, true},
+        {"one time, dave as he was", false, Edit::DaveAsHeWas, false, false},
+        {"series, dave as he was, the second away, a restart", true, Edit::DaveAsHeWas, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBothAs(c.series);
+        second.RemoveEvent(id);
+        PollOn(second);
+        PollOn(server);
+        ASSERT_EQ(TitleHere(id), "Made");
+        if (c.edit == Edit::DaveBack) {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees() = {ann};
+            here->GetInfo().SetTitle("Ann alone");
+            SaveEventHere(*here);
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            ASSERT_EQ(EventTitleOn(server, id), "Ann alone");
+        }
+        if (c.away)
+            remote2->Disconnect();
+        if (c.restart)
+            DisconnectAll();
+        {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            if (c.edit == Edit::DaveBack)
+                here->GetAttendees() = {ann, dave};
+            if (c.edit == Edit::ErinAdded)
+                here->GetAttendees().Add(erin);
+            here->GetInfo().SetTitle("Again");
+            SaveEventHere(*here);
+        }
+        if (remote->IsConnected()) {
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+        }
+        if (c.restart) {
+            DisconnectAll();
+            StartAgainOnTheFile({id});
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+        }
+        if (c.away || c.restart)
+            EXPECT_EQ(EventTitleOn(second, id), "") << "sent where it was not connected";
+        if (!remote2->IsConnected())
+            ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+
+        const bool again = c.edit != Edit::DaveAsHeWas;
+        EXPECT_EQ(TitleHere(id), "Again");
+        EXPECT_EQ(EventTitleOn(server, id), "Again");
+        EXPECT_EQ(EventTitleOn(second, id), again ? "Again" : "") << "the second's copy made again, or not";
+        if (again) {
+            EXPECT_TRUE(CopyNames(second, id, "dave", "Second"));
+            EXPECT_EQ(CopyNames(second, id, "erin", "Second"), c.edit == Edit::ErinAdded);
+        }
+        EXPECT_EQ(service.HasChangesSent(kDeletedOnServerKind, id), !again) << "the note of the delete";
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(here->GetInfo().GetRecurrence().GetType(), c.series ? CRecurringInfo::daily : CRecurringInfo::none);
+        EXPECT_FALSE(AnythingOnRecord(id));
+
+        // A later edit leaving the names as they are goes where the event is.
+        EditEventHere(id, "Later");
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        EXPECT_EQ(TitleHere(id), "Later");
+        EXPECT_EQ(EventTitleOn(server, id), "Later");
+        EXPECT_EQ(EventTitleOn(second, id), again ? "Later" : "");
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_EQ(GoneBoxes(answering), 0u);
+        EXPECT_EQ(Questions(answering), 0u);
         RemoveEverywhere(id);
         if (HasFatalFailure())
             return;

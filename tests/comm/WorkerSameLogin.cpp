@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "comm/Wire.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/ServersFixture.h"
@@ -18,6 +19,35 @@ class SameLoginTest : public ServersTest {
 protected:
     SameLoginTest() { second.SetOwnNamesFor({"ann", "dave"}); }
 
+    // Another user's event of ann and the second's dave, on both servers,
+    // the second's copy as it stores what it is sent (its own names).
+    void OthersEventOnBoth(const std::string& id)
+    {
+        const int32_t bob = AddName("bob");
+        TAutoPtr<CScheduleName> by;
+        by.Reset(service.GetName(bob));
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
+        event->SetOwner(by.get());
+        event->SetLastModifiedBy(by.get());
+        event->GetInfo().SetUniqueID(id);
+        event->GetInfo().SetRevision(server.LastRevision() + 1);
+        server.SetLastRevision(server.LastRevision() + 1);
+        server.PutEvent(*event, "ann");
+        event->GetInfo().SetRevision(second.LastRevision() + 1);
+        second.SetLastRevision(second.LastRevision() + 1);
+        second.PutEvent(*event, "dave");
+        ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent&) {}));
+    }
+
+    // Forced: every kind fetched, changed or not.
+    void PollSecond(bool force = true)
+    {
+        remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, force, false, false, false,
+                      window.GetSafeHwnd());
+        ASSERT_TRUE(WaitBothIdle());
+    }
+
     ScopedTimeZone zone{"America/New_York"};
 };
 
@@ -29,28 +59,11 @@ TEST_F(SameLoginTest, TheSecondsUserFetchedFirstThereIsNotTheFirstsUserOfThatLog
 {
     ListDaveOnSecond();
     const int32_t firstsDave = testobjects::AddPersonName(service, "dave", "TestServer");
-    const int32_t bob = AddName("bob");
     ASSERT_TRUE(ConnectAndOpen());
     ASSERT_TRUE(ConnectSecond());
     const std::string id = "theirs-1";
-    TAutoPtr<CScheduleName> by;
-    by.Reset(service.GetName(bob));
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
-    event->SetOwner(by.get());
-    event->SetLastModifiedBy(by.get());
-    event->GetInfo().SetUniqueID(id);
-    event->GetInfo().SetRevision(server.LastRevision() + 1);
-    server.SetLastRevision(server.LastRevision() + 1);
-    server.PutEvent(*event, "ann");
-    event->GetInfo().SetRevision(second.LastRevision() + 1);
-    second.SetLastRevision(second.LastRevision() + 1);
-    second.PutEvent(*event, "dave");
-    // Stored as the second stores what it is sent: its own names.
-    ASSERT_TRUE(second.ChangeEvent(id, [](CScheduleEvent&) {}));
-
-    remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
-    ASSERT_TRUE(WaitBothIdle());
+    OthersEventOnBoth(id);
+    PollSecond();
     TAutoPtr<CScheduleEvent> here = Cached(id);
     ASSERT_TRUE(here);
     EXPECT_TRUE(here->GetAttendees().Contains(dave)) << "the second's dave is not in the event";
@@ -59,6 +72,24 @@ TEST_F(SameLoginTest, TheSecondsUserFetchedFirstThereIsNotTheFirstsUserOfThatLog
     ASSERT_TRUE(WaitBothIdle());
     EXPECT_EQ(EventTitleOn(server, id), "Edited");
     EXPECT_TRUE(CopyNames(server, id, "dave", "Second")) << "the first's copy lost the second's dave";
+}
+
+// A session's first poll of the second fetches its names list before the
+// events it brings (see above) and once: the poll's names step takes that
+// list, and a later poll with the list unchanged asks for none.
+TEST_F(SameLoginTest, ASessionsFirstPollFetchesTheSecondsNamesOnce)
+{
+    ListDaveOnSecond();
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    OthersEventOnBoth("theirs-1");
+    second.ClearRequests();
+    PollSecond(false);
+    ASSERT_TRUE(Cached("theirs-1"));
+    EXPECT_EQ(second.RequestsFor(wire::kFetchNames.number).size(), 1u);
+    EXPECT_EQ(remote2->GetListedUsers().count("dave"), 1u) << "the names list not taken";
+    PollSecond(false);
+    EXPECT_EQ(second.RequestsFor(wire::kFetchNames.number).size(), 1u) << "fetched again, unchanged";
 }
 
 }  // namespace

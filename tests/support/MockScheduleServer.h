@@ -53,6 +53,7 @@ public:
     MOCK_METHOD(void, SetEventReconciled, (CScheduleEvent&, int16_t), (override));
     MOCK_METHOD(void, SendUnreconciledEvents, (), (override));
     MOCK_METHOD(void, GetEventIDsOfName, (int32_t, CIDList&), (override));
+    MOCK_METHOD(void, GetStoredAttendees, (int32_t, CIDList&), (override));
     MOCK_METHOD(std::vector<std::string>, ResetServersToSend, (const CScheduleEvent&), (override));
     MOCK_METHOD(std::vector<std::string>, GetServersToSend, (const CScheduleEvent&), (override));
     MOCK_METHOD(bool, RemoveServerToSend, (const CScheduleEvent&, const std::string&), (override));

@@ -528,6 +528,7 @@ void WorkerTest::EditEventHere(const std::string& uniqueID, const std::string& t
 
 void WorkerTest::SaveEventHere(CScheduleEvent& event)
 {
+    worker::NoteNamedAgain(event);
     event.SetStoreMode(CScheduleEvent::SM_Full);
     service.UpdateEvent(event);
     service.SetEventReconciled(event, RS_Changed);

@@ -125,6 +125,20 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         }
         if (hadFormer)
             SettleChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string());
+        // Unbound by an earlier build, which kept nothing of the server it
+        // was on: a copy naming the user on a server not known here says
+        // which (this name is the one that server's user of the login is
+        // taken for), kept as a removal here keeps it. From then on its
+        // events wait for that server and keep the name's server in what
+        // goes to the others.
+        if (!bind && !name->HasServerName() && name->ServerOrFormer().empty() && !serverName.empty()) {
+            ReplaceChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string(), serverName);
+            ClearNameCache();
+            TAutoPtr<CScheduleName> learned;
+            learned.Reset(GetName(name->GetID()));
+            if (learned != nullptr)
+                name = std::move(learned);
+        }
     }
     CScheduleName* result = name.get();
     if (scope != nullptr)

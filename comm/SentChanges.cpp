@@ -622,6 +622,33 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
     }
 }
 
+void NoteCopyOfTheOneRevision(const CScheduleEvent& event, const std::string& copyForm, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (copyForm == kNoForm || !OnSeveralServers(event) ||
+        !Service().GetServersWithChangesSent(kServerRevisionKind, uniqueID).empty())
+        return;
+    for (const std::string& server : ServersHolding(event))
+        if (server != serverName && Service().GetChangesSent(kTakenElsewhereKind, uniqueID, server).empty())
+            Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, copyForm);
+}
+
+std::string ServerOfTheOneRevision(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!OnSeveralServers(event) || !Service().GetServersWithChangesSent(kServerRevisionKind, uniqueID).empty())
+        return std::string();
+    for (const std::string& server : ServersHolding(event)) {
+        if (server == serverName)
+            continue;
+        // Not one that waits for this server's look itself.
+        const std::vector<std::string> awaits = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
+        if (awaits.empty() || awaits.front().compare(0, serverName.size(), serverName) != 0)
+            return server;
+    }
+    return std::string();
+}
+
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm)
 {
     const std::string& uniqueID = copy.GetInfo().GetUniqueID();
@@ -655,16 +682,9 @@ std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const s
     std::vector<std::string> awaited;
     if (event.GetReconcileState() == RS_InStep || event.IsDeleted())
         return awaited;
-    IScheduleServer& service = Service();
-    for (int32_t id : event.GetAttendees()) {
-        TAutoPtr<CScheduleName> name;
-        name.Reset(service.GetName(id));
-        // One whose former server is known waits for it on the list.
-        if (name && name->ServerOrFormer().empty()) {
-            awaited.emplace_back();
-            break;
-        }
-    }
+    // One whose former server is known waits for it on the list.
+    if (event.NamesAServerNotKnown())
+        awaited.emplace_back();
     if (event.GetReconcileState() != RS_Created)
         return awaited;
     for (const std::string& server : event.AttendeeServerNames())

@@ -192,6 +192,17 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
 // Whether the server's copy, of that form, is the one the cache took from
 // another server; the note goes when it is.
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm);
+// An event on several servers that keeps no revision per server (an earlier
+// build kept one, the last stored), met on a server at that revision: that
+// server's copy is the one the cache knows, and is noted as taken for each
+// other server of its names (none noted already), so that the same copy
+// there is not taken for another's change.
+void NoteCopyOfTheOneRevision(const CScheduleEvent& event, const std::string& copyForm, const std::string& serverName);
+// Such an event met on a server at another revision than the one kept: the
+// kept one may be another server's, whose copy then tells whether this
+// server's is another's change. That server (one not itself waiting for
+// this server's look); empty where the event keeps revisions per server.
+std::string ServerOfTheOneRevision(const CScheduleEvent& event, const std::string& serverName);
 
 // A change made here is pending for this server, whose copy another changed,
 // while another server of the event's names holds that very change

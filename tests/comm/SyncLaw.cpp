@@ -578,6 +578,11 @@ private:
     // meets a change the second server is still to get, or a send whose
     // reply a server lost.
     void StartKeepingTheFirstStep();
+    // The same where the program starts on its file as an earlier build
+    // left it, its start having kept the first alone: an event of both
+    // servers edited offline (another having changed both copies before,
+    // now and then: asked where the second is met) or deleted before.
+    void EarlierBuildsStartStep();
     // Whether a reminder of ours is on the event.
     bool HasReminderOfOurs(const Truth& truth) const
     {
@@ -1784,10 +1789,35 @@ void SyncLawTest::StartKeepingTheFirstStep()
     }
     if (online && !HasFailure())
         Down();
-    // Or the program ends and starts on its file as an earlier build left
-    // it, whose start kept the first alone.
     if (!HasFailure())
-        earlierBuilds && MayStartOnEarlierBuildsFile() ? StartOnEarlierBuildsCache() : Restart(true);
+        Restart(true);
+    if (!HasFailure())
+        Reconnect();
+}
+
+void SyncLawTest::EarlierBuildsStartStep()
+{
+    std::vector<Truth*> settled = Settled(true);
+    if (settled.empty() && online) {
+        OurCreate(true);
+        const Truth& made = truths.rbegin()->second;
+        if (HasFailure() || made.create != Truth::Create::Confirmed || made.awaitsSecond)
+            return;
+        settled.push_back(&truths.rbegin()->second);
+    }
+    if (online)
+        Down();
+    if (!settled.empty()) {
+        Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+        const uint32_t roll = Pick(3);
+        if (roll == 1)
+            OtherEdit(truth);
+        if (!HasFailure())
+            roll == 2 ? OurDelete(truth) : OurEdit(truth);
+    }
+    if (HasFailure())
+        return;
+    MayStartOnEarlierBuildsFile() ? StartOnEarlierBuildsCache() : Restart(true);
     if (!HasFailure())
         Reconnect();
 }
@@ -2121,7 +2151,7 @@ void SyncLawTest::Steps(int count)
             continue;
         }
         if (twoServers && !children && Pick(12) == 0) {
-            StartKeepingTheFirstStep();
+            earlierBuilds ? EarlierBuildsStartStep() : StartKeepingTheFirstStep();
             continue;
         }
         // While the second is away alone, half the steps: our edit of an
@@ -4143,13 +4173,17 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     Log(mark == 0 ? "the program starts on its file as an earlier build left it"
                   : "the program starts on its file as the previous release converted it");
     // That build kept one revision of an event: of one on both servers, the
-    // first's (its start met the first alone). (A file that never recorded
-    // a send has no such table.)
+    // last stored, the first's (its start met the first alone) or the
+    // second's. (A file that never recorded a send has no such table.)
     std::vector<std::string> statements;
-    if (twoServers)
+    if (twoServers) {
+        const char* kept = Pick(2) == 0 ? "TestServer" : "Second";
+        Log(std::string("  (the one revision it kept of an event of both servers: the ") +
+            (kept == std::string("Second") ? "second's)" : "first's)"));
         statements.push_back("UPDATE Events SET Revision = COALESCE((SELECT CAST(S.Form AS INTEGER) FROM SentChanges S "
                              "WHERE S.Kind = " + std::to_string(worker::kServerRevisionKind) +
-                             " AND S.UniqueID = Events.EventUniqueID AND S.ServerName = 'TestServer'), Revision)");
+                             " AND S.UniqueID = Events.EventUniqueID AND S.ServerName = '" + kept + "'), Revision)");
+    }
     statements.push_back("DROP TABLE IF EXISTS SentChanges");
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
@@ -4615,9 +4649,9 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
         for (const Servers servers :
              {Servers::One, Servers::Two, Servers::TwoNamingTheirOwn, Servers::OneOfVersionOne}) {
             const bool two = servers == Servers::Two || servers == Servers::TwoNamingTheirOwn;
-            // The earlier builds' walks of two servers, half as many in CI
-            // (each costs as much as the one-server walks of two seeds).
-            if (earlierBuilds && two && !longRun && s > first + (ciSeeds - 1) / 2)
+            // The earlier builds' walks of two servers, a third as many in
+            // CI (each costs as much as the one-server walks of three seeds).
+            if (earlierBuilds && two && !longRun && s >= first + std::max(1u, ciSeeds / 3))
                 continue;
             // Two servers' walks are longer: their steps meet more paths
             // (but those of the earlier builds', made mostly of starts).

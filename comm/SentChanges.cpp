@@ -682,9 +682,16 @@ std::vector<std::string> ChangeStillAwaited(const CScheduleEvent& event, const s
     std::vector<std::string> awaited;
     if (event.GetReconcileState() == RS_InStep || event.IsDeleted())
         return awaited;
-    // One whose former server is known waits for it on the list.
-    if (event.NamesAServerNotKnown())
-        awaited.emplace_back();
+    IScheduleServer& service = Service();
+    for (int32_t id : event.GetAttendees()) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        // One whose former server is known waits for it on the list.
+        if (name && name->ServerOrFormer().empty()) {
+            awaited.emplace_back();
+            break;
+        }
+    }
     if (event.GetReconcileState() != RS_Created)
         return awaited;
     for (const std::string& server : event.AttendeeServerNames())

@@ -298,7 +298,7 @@ bool CScheduleEvent::NamesAServerNotKnown() const
     return std::any_of(m_attendees.begin(), m_attendees.end(), [this](int32_t id) {
         TAutoPtr<CScheduleName> name;
         name.Reset(FindNameOrNull(id));
-        return name != nullptr && name->ServerOrFormer().empty();
+        return name != nullptr && name->FormerServerNotKnown();
     });
 }
 

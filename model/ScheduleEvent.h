@@ -160,9 +160,10 @@ public:
     // The servers of the attendees' names, each once, in attendee order;
     // names without server or not found are skipped.
     std::vector<std::string> AttendeeServerNames() const;
-    // Whether an attendee's name is bound to no server and its former server
-    // is not known (an earlier build's start unbound it): its server, away,
-    // is one AttendeeServerNames cannot name.
+    // Whether an attendee's name is bound to no server whose former server
+    // is not known (an earlier build's start unbound it,
+    // CScheduleName::FormerServerNotKnown): its server, away, is one
+    // AttendeeServerNames cannot name.
     bool NamesAServerNotKnown() const;
     // The servers still to be told about the event's change. The list is not
     // the instance's: the data service keeps one per event (by unique id) for

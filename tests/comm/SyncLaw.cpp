@@ -139,6 +139,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "cache/commands/SentChangeCommands.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
@@ -4180,6 +4181,7 @@ void SyncLawTest::StartOnEarlierBuildsCache()
         const char* kept = Pick(2) == 0 ? "TestServer" : "Second";
         Log(std::string("  (the one revision it kept of an event of both servers: the ") +
             (kept == std::string("Second") ? "second's)" : "first's)"));
+        statements.push_back(kCreateSentChangesTable);
         statements.push_back("UPDATE Events SET Revision = COALESCE((SELECT CAST(S.Form AS INTEGER) FROM SentChanges S "
                              "WHERE S.Kind = " + std::to_string(worker::kServerRevisionKind) +
                              " AND S.UniqueID = Events.EventUniqueID AND S.ServerName = '" + kept + "'), Revision)");

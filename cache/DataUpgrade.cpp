@@ -495,7 +495,8 @@ bool MarkEventsOfReminders(CSession& session, const ReadEventRow&)
 // Earlier builds unbound the names of a server they removed and kept
 // nothing of which server that was: each name bound to no server without a
 // former server of its own is noted as one whose server is not known (a copy
-// naming its user on a server not stored here later says which).
+// naming its user on a server not stored here later says which). Whether
+// any is.
 bool MarkNamesOfRemovedServers(CSession& session, const ReadEventRow&)
 {
     CStepStatement(session, kCreateSentChangesTable).Run();
@@ -505,7 +506,9 @@ bool MarkNamesOfRemovedServers(CSession& session, const ReadEventRow&)
                             "CAST(R.ResourceID AS TEXT) AND S.ServerName = '')")
         .With(int64_t{kFormerServerOfNameKind}, std::string(kFormerServerNotKnown))
         .Run();
-    return false;
+    CStepStatement marked(session, "SELECT EXISTS (SELECT 1 FROM SentChanges WHERE Kind = ? AND Form = ?)");
+    marked.With(int64_t{kFormerServerOfNameKind}, std::string(kFormerServerNotKnown));
+    return marked.Next() && marked.Int(0) != 0;
 }
 
 struct OnceStep {

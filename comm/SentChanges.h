@@ -46,6 +46,15 @@
 //   bound to no server whose former server is not known keeps any change
 //   pending too: the last answer sends a create to the servers known again,
 //   and a later connect sends what is pending to those that are back;
+// - a name an earlier build's removal unbound (that build noted nothing of
+//   the server) stands on its events' lists as a server not known, so that
+//   no other server's answer lets a change or a delete go, until a copy
+//   names its user on a server not stored here: that is its former server
+//   from then on; that build kept one revision of an event on several
+//   servers: the server at that revision holds the copy the change here was
+//   made over, noted for the others as a copy taken, and a server at
+//   another revision waits for that server's look (away: the change stays
+//   pending there, nothing asked);
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its

@@ -15,7 +15,12 @@
 // and then mid-request, in the connect that sends what they kept offline,
 // in a transfer or in a contacts download, then started again on their
 // files; the third starts the client now and
-// then on its file as an earlier build left it. In each, our own client is
+// then on its file as an earlier build left it (with two servers, after an
+// edit or a delete of an event of both made offline, another's change of
+// both copies before it now and then: that build's start kept the first
+// alone and left the second's names bound to no server with nothing saying
+// which, one revision per event, the first's or the second's, and no record
+// of its sends; the second is added again after the first's pass). In each, our own client is
 // killed now and then at a write of its worker (picked by the seed) in a
 // send of an event, an edit of a contact, a poll or the connect that sends
 // what it kept offline (in the second, a contacts download or a transfer

@@ -76,7 +76,7 @@ protected:
             // nothing of which server the second's names were on, one
             // revision per event and no record of its sends.
             KeepFirstServerAlone();
-            ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), 0,
+            ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), earlierMark,
                                                  {"DROP TABLE IF EXISTS SentChanges",
                                                   "UPDATE Events SET Revision = " + std::to_string(keptRevision)}));
             remote->LoadFromDB(service.GetStore());
@@ -96,8 +96,10 @@ protected:
     }
 
     ScopedTimeZone zone{"America/New_York"};
-    // The revision an earlier build kept of the event (its one field).
+    // The revision an earlier build kept of the event (its one field), and
+    // the mark that build left on the file (1252: the previous release's).
     int32_t keptRevision = 0;
+    int32_t earlierMark = 0;
 };
 
 // An edit of an event of both servers, pending or its reply lost at the end:
@@ -173,12 +175,14 @@ TEST_F(WorkerRestartsTest, AChangeMadeOfflineBeforeAnEarlierBuildsStartKeepingTh
         bool remove;
         bool secondsRevision;
         testserver::CTestServer* othersOn;
+        int32_t mark;
     } rows[] = {
-        {"a delete", true, false, nullptr},
-        {"an edit, the first's revision kept", false, false, nullptr},
-        {"an edit, the second's revision kept", false, true, nullptr},
-        {"an edit, the first's revision kept, another's on the second", false, false, &second},
-        {"an edit, the second's revision kept, another's on the first", false, true, &server},
+        {"a delete", true, false, nullptr, 0},
+        {"an edit, the first's revision kept", false, false, nullptr, 0},
+        {"an edit, the second's revision kept", false, true, nullptr, 0},
+        {"an edit, the second's revision kept, the previous release's file", false, true, nullptr, 1252},
+        {"an edit, the first's revision kept, another's on the second", false, false, &second, 0},
+        {"an edit, the second's revision kept, another's on the first", false, true, &server, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.change);
@@ -187,6 +191,7 @@ TEST_F(WorkerRestartsTest, AChangeMadeOfflineBeforeAnEarlierBuildsStartKeepingTh
         CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
         const std::string id = MadeOnBoth();
         keptRevision = (row.secondsRevision ? second : server).GetEvent(id)->revision;
+        earlierMark = row.mark;
         if (row.othersOn != nullptr)
             ASSERT_TRUE(OthersEdit(*row.othersOn, id, "Theirs"));
         ChangeThenEnd(ChangeAtTheEnd::Offline, wire::kUpdateEvent.number, [&] {

@@ -492,6 +492,25 @@ bool MarkEventsOfReminders(CSession& session, const ReadEventRow&)
     return false;
 }
 
+// Earlier builds unbound the names of a server they removed and kept
+// nothing of which server that was: each name bound to no server without a
+// former server of its own is noted as one whose server is not known (a copy
+// naming its user on a server not stored here later says which). Whether
+// any is.
+bool MarkNamesOfRemovedServers(CSession& session, const ReadEventRow&)
+{
+    CStepStatement(session, kCreateSentChangesTable).Run();
+    CStepStatement(session, "INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) SELECT ?1, "
+                            "CAST(R.ResourceID AS TEXT), '', ?2 FROM Resources R WHERE R.ServerID IS NULL AND NOT "
+                            "EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND S.UniqueID = "
+                            "CAST(R.ResourceID AS TEXT) AND S.ServerName = '')")
+        .With(int64_t{kFormerServerOfNameKind}, std::string(kFormerServerNotKnown))
+        .Run();
+    CStepStatement marked(session, "SELECT EXISTS (SELECT 1 FROM SentChanges WHERE Kind = ? AND Form = ?)");
+    marked.With(int64_t{kFormerServerOfNameKind}, std::string(kFormerServerNotKnown));
+    return marked.Next() && marked.Int(0) != 0;
+}
+
 struct OnceStep {
     const char* name;
     // Taken by the builds that recorded their steps by application id.
@@ -506,6 +525,7 @@ constexpr OnceStep kOnceSteps[] = {
     {"earlier contact creates", true, &MarkEarlierContactCreates},
     {"retime reminders", true, &RetimeReminders},
     {"mark events of reminders", false, &MarkEventsOfReminders},
+    {"names of removed servers", false, &MarkNamesOfRemovedServers},
 };
 
 void RecordStep(CSession& session, const char* name)

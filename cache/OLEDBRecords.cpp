@@ -536,7 +536,8 @@ bool COLEDBImpl::GetResource(int32_t resourceID, ResourceRow& row)
     if (row.ServerName[0] == '\0') {
         std::vector<std::string> former;
         GetSentChanges(kFormerServerOfNameKind, std::to_string(resourceID), std::string(), former);
-        if (!former.empty())
+        row.FormerServerNotKnown = !former.empty() && former.front() == kFormerServerNotKnown;
+        if (!former.empty() && !row.FormerServerNotKnown)
             row.FormerServer = former.front();
     }
     auto append = [&](auto& c) { row.GroupMembers.push_back(static_cast<const GROUPMEMBERSBASE&>(c)); };

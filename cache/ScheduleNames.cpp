@@ -109,8 +109,11 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         const bool bind = !name->HasServerName() && ServerExists(serverName);
         const bool rename = std::strcmp(user.GetServer(), serverName.c_str()) == 0 &&
                             std::strcmp(user.GetName(), userName.c_str()) != 0;
+        // Unbound by an earlier build's removal of a server it noted nothing
+        // of (the upgrade marked it).
+        const bool formerNotKnown = name->FormerServerNotKnown() && !serverName.empty();
         // Bound again: the server a removal unbound it from is no longer kept.
-        const bool hadFormer = bind && !name->ServerOrFormer().empty();
+        const bool hadFormer = bind && (!name->ServerOrFormer().empty() || formerNotKnown);
         if (bind || rename) {
             // Names are shared between threads unguarded: another thread may
             // be writing this instance, so the change goes to a copy that
@@ -125,6 +128,19 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         }
         if (hadFormer)
             SettleChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string());
+        // A copy naming the user on a server not stored here says which
+        // server it was (this name is the one that server's user of the
+        // login is taken for), kept as a removal here keeps it. From then on
+        // its events wait for that server and keep the name's server in
+        // what goes to the others.
+        if (!bind && formerNotKnown) {
+            ReplaceChangesSent(kFormerServerOfNameKind, std::to_string(name->GetID()), std::string(), serverName);
+            ClearNameCache();
+            TAutoPtr<CScheduleName> learned;
+            learned.Reset(GetName(name->GetID()));
+            if (learned != nullptr)
+                name = std::move(learned);
+        }
     }
     CScheduleName* result = name.get();
     if (scope != nullptr)

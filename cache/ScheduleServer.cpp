@@ -572,6 +572,10 @@ std::vector<std::string> CServersToSend::Made(const CScheduleEvent& event) const
     if (m_deletedOn && servers.size() > 1)
         for (const std::string& gone : m_deletedOn(event))
             std::erase(servers, gone);
+    // Its server is still to be told once the name is bound again (a later
+    // list names it): meanwhile no answer of the others lets the change go.
+    if (event.NamesAServerNotKnown())
+        servers.emplace_back();
     return servers;
 }
 

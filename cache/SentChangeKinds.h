@@ -23,6 +23,11 @@ inline constexpr int16_t kRetimedReminderKind = 107;
 // and its events wait for that server, as for one away, until the name is
 // bound again.
 inline constexpr int16_t kFormerServerOfNameKind = 108;
+// Its form for a name an earlier build's removal of its server left bound to
+// no server, noting nothing of which server that was (noted once per file
+// by the upgrade): not known, until a copy names its user on a server not
+// stored here, which is then that server.
+inline constexpr const char* kFormerServerNotKnown = "?";
 // An event on several servers whose copy on one of them another user
 // deleted (that server's poll no longer lists it, or it refused our change
 // as gone) while another server of its names still holds it: noted under

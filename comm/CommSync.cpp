@@ -1289,6 +1289,14 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         if (holder.empty() && service.HasChangesSent(worker::kAwaitsLookKind, uniqueID))
             service.SettleChangesSent(worker::kAwaitsLookKind, uniqueID, serverName);
     }
+    // The server whose revision an earlier build kept, where that may be
+    // another's than this one's, and whether it is away.
+    std::string keptOn;
+    bool keptOnAway = false;
+    if (holder.empty() && connection == RequestConnection && HasLocalChange(event.GetReconcileState())) {
+        keptOn = worker::ServerOfTheOneRevision(event, serverName);
+        keptOnAway = !keptOn.empty() && !WithConnectedServer(keptOn, [](IRemoteServer&) {});
+    }
     if (!takeAnyway && revision == worker::RevisionOn(event, serverName)) {
         // The copy the cache knows. It may already hold this very change: a
         // send of ours still on record (a run that stored its revision ended
@@ -1300,6 +1308,12 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
         if (ownForm != nullptr &&
             (IsOwnSend(*fresh) || worker::OnSeveralServers(event) || event.GetReconcileState() == RS_Created))
             *ownForm = worker::ReadForm(*fresh);
+        // An earlier build kept one revision of an event on several
+        // servers: this server's. Its copy is the one the change here was
+        // made over, which the other servers hold too unless another
+        // changed theirs since: noted for them as a copy taken here.
+        if (HasLocalChange(event.GetReconcileState()))
+            worker::NoteCopyOfTheOneRevision(event, FormOfCopy(*fresh), serverName);
         // Ours goes here only once the holder's copy is known not to be a
         // later change (this server holding ours already, nothing goes).
         if (ownForm != nullptr && !holder.empty() && *ownForm != worker::SentForm(event, serverName) &&
@@ -1416,6 +1430,23 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                 if (oneAtATime.owns_lock())
                     oneAtATime.unlock();
                 return queueLook(*now);
+            }
+            // An earlier build kept one revision of the event, maybe
+            // another server's: this server's copy is told from another's
+            // change by that server's copy at the revision kept (noted as a
+            // copy taken there). That server looks first; while it is away
+            // the change stays pending here, and nothing is asked.
+            if (!createChanged && !keptOn.empty()) {
+                if (oneAtATime.owns_lock())
+                    oneAtATime.unlock();
+                if (keptOnAway) {
+                    result = 1;
+                    return false;
+                }
+                if (worker::AwaitLook(uniqueID, serverName, keptOn)) {
+                    holder = keptOn;
+                    return queueLook(*now);
+                }
             }
         }
         // This server answered the change the cache holds (at the revision

@@ -675,6 +675,33 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName)
     }
 }
 
+void NoteCopyOfTheOneRevision(const CScheduleEvent& event, const std::string& copyForm, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (copyForm == kNoForm || !OnSeveralServers(event) ||
+        !Service().GetServersWithChangesSent(kServerRevisionKind, uniqueID).empty())
+        return;
+    for (const std::string& server : ServersHolding(event))
+        if (server != serverName && Service().GetChangesSent(kTakenElsewhereKind, uniqueID, server).empty())
+            Service().ReplaceChangesSent(kTakenElsewhereKind, uniqueID, server, copyForm);
+}
+
+std::string ServerOfTheOneRevision(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!OnSeveralServers(event) || !Service().GetServersWithChangesSent(kServerRevisionKind, uniqueID).empty())
+        return std::string();
+    for (const std::string& server : ServersHolding(event)) {
+        if (server == serverName)
+            continue;
+        // Not one that waits for this server's look itself.
+        const std::vector<std::string> awaits = Service().GetChangesSent(kAwaitsLookKind, uniqueID, server);
+        if (awaits.empty() || awaits.front().compare(0, serverName.size(), serverName) != 0)
+            return server;
+    }
+    return std::string();
+}
+
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm)
 {
     const std::string& uniqueID = copy.GetInfo().GetUniqueID();

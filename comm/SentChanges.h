@@ -46,6 +46,15 @@
 //   bound to no server whose former server is not known keeps any change
 //   pending too: the last answer sends a create to the servers known again,
 //   and a later connect sends what is pending to those that are back;
+// - a name an earlier build's removal unbound (that build noted nothing of
+//   the server) stands on its events' lists as a server not known, so that
+//   no other server's answer lets a change or a delete go, until a copy
+//   names its user on a server not stored here: that is its former server
+//   from then on; that build kept one revision of an event on several
+//   servers: the server at that revision holds the copy the change here was
+//   made over, noted for the others as a copy taken, and a server at
+//   another revision waits for that server's look (away: the change stays
+//   pending there, nothing asked);
 // - a transfer's answer ends the records of our earlier transfers and keeps
 //   its own with the revision it gave: once a later transfer of ours is on
 //   record (which may have arrived and replaced that copy), a copy of its
@@ -192,6 +201,17 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
 // Whether the server's copy, of that form, is the one the cache took from
 // another server; the note goes when it is.
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm);
+// An event on several servers that keeps no revision per server (an earlier
+// build kept one, the last stored), met on a server at that revision: that
+// server's copy is the one the cache knows, and is noted as taken for each
+// other server of its names (none noted already), so that the same copy
+// there is not taken for another's change.
+void NoteCopyOfTheOneRevision(const CScheduleEvent& event, const std::string& copyForm, const std::string& serverName);
+// Such an event met on a server at another revision than the one kept: the
+// kept one may be another server's, whose copy then tells whether this
+// server's is another's change. That server (one not itself waiting for
+// this server's look); empty where the event keeps revisions per server.
+std::string ServerOfTheOneRevision(const CScheduleEvent& event, const std::string& serverName);
 
 // A change made here is pending for this server, whose copy another changed,
 // while another server of the event's names holds that very change

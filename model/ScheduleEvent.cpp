@@ -293,6 +293,15 @@ std::vector<std::string> CScheduleEvent::AttendeeServerNames() const
     return servers;
 }
 
+bool CScheduleEvent::NamesAServerNotKnown() const
+{
+    return std::any_of(m_attendees.begin(), m_attendees.end(), [this](int32_t id) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(FindNameOrNull(id));
+        return name != nullptr && name->FormerServerNotKnown();
+    });
+}
+
 std::vector<std::string> CScheduleEvent::GetServersToSend() const
 {
     IScheduleServer* service = CurrentScheduleServer();

@@ -160,11 +160,17 @@ public:
     // The servers of the attendees' names, each once, in attendee order;
     // names without server or not found are skipped.
     std::vector<std::string> AttendeeServerNames() const;
+    // Whether an attendee's name is bound to no server whose former server
+    // is not known (an earlier build's start unbound it,
+    // CScheduleName::FormerServerNotKnown): its server, away, is one
+    // AttendeeServerNames cannot name.
+    bool NamesAServerNotKnown() const;
     // The servers still to be told about the event's change. The list is not
     // the instance's: the data service keeps one per event (by unique id) for
     // every thread's instance (IScheduleServer::GetServersToSend), made of
-    // the attendees' servers when the event has none yet. Empty without a
-    // data service.
+    // the attendees' servers when the event has none yet, and an empty name
+    // for a server not known (NamesAServerNotKnown), which no answer takes
+    // off. Empty without a data service.
     std::vector<std::string> GetServersToSend() const;
     // The list becomes AttendeeServerNames (a change is queued); answers it.
     std::vector<std::string> CollectServerNames();

@@ -204,6 +204,7 @@ void CScheduleName::FromRow(const ResourceRow& row)
     m_showInfo = row.ShowInfo != 0;
     m_information = TextOfBuffer(row.Information, sizeof row.Information);
     m_formerServer = row.FormerServer;
+    m_formerServerNotKnown = row.FormerServerNotKnown;
     m_groupIDs.clear();
     for (const GROUPMEMBERSBASE& member : row.GroupMembers)
         m_groupIDs.Add(IsGroup() ? member.MemberID : member.GroupID);

@@ -77,6 +77,10 @@ public:
     // alone), that server's until the name is bound again. Its long form
     // and its events' servers go by it; empty for a name of no server.
     std::string ServerOrFormer() const { return HasServerName() ? m_user.GetServer() : m_formerServer; }
+    // Bound to no server since an earlier build removed its server, which
+    // that build noted nothing of: a server not known here, until a copy
+    // names the user on a server not stored here.
+    bool FormerServerNotKnown() const { return !HasServerName() && m_formerServerNotKnown; }
     // The first group the name belongs to; false for a group or without groups.
     bool GetGroupID(int32_t& id) const;
     // The effective slip of grantee on this name.
@@ -133,4 +137,5 @@ private:
     std::string m_information;
     CIDList m_groupIDs;
     std::string m_formerServer;  // not stored in its row (ServerOrFormer)
+    bool m_formerServerNotKnown = false;
 };

@@ -386,4 +386,7 @@ struct ResourceRow : RESOURCESBASE {
     // For a name bound to no server: the server whose removal unbound it
     // (kFormerServerOfNameKind), read beside the row.
     std::string FormerServer;
+    // Unbound by an earlier build's removal of a server it noted nothing of
+    // (kFormerServerNotKnown).
+    bool FormerServerNotKnown = false;
 };

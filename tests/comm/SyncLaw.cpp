@@ -15,7 +15,12 @@
 // and then mid-request, in the connect that sends what they kept offline,
 // in a transfer or in a contacts download, then started again on their
 // files; the third starts the client now and
-// then on its file as an earlier build left it. In each, our own client is
+// then on its file as an earlier build left it (with two servers, after an
+// edit or a delete of an event of both made offline, another's change of
+// both copies before it now and then: that build's start kept the first
+// alone and left the second's names bound to no server with nothing saying
+// which, one revision per event, the first's or the second's, and no record
+// of its sends; the second is added again after the first's pass). In each, our own client is
 // killed now and then at a write of its worker (picked by the seed) in a
 // send of an event, an edit of a contact, a poll or the connect that sends
 // what it kept offline (in the second, a contacts download or a transfer
@@ -124,6 +129,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +144,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "cache/commands/SentChangeCommands.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
@@ -406,6 +413,22 @@ private:
     void OtherCreate(OthersDave whose = OthersDave::Picked);
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
+    // Another's client writes dave with his server: the copy on that server
+    // names him with serverName (where it names him with none, alone, when
+    // onlyWhereNone: this cache may know him bound to no server, as an
+    // earlier build's start left him, and the test server reads a copy
+    // through this cache's names).
+    static void WriteDaveOn(testserver::CTestServer& on, const std::string& id, const char* serverName,
+                            bool onlyWhereNone);
+    // Another's change of the server's copy, as their client writes it.
+    static bool OthersChange(testserver::CTestServer& on, const std::string& id,
+                             const std::function<void(CScheduleEvent&)>& edit)
+    {
+        if (!on.ChangeEvent(id, edit))
+            return false;
+        WriteDaveOn(on, id, "Second", true);
+        return true;
+    }
     // What another's delete leaves of the truth.
     void OthersDeleted(Truth& truth);
     void Poll();
@@ -545,6 +568,15 @@ private:
     // server, whatever the pass sent (an edit changes only what the user
     // named).
     void CheckTheSecondsNamesOnTheFirst();
+    // The server the cache writes the second's dave with: his own, or the
+    // one his server's removal left him; none where an earlier build's
+    // start unbound him.
+    std::string DavesServer()
+    {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(dave));
+        return name ? name->ServerOrFormer() : std::string();
+    }
     // The program ends (the user having edited or deleted an event of both
     // servers just before, most of the time: offline, or online with its
     // sends meeting the walk's faults; one made first where there is none),
@@ -552,6 +584,11 @@ private:
     // meets a change the second server is still to get, or a send whose
     // reply a server lost.
     void StartKeepingTheFirstStep();
+    // The same where the program starts on its file as an earlier build
+    // left it, its start having kept the first alone: an event of both
+    // servers edited offline (another having changed both copies before,
+    // now and then: asked where the second is met) or deleted before.
+    void EarlierBuildsStartStep();
     // Whether a reminder of ours is on the event.
     bool HasReminderOfOurs(const Truth& truth) const
     {
@@ -1185,18 +1222,11 @@ void SyncLawTest::OtherCreate(OthersDave whose)
     server.SetLastRevision(server.LastRevision() + 1);
     // Listed for ann, whose schedule it is on.
     server.PutEvent(*event, "ann");
+    if (truth.onBoth)
+        WriteDaveOn(server, truth.id, "Second", true);
     if (firstsDave) {
         // The first server writes its own user of that login.
-        std::optional<testserver::StoredObject> stored = server.GetEvent(truth.id);
-        ASSERT_TRUE(stored);
-        std::vector<uint8_t> user(64, 0), own(32, 0);
-        std::copy_n("dave", 4, user.begin());
-        std::copy_n("TestServer", 10, own.begin());
-        for (auto at = std::search(stored->bytes.begin(), stored->bytes.end(), user.begin(), user.end());
-             at != stored->bytes.end() && stored->bytes.end() - at >= 96;
-             at = std::search(at + 96, stored->bytes.end(), user.begin(), user.end()))
-            std::copy(own.begin(), own.end(), at + 64);
-        server.PutEvent(truth.id, *stored);
+        WriteDaveOn(server, truth.id, "TestServer", false);
         ASSERT_TRUE(CopyNames(server, truth.id, "dave", "TestServer"));
         firstsDaveIn.insert(truth.id);
     }
@@ -1204,11 +1234,32 @@ void SyncLawTest::OtherCreate(OthersDave whose)
         event->GetInfo().SetRevision(second.LastRevision() + 1);
         second.SetLastRevision(second.LastRevision() + 1);
         second.PutEvent(*event, "dave");
+        WriteDaveOn(second, truth.id, "Second", true);
         // Stored as the second stores what it is sent (its own names).
         if (namingTheirOwn)
-            ASSERT_TRUE(second.ChangeEvent(truth.id, [](CScheduleEvent&) {}));
+            ASSERT_TRUE(OthersChange(second, truth.id, [](CScheduleEvent&) {}));
     }
     truths[static_cast<int>(truths.size())] = truth;
+}
+
+void SyncLawTest::WriteDaveOn(testserver::CTestServer& on, const std::string& id, const char* serverName,
+                              bool onlyWhereNone)
+{
+    std::optional<testserver::StoredObject> stored = on.GetEvent(id);
+    ASSERT_TRUE(stored);
+    std::vector<uint8_t> user(64, 0), own(32, 0), none(32, 0);
+    std::copy_n("dave", 4, user.begin());
+    std::copy_n(serverName, std::strlen(serverName), own.begin());
+    bool changed = false;
+    for (auto at = std::search(stored->bytes.begin(), stored->bytes.end(), user.begin(), user.end());
+         at != stored->bytes.end() && stored->bytes.end() - at >= 96;
+         at = std::search(at + 96, stored->bytes.end(), user.begin(), user.end()))
+        if (!onlyWhereNone || std::equal(none.begin(), none.end(), at + 64)) {
+            std::copy(own.begin(), own.end(), at + 64);
+            changed = true;
+        }
+    if (changed)
+        on.PutEvent(id, *stored);
 }
 
 void SyncLawTest::OtherEdit(Truth& truth)
@@ -1227,7 +1278,7 @@ void SyncLawTest::OtherEdit(Truth& truth)
     for (testserver::CTestServer* on : ServersOf(truth))
         ASSERT_TRUE(on->GetEvent(truth.id)) << (on == &server ? "not on the first server" : "not on the second server");
     for (testserver::CTestServer* on : ServersOf(truth))
-        ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+        ASSERT_TRUE(OthersChange(*on, truth.id, [&](CScheduleEvent& event) {
             if (!sent) {
                 event.GetInfo().SetTitle(title);
                 event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
@@ -1336,7 +1387,7 @@ void SyncLawTest::OtherEditOnOneServer(Truth* target)
         " server alone" + (onSecond ? " (over the copy before ours)" : " (over ours)"));
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(bob));
-    ASSERT_TRUE(on.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+    ASSERT_TRUE(OthersChange(on, truth.id, [&](CScheduleEvent& event) {
         event.GetInfo().SetTitle(title);
         event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
         event.SetLastModifiedBy(by.get());
@@ -1642,7 +1693,7 @@ void SyncLawTest::KeepOursAsTheSecondAnswersStep()
     Log("another user edits " + truth.label + " to " + theirs + " on the first server alone (their send to the second lost)");
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(bob));
-    ASSERT_TRUE(server.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+    ASSERT_TRUE(OthersChange(server, truth.id, [&](CScheduleEvent& event) {
         event.GetInfo().SetTitle(theirs);
         event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
         event.SetLastModifiedBy(by.get());
@@ -1750,6 +1801,33 @@ void SyncLawTest::StartKeepingTheFirstStep()
         Reconnect();
 }
 
+void SyncLawTest::EarlierBuildsStartStep()
+{
+    std::vector<Truth*> settled = Settled(true);
+    if (settled.empty() && online) {
+        OurCreate(true);
+        const Truth& made = truths.rbegin()->second;
+        if (HasFailure() || made.create != Truth::Create::Confirmed || made.awaitsSecond)
+            return;
+        settled.push_back(&truths.rbegin()->second);
+    }
+    if (online)
+        Down();
+    if (!settled.empty()) {
+        Truth& truth = *settled[Pick(static_cast<uint32_t>(settled.size()))];
+        const uint32_t roll = Pick(3);
+        if (roll == 1)
+            OtherEdit(truth);
+        if (!HasFailure())
+            roll == 2 ? OurDelete(truth) : OurEdit(truth);
+    }
+    if (HasFailure())
+        return;
+    MayStartOnEarlierBuildsFile() ? StartOnEarlierBuildsCache() : Restart(true);
+    if (!HasFailure())
+        Reconnect();
+}
+
 void SyncLawTest::CheckTheSecondsNamesOnTheFirst()
 {
     for (const auto& [order, truth] : truths)
@@ -1822,9 +1900,14 @@ void SyncLawTest::Reconnect()
         CheckBells();
     }
     if (secondRemoved) {
-        // The start's own pass: the first server alone.
+        // The start's own pass: the first server alone. (Where an earlier
+        // build's start left dave bound to no server, nothing here knows
+        // his server: what goes to the first names him with none until the
+        // second, back, binds him again.)
+        const bool davesServerKnown = !DavesServer().empty();
         SendAndPollBoth();
-        CheckTheSecondsNamesOnTheFirst();
+        if (davesServerKnown)
+            CheckTheSecondsNamesOnTheFirst();
         ReAddSecond();
     }
     if (twoServers) {
@@ -1922,6 +2005,9 @@ void SyncLawTest::CheckEnd()
             EXPECT_EQ(static_cast<bool>(stored), truth.exists) << where;
             if (truth.exists && stored) {
                 EXPECT_EQ(EventTitleOn(*on, id), truth.last) << where;
+                if (truth.onBoth) {
+                    EXPECT_TRUE(CopyNames(*on, id, "dave", "Second")) << where << ": the copy lost dave of the second";
+                }
                 if (here) {
                     EXPECT_EQ(worker::RevisionOn(*here, on == &server ? "TestServer" : "Second"), stored->revision);
                 }
@@ -2071,7 +2157,7 @@ void SyncLawTest::Steps(int count)
             continue;
         }
         if (twoServers && !children && Pick(12) == 0) {
-            StartKeepingTheFirstStep();
+            earlierBuilds ? EarlierBuildsStartStep() : StartKeepingTheFirstStep();
             continue;
         }
         // While the second is away alone, half the steps: our edit of an
@@ -4062,13 +4148,16 @@ void SyncLawTest::CheckChildContacts(OtherClient& other)
 
 bool SyncLawTest::MayStartOnEarlierBuildsFile()
 {
-    if (online || twoServers)
+    if (online)
         return false;
     // Nor where a send's revision is still unknown (a reply of protocol
     // version 1 keeps its record until a fetch).
+    // Nor a change one server holds and the other is still to get: those
+    // builds took one server's answer for all.
     for (const auto& [order, truth] : truths)
         if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
-            (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
+            (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id) || truth.pendingOnSecond ||
+            truth.awaitsSecond || truth.oneServer != Truth::OneServer::None)
             return false;
     for (const auto& [order, reminder] : reminderTruths)
         if (!reminder.createSends.empty())
@@ -4089,8 +4178,20 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     const int32_t mark = Pick(2) == 0 ? 0 : 1252;
     Log(mark == 0 ? "the program starts on its file as an earlier build left it"
                   : "the program starts on its file as the previous release converted it");
-    // (A file that never recorded a send has no such table.)
-    std::vector<std::string> statements{"DROP TABLE IF EXISTS SentChanges"};
+    // That build kept one revision of an event: of one on both servers, the
+    // last stored, the first's (its start met the first alone) or the
+    // second's. (A file that never recorded a send has no such table.)
+    std::vector<std::string> statements;
+    if (twoServers) {
+        const char* kept = Pick(2) == 0 ? "TestServer" : "Second";
+        Log(std::string("  (the one revision it kept of an event of both servers: the ") +
+            (kept == std::string("Second") ? "second's)" : "first's)"));
+        statements.push_back(kCreateSentChangesTable);
+        statements.push_back("UPDATE Events SET Revision = COALESCE((SELECT CAST(S.Form AS INTEGER) FROM SentChanges S "
+                             "WHERE S.Kind = " + std::to_string(worker::kServerRevisionKind) +
+                             " AND S.UniqueID = Events.EventUniqueID AND S.ServerName = '" + kept + "'), Revision)");
+    }
+    statements.push_back("DROP TABLE IF EXISTS SentChanges");
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
         // Its contacts alike: the refetch marks take the server's copy at the
@@ -4098,6 +4199,14 @@ void SyncLawTest::StartOnEarlierBuildsCache()
         // that release fetched unasked, and is asked about only where another
         // changed the server's since.
         statements.push_back("UPDATE Contacts SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+    }
+    // With two servers, that build's start kept the first alone: the
+    // second's names are bound to no server, and nothing says which server
+    // they were on.
+    if (twoServers && !secondRemoved) {
+        Log("  (its start kept the first server alone)");
+        KeepFirstServerAlone();
+        secondRemoved = true;
     }
     ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
     // And this build starts on it.
@@ -4546,10 +4655,14 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s) {
         for (const Servers servers :
              {Servers::One, Servers::Two, Servers::TwoNamingTheirOwn, Servers::OneOfVersionOne}) {
-            if (earlierBuilds && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn))
+            const bool two = servers == Servers::Two || servers == Servers::TwoNamingTheirOwn;
+            // The earlier builds' walks of two servers, a third as many in
+            // CI (each costs as much as the one-server walks of three seeds).
+            if (earlierBuilds && two && !longRun && s >= first + std::max(1u, ciSeeds / 3))
                 continue;
-            // Two servers' walks are longer: their steps meet more paths.
-            Walk(s, servers, !children && (servers == Servers::Two || servers == Servers::TwoNamingTheirOwn) ? 60 : 30);
+            // Two servers' walks are longer: their steps meet more paths
+            // (but those of the earlier builds', made mostly of starts).
+            Walk(s, servers, !children && two ? (earlierBuilds ? 30 : 60) : 30);
             if (HasFailure())
                 break;
         }

@@ -11,6 +11,7 @@
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -67,10 +68,24 @@ protected:
     // The start keeps the first server alone and sends it what is pending
     // (then afterThePass checks); then the user connects to the second
     // again, as the dialog does.
-    void StartKeepingTheFirstThenReAddTheSecond(const std::string& id, const std::function<void()>& afterThePass)
+    void StartKeepingTheFirstThenReAddTheSecond(const std::string& id, const std::function<void()>& afterThePass,
+                                                bool earlierBuilds = false)
     {
-        StartAgainOnTheFile({id});
-        KeepFirstServerAlone();
+        if (earlierBuilds) {
+            // That build's start kept the first alone, and its file keeps
+            // nothing of which server the second's names were on, one
+            // revision per event and no record of its sends.
+            KeepFirstServerAlone();
+            ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), earlierMark,
+                                                 {"DROP TABLE IF EXISTS SentChanges",
+                                                  "UPDATE Events SET Revision = " + std::to_string(keptRevision)}));
+            remote->LoadFromDB(service.GetStore());
+            if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                here->CollectServerNames();
+        } else {
+            StartAgainOnTheFile({id});
+            KeepFirstServerAlone();
+        }
         ASSERT_TRUE(ConnectAndOpen());
         SendAndPollBoth();
         afterThePass();
@@ -81,6 +96,10 @@ protected:
     }
 
     ScopedTimeZone zone{"America/New_York"};
+    // The revision an earlier build kept of the event (its one field), and
+    // the mark that build left on the file (1252: the previous release's).
+    int32_t keptRevision = 0;
+    int32_t earlierMark = 0;
 };
 
 // An edit of an event of both servers, pending or its reply lost at the end:
@@ -135,6 +154,69 @@ TEST_F(WorkerRestartsTest, ADeletePendingAtAStartKeepingTheFirstServerReachesThe
         EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
         service.ClearEventCache();
         EXPECT_FALSE(Cached(id)) << "the event came back";
+        EXPECT_FALSE(AnythingOnRecord(id));
+        RemoveEverywhere(id);
+    }
+}
+
+// The same changes made offline where the file is as an earlier build left
+// it at its start, which kept the first server alone: dave is bound to no
+// server and nothing says which server he was on. The change waits for his
+// server as for one away: once the second is added again and binds him, it
+// reaches the second too, the first's copy then names him with his server,
+// and a delete does not come back.
+TEST_F(WorkerRestartsTest, AChangeMadeOfflineBeforeAnEarlierBuildsStartKeepingTheFirstReachesTheSecondOnceBack)
+{
+    // That build's one revision: the first server's, or the second's. Where
+    // another changed one server's copy, that is the one question, whose
+    // "Yes" takes the other's change everywhere.
+    const struct {
+        const char* change;
+        bool remove;
+        bool secondsRevision;
+        testserver::CTestServer* othersOn;
+        int32_t mark;
+    } rows[] = {
+        {"a delete", true, false, nullptr, 0},
+        {"an edit, the first's revision kept", false, false, nullptr, 0},
+        {"an edit, the second's revision kept", false, true, nullptr, 0},
+        {"an edit, the second's revision kept, the previous release's file", false, true, nullptr, 1252},
+        {"an edit, the first's revision kept, another's on the second", false, false, &second, 0},
+        {"an edit, the second's revision kept, another's on the first", false, true, &server, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        const bool remove = row.remove;
+        const std::string last = row.othersOn != nullptr ? "Theirs" : "Edited";
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        const std::string id = MadeOnBoth();
+        keptRevision = (row.secondsRevision ? second : server).GetEvent(id)->revision;
+        earlierMark = row.mark;
+        if (row.othersOn != nullptr)
+            ASSERT_TRUE(OthersEdit(*row.othersOn, id, "Theirs"));
+        ChangeThenEnd(ChangeAtTheEnd::Offline, wire::kUpdateEvent.number, [&] {
+            if (remove) {
+                ASSERT_TRUE(DeleteEventHere(id));
+            } else {
+                EditEventHere(id, "Edited");
+            }
+        });
+        StartKeepingTheFirstThenReAddTheSecond(id, [] {}, true);
+        EXPECT_EQ(Questions(answering), row.othersOn != nullptr ? 1u : 0u);
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        if (remove) {
+            EXPECT_FALSE(server.GetEvent(id));
+            EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
+            EXPECT_FALSE(here) << "the event came back";
+        } else {
+            EXPECT_EQ(EventTitleOn(server, id), last);
+            EXPECT_EQ(EventTitleOn(second, id), last);
+            ExpectNamesKept(id);
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->GetInfo().GetTitle(), last);
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        }
         EXPECT_FALSE(AnythingOnRecord(id));
         RemoveEverywhere(id);
     }

@@ -11,8 +11,11 @@
 bool StartOnEarlierBuildsFile(CScheduleServerCache& service, const std::filesystem::path& path,
                               int32_t applicationID, const std::vector<std::string>& statements)
 {
+    // A new process: nothing of the file is held in memory (the names as
+    // well, which the upgrade may mark).
     service.ClearEventCache();
     service.ClearContactCache();
+    service.ClearNameCache();
     service.SetUnreconciledSpan(0, 0);
     service.GetStore().Close();
     {

@@ -217,7 +217,7 @@
 // counted opens (the timed part) against the raw side's nine bodies (42.35 M
 // each): 50.68 -> 46.92 M an open (1.20 -> 1.11), the boxes' layout 4.8 ->
 // 1.8 M (what remains: describing the events, 1.3 M), instruction cache
-// misses 401 K -> 389 K an open (the raw side's 142 K); the images the same to
+// misses 453 K -> 389 K an open (the raw side's 142 K); the images the same to
 // the byte. By the clock, three runs each in turns, the ratio's median (the
 // view's medians in ms):
 //   core 5, load 4.6-5.4      1.35 / 1.34 / 1.36 -> 1.19 / 1.15 / 1.24

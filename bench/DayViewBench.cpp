@@ -210,6 +210,24 @@
 // The rest of the gap by the clock: the boxes' layout (1.1 ms, a third of the
 // open's instruction cache misses), the view's making and first update (0.6
 // ms: the names' rows, the time bar's least cell width).
+// Then box texts laid out on the screen kept by text, size, margins, pen and
+// font (a day shown again shares each box's lines and shaped texts), the
+// heading's and splitter's tall lines filled as rectangles, and a text shaped
+// before measured from its shape by a fresh context. Callgrind, the nine
+// counted opens (the timed part) against the raw side's nine bodies (42.35 M
+// each): 50.68 -> 46.92 M an open (1.20 -> 1.11), the boxes' layout 4.8 ->
+// 1.8 M (what remains: describing the events, 1.3 M), instruction cache
+// misses 453 K -> 389 K an open (the raw side's 142 K); the images the same to
+// the byte. By the clock, three runs each in turns, the ratio's median (the
+// view's medians in ms):
+//   core 5, load 4.6-5.4      1.35 / 1.34 / 1.36 -> 1.19 / 1.15 / 1.24
+//                             (9.56 / 9.34 / 10.07 -> 8.80 / 8.69 / 9.16)
+//   core 3, load 4.3-4.5      1.47 / 1.29 / 1.41 -> 1.25 / 1.30 / 1.31
+//   core 3, load 7.7-8.9      1.33 / 1.38 / 1.24 -> 1.27 / 1.26 / 1.27
+//   free, load 4.4-4.8        1.28 / 1.28 / 1.25 -> 1.18 / 1.21 / 1.12
+// Drawing cut lines on the scratch image unclipped (0.46 M more instructions
+// an open, 25 K fewer instruction cache misses) read no faster in eight
+// paired runs: not kept.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

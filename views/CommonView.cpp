@@ -914,15 +914,13 @@ void CCommonView::FillBackgroundAroundOpaqueChildren(QPainter& painter, const QR
 void CCommonView::PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY)
 {
     const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(0, 0, width(), 0);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(0, h, width(), h);
+    // The solid lines as one-pixel rectangles: the same pixels (their last
+    // lies outside), without stroking a tall line pixel by pixel.
+    painter.fillRect(QRect(0, 0, width(), 1), ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    painter.fillRect(QRect(0, h, width(), 1), ToQColor(GetSysColor(COLOR_BTNSHADOW)));
     painter.fillRect(QRect(left, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawLine(left, h + 1, left, height());
-    painter.setPen(Qt::black);
-    painter.drawLine(left + kSplitterWidth - 1, h + 1, left + kSplitterWidth - 1, height());
+    painter.fillRect(QRect(left, h + 1, 1, height() - h - 1), Qt::white);
+    painter.fillRect(QRect(left + kSplitterWidth - 1, h + 1, 1, height() - h - 1), Qt::black);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
     for (const int32_t x : {m_splitterDrag ? m_splitterX : -1, trackX})

@@ -898,7 +898,17 @@ int CDC::TextAdvance(const QString& text) const
         return *known;
     if (cache.advances.size() >= kKept)
         cache.advances.clear();
-    const int advance = cache.metrics.horizontalAdvance(text);
+    // A text shaped in this font before carries its advance: a context made
+    // for one paint need not measure again what an earlier one drew.
+    std::optional<int> shapedAdvance;
+    if (CanDrawShaped()) {
+        if (const ShapedTextMemo::FontTexts* font = TheShapedTextMemo().Find(ShapedSerial(cache))) {
+            const auto kept = font->texts.constFind(text);
+            if (kept != font->texts.cend())
+                shapedAdvance = (*kept)->advance;
+        }
+    }
+    const int advance = shapedAdvance ? *shapedAdvance : cache.metrics.horizontalAdvance(text);
     cache.advances.insert(text, advance);
     return advance;
 }

@@ -278,6 +278,11 @@ public:
     bool ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CShapedText& text);
     // text shaped in the selected font for this kind of device.
     CShapedText ShapeText(const QString& text) const;
+    // A number for the selected font as this kind of device shapes and
+    // measures it: contexts that give the same number shape and measure
+    // text alike, and texts shaped under a number no longer given do not
+    // draw from their glyphs. 0 where texts are not kept shaped.
+    uint64_t ShapedFontSerial() const { return CanDrawShaped() ? ShapedSerial() : 0; }
     // The height of the text in logical units; DT_CALCRECT measures into
     // rect without drawing.
     int DrawText(const std::string& text, RECT& rect, uint32_t format);

@@ -595,6 +595,74 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
 // ---------------------------------------------------------------------------
 // CEventDrawer
 
+namespace {
+
+// Box texts laid out on the screen, by all that decides a layout: the text
+// and its spans, the font as shaped and measured (CDC::ShapedFontSerial)
+// with the map mode, the box's size, the margin, the pen, the line height
+// and whether icons stand beside the first line. Application thread only.
+class TextLayouts {
+public:
+    struct Key {
+        std::u32string_view text;
+        EventTextSpans spans;
+        uint64_t font = 0;
+        int mapMode = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t leftMargin = 0;
+        int32_t penX = 0;
+        int32_t penY = 0;
+        int32_t lineHeight = 0;
+        bool icons = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    std::shared_ptr<const EventTextLayout> Find(const Key& key) const
+    {
+        const auto found = m_kept.find(key);
+        return found != m_kept.end() ? found->second.layout : nullptr;
+    }
+    void Keep(const Key& key, std::shared_ptr<const EventTextLayout> layout)
+    {
+        if (m_kept.size() >= kLimit)
+            m_kept.clear();
+        // The key's text points into the entry's own copy.
+        auto text = std::make_unique<const std::u32string>(key.text);
+        Key own = key;
+        own.text = *text;
+        m_kept.emplace(own, Entry{std::move(text), std::move(layout)});
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    struct Entry {
+        std::unique_ptr<const std::u32string> text;
+        std::shared_ptr<const EventTextLayout> layout;
+    };
+    struct Hash {
+        size_t operator()(const Key& key) const
+        {
+            size_t hash = std::hash<std::u32string_view>()(key.text);
+            for (const int64_t part :
+                 {static_cast<int64_t>(key.font), int64_t{key.mapMode}, int64_t{key.width}, int64_t{key.height},
+                  int64_t{key.leftMargin}, int64_t{key.penX}, int64_t{key.penY}, int64_t{key.lineHeight},
+                  int64_t{key.spans.start.first}, int64_t{key.spans.end.first}, int64_t{key.spans.names.first}})
+                hash = hash * 1'000'003 ^ static_cast<size_t>(part);
+            return hash * 2 + (key.icons ? 1 : 0);
+        }
+    };
+    std::unordered_map<Key, Entry, Hash> m_kept;
+};
+
+TextLayouts& TheTextLayouts()
+{
+    static TextLayouts layouts;
+    return layouts;
+}
+
+}  // namespace
+
 void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
 {
     m_width = width;
@@ -610,8 +678,7 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     m_content = none;
     m_attendeeCount.clear();
     m_contactCount.clear();
-    m_lines.clear();
-    m_lineTexts.clear();
+    m_text = NoText();
     TEXTMETRIC tm;
     dc.GetTextMetrics(&tm);
     m_lineHeight = tm.tmHeight;
@@ -688,8 +755,33 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
             pen.x += options.iconGap;
     }
     m_pen = pen;
-    if (text32.empty())
-        return;
+    if (!text32.empty())
+        LayOutText(dc, box, options.leftMargin, pen);
+}
+
+const std::shared_ptr<const EventTextLayout>& CEventDrawer::NoText()
+{
+    static const auto none = std::make_shared<const EventTextLayout>();
+    return none;
+}
+
+void CEventDrawer::LayOutText(CDC& dc, const EventBoxContent& box, int32_t leftMargin, POINT pen)
+{
+    const std::u32string& text32 = box.text32;
+    const int32_t width = std::abs(m_width);
+    const int32_t height = std::abs(m_height);
+    // On the screen a day shown again, or an occurrence in several views,
+    // lays out the same texts in the same sizes: each layout is kept.
+    const uint64_t font = dc.ShapedFontSerial();
+    const TextLayouts::Key key{text32, box.spans, font, dc.GetMapMode(), width, height, leftMargin, pen.x, pen.y,
+                               m_lineHeight, m_iconsShown};
+    if (font != 0) {
+        if (auto kept = TheTextLayouts().Find(key)) {
+            m_text = std::move(kept);
+            return;
+        }
+    }
+    auto laidOut = std::make_shared<EventTextLayout>();
     // Widths of slices of the text from the advances of its characters.
     const QString whole = ToQString(text32);
     std::vector<double> prefix;
@@ -715,19 +807,22 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
             ellipsisWidth = std::abs(dc.GetTextExtent(ellipsisText).cx);  // already in logical units
         return *ellipsisWidth;
     };
-    m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
-                            measure, ellipsis);
+    laidOut->lines = WrapEventText(text32, box.spans, width, height, leftMargin, pen, m_lineHeight, m_iconsShown,
+                                   measure, ellipsis);
     // Each line copied into one buffer: the memo keeps its own copy of a text it has not seen.
-    m_lineTexts.reserve(m_lines.size());
+    laidOut->shaped.reserve(laidOut->lines.size());
     QString shown;
     shown.reserve(whole.size() + 1);
-    for (const WrappedLine& line : m_lines) {
+    for (const WrappedLine& line : laidOut->lines) {
         shown.resize(0);
         shown.append(whole.constData() + unit(line.begin), static_cast<qsizetype>(unit(line.end) - unit(line.begin)));
         if (line.ellipsis)
             shown.append(ellipsisText);
-        m_lineTexts.push_back(dc.ShapeText(shown));
+        laidOut->shaped.push_back(dc.ShapeText(shown));
     }
+    if (font != 0)
+        TheTextLayouts().Keep(key, laidOut);
+    m_text = std::move(laidOut);
 }
 
 void CEventDrawer::PrefetchForPaint() const
@@ -739,9 +834,9 @@ void CEventDrawer::PrefetchForPaint() const
 
 void CEventDrawer::PrefetchLinesForPaint() const
 {
-    if (!m_lines.empty()) {
-        __builtin_prefetch(m_lines.data());
-        __builtin_prefetch(m_lineTexts.data());
+    if (!m_text->lines.empty()) {
+        __builtin_prefetch(m_text->lines.data());
+        __builtin_prefetch(m_text->shaped.data());
     }
 }
 
@@ -813,12 +908,13 @@ void CEventDrawer::SelectSmallFont(CDC& dc) const
 
 void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) const
 {
-    if (m_lines.empty())
+    const std::vector<WrappedLine>& lines = m_text->lines;
+    if (lines.empty())
         return;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextAlign(TA_LEFT | TA_TOP);
-    for (size_t i = 0; i < m_lines.size(); ++i)
-        dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+        dc.ExtTextOut(x + lines[i].x, y + lines[i].y * m_down, ETO_CLIPPED, &clip, m_text->shaped[i]);
 }
 
 int32_t CEventDrawer::TextCorner(const CDC& dc, int32_t y, int32_t gap) const

@@ -185,6 +185,12 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                                        bool iconsShown, const TextMeasure& measure,
                                        const std::function<int32_t()>& ellipsisWidth);
 
+// A box's text laid out: its lines and each one's text shaped for painting.
+struct EventTextLayout {
+    std::vector<WrappedLine> lines;
+    std::vector<CShapedText> shaped;
+};
+
 class CEventDrawer {
 public:
     CEventDrawer() = default;
@@ -229,7 +235,7 @@ public:
     // Rectangles of the icons by hit code (1 to 8), relative to the box's
     // corner; empty when not shown.
     CRect GetIconRect(int32_t hit) const;
-    const std::vector<WrappedLine>& GetLines() const { return m_lines; }
+    const std::vector<WrappedLine>& GetLines() const { return m_text->lines; }
     // The line's text.
     std::string LineText(const WrappedLine& line) const;
 
@@ -270,6 +276,10 @@ protected:
     int32_t LineHeight() const { return m_lineHeight; }
 
 private:
+    static const std::shared_ptr<const EventTextLayout>& NoText();
+    // Lays out text32 from the pen in the current size and the font of dc.
+    void LayOutText(CDC& dc, const EventBoxContent& box, int32_t leftMargin, POINT pen);
+
     bool m_endCut = false;
     bool m_startCut = false;
     int32_t m_width = 0;
@@ -290,8 +300,9 @@ private:
     std::shared_ptr<const EventBoxContent> m_content;
     std::string m_attendeeCount;
     std::string m_contactCount;
-    std::vector<WrappedLine> m_lines;
-    std::vector<CShapedText> m_lineTexts;  // each line's text, shaped for painting
+    // The text's lines: on the screen shared by the boxes of one text, size
+    // and font, whichever laid it out first.
+    std::shared_ptr<const EventTextLayout> m_text = NoText();
     std::optional<CFont> m_smallFont;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/RetainedWnd.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -642,6 +643,48 @@ TEST_F(DCTest, TheCodePagesPunctuationIsShapedOnceRightToLeftTextIsNot)
     CDC dc(&image);
     for (const auto& each : cases)
         EXPECT_EQ(dc.ShapeText(each.text).IsShaped(), each.shaped) << each.text.toStdString();
+}
+
+// A fresh context measures a text another context shaped from the kept
+// shape: the widths are those measured afresh (off the application's thread,
+// where nothing is kept), in each font, map mode and resolution.
+TEST_F(DCTest, ATextShapedBeforeMeasuresAsItMeasuresAfresh)
+{
+    const QString texts[] = {QStringLiteral("Budget review"), QStringLiteral("Intervi\u2026"),
+                             QStringLiteral("fi ffl AV To Wa"), QStringLiteral("9 am")};
+    const std::array<LOGFONT, 3> fonts = TextFonts();
+    for (const int dpi : {96, 144}) {
+        for (const int mapMode : {MM_TEXT, MM_LOENGLISH}) {
+            const auto measure = [&](const QString& text, const LOGFONT& logFont, bool shapeFirst) {
+                QImage image = Canvas(100, 20);
+                image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+                image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+                if (shapeFirst) {
+                    CDC shaping(&image);
+                    shaping.SetMapMode(mapMode);
+                    CFont font;
+                    font.CreateFontIndirect(logFont);
+                    shaping.SelectObject(font);
+                    shaping.ShapeText(text);
+                }
+                CDC dc(&image);
+                dc.SetMapMode(mapMode);
+                CFont font;
+                font.CreateFontIndirect(logFont);
+                dc.SelectObject(font);
+                return dc.GetTextExtent(text);
+            };
+            for (const QString& text : texts) {
+                for (const LOGFONT& logFont : fonts) {
+                    CSize fresh;
+                    std::thread([&] { fresh = measure(text, logFont, false); }).join();
+                    const CSize kept = measure(text, logFont, true);
+                    EXPECT_EQ(kept.cx, fresh.cx) << text.toStdString() << " at " << dpi << " dpi, mode " << mapMode;
+                    EXPECT_EQ(kept.cy, fresh.cy) << text.toStdString() << " at " << dpi << " dpi, mode " << mapMode;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DCTest, AMaskedImageLeavesItsKeyColourOut)

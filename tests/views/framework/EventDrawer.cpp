@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QImage>
@@ -658,6 +661,112 @@ TEST_F(EventDrawerPaintTest, MarksOverAFirstLinesCapitalsShowWholeInsideTheBox)
                 EXPECT_GE(shown.top, box.top);
                 EXPECT_EQ(shown.rows(), alone.rows());
             }
+        }
+    }
+}
+
+// A day shown again lays out its boxes again: on the screen boxes of one
+// text, size and font share one layout, whichever context made it.
+TEST_F(EventDrawerPaintTest, BoxesOfOneTextSizeAndFontShareOneLayout)
+{
+    CScheduleEvent& event = book.Add("Shared layout of a weekly review", At(9), At(10));
+    const CEventFieldOptions options = Fields("SED", "111");
+    CEventDrawerOnScreen first;
+    CEventDrawerOnScreen again;
+    CEventDrawerOnScreen wider;
+    first.Draw(Occurrence(event, At(9), At(10)), *MakeDC(), 80, -200, options, true, false, false);
+    again.Draw(Occurrence(event, At(9), At(10)), *MakeDC(), 80, -200, options, true, false, false);
+    wider.Draw(Occurrence(event, At(9), At(10)), *MakeDC(), 200, -200, options, true, false, false);
+    ASSERT_GE(first.GetLines().size(), 2u);
+    EXPECT_EQ(&again.GetLines(), &first.GetLines());
+    EXPECT_NE(&wider.GetLines(), &first.GetLines());
+    EXPECT_LT(wider.GetLines().size(), first.GetLines().size());
+}
+
+// Law: a box's lines are those a fresh layout gives (off the application's
+// thread, where no layout is kept), whatever boxes were laid out before it:
+// the same texts in other sizes, fonts, resolutions, map modes and margins,
+// with and without icons, beside counts of other widths. Each sweep lays out
+// boxes that differ from one box in one thing each. A failing seed prints
+// its boxes.
+TEST_F(EventDrawerPaintTest, ABoxsLinesAreTheFreshLayoutsWhateverWasLaidOutBefore)
+{
+    const int32_t two = book.names.Add("two", "main");
+    const std::vector<const CScheduleEvent*> events = {
+        &book.Add("Budget review meeting about planning", At(9), At(10, 30), {two, two}),
+        &book.Add("Pneumonoultramicroscopicsilicovolcanoconiosis talk", At(9), At(10)),
+        &book.Add("Call\nnotes: follow-up, minutes", At(23), At(25), {two, two}),
+        // Its count moves the text further from the icon.
+        &book.Add("Budget review meeting about planning", At(9), At(10, 30),
+                  {two, two, two, two, two, two, two, two, two, two, two, two}),
+    };
+    const std::vector<CEventFieldOptions> fields = {Fields("D", "1"), Fields("SED", "111"), Fields("SEDN", "1111")};
+    // What a box is made of, each a choice among the values beside it.
+    enum Part { kEvent, kFields, kIcons, kLeft, kTop, kBreaks, kMode, kDpi, kFont, kWidth, kHeight, kParts };
+    const std::array<std::vector<int32_t>, kParts> values = {{{0, 1, 2, 3},
+                                                              {0, 1, 2},
+                                                              {0, 1},
+                                                              {3, 6},
+                                                              {0, 4},
+                                                              {0, 1},
+                                                              {MM_LOENGLISH, MM_TEXT},
+                                                              {96, 144},
+                                                              {-11, -13},
+                                                              {45, 70, 71, 130},
+                                                              {25, 60, 300}}};
+    const char* const names[kParts] = {"event", "fields", "icons", "left", "top", "breaks",
+                                       "mode",  "dpi",    "font",  "width", "height"};
+    std::mt19937 random(109);
+    for (int sweep = 0; sweep < 30; ++sweep) {
+        const uint32_t seed = random();
+        std::mt19937 pick(seed);
+        std::array<int32_t, kParts> base{};
+        for (size_t part = 0; part < kParts; ++part)
+            base[part] = values[part][pick() % values[part].size()];
+        std::string steps = "seed " + std::to_string(seed);
+        for (int i = 0; i < 12; ++i) {
+            std::array<int32_t, kParts> box = base;
+            const size_t changed = pick() % kParts;
+            box[changed] = values[changed][pick() % values[changed].size()];
+            steps += ";";
+            for (size_t part = 0; part < kParts; ++part)
+                steps += " " + std::string(names[part]) + " " + std::to_string(box[part]);
+            CEventFieldOptions options = fields[static_cast<size_t>(box[kFields])];
+            options.smallIcons = box[kIcons] != 0;
+            options.personOnly = false;
+            options.leftMargin = box[kLeft];
+            options.topMargin = box[kTop];
+            const int mapMode = box[kMode];
+            const int32_t height = box[kHeight] * (mapMode == MM_LOENGLISH ? -1 : 1);
+            const EventInstance occurrence = CEventBook::Instance(*events[static_cast<size_t>(box[kEvent])]);
+            struct Layout {
+                std::vector<WrappedLine> lines;
+                std::vector<std::string> texts;
+                bool operator==(const Layout&) const = default;
+            };
+            const auto layOut = [&] {
+                QImage on(400, 300, QImage::Format_RGB32);
+                on.setDotsPerMeterX(static_cast<int>(std::lround(box[kDpi] / 0.0254)));
+                on.setDotsPerMeterY(static_cast<int>(std::lround(box[kDpi] / 0.0254)));
+                CDC dc(&on);
+                dc.SetMapMode(mapMode);
+                LOGFONT lf = font;
+                lf.lfHeight = box[kFont];
+                CFont made;
+                made.CreateFontIndirect(lf);
+                dc.SelectObject(made);
+                CEventDrawerOnScreen drawer;
+                drawer.Draw(occurrence, dc, box[kWidth], height, options, true, true, box[kBreaks] != 0);
+                Layout layout{drawer.GetLines(), {}};
+                for (const WrappedLine& line : drawer.GetLines())
+                    layout.texts.push_back(drawer.LineText(line));
+                return layout;
+            };
+            Layout fresh;
+            std::thread([&] { fresh = layOut(); }).join();
+            const Layout shown = layOut();
+            ASSERT_FALSE(fresh.lines.empty()) << steps;
+            ASSERT_TRUE(shown == fresh) << steps;
         }
     }
 }

@@ -385,8 +385,10 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
         // the series' place (AtSeriesPlace): then the start stays, left out
         // by an exception date, and the later ones keep their time and date.
         if (occurrence.startUtc == seriesStart && AtSeriesPlace(rule, seriesStart, next.startUtc)) {
+            // (A create no server has confirmed stays one: an update of it
+            // would be refused as of an event the server does not hold.)
             info.SetTimesAt(next.startUtc, next.endUtc);
-            event.SetReconcileState(RS_OccurrenceChanged);
+            event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_OccurrenceChanged));
         } else {
             rule.AddExceptionDate(info.ExceptionDateFor(CDateTime(occurrence.start)));
         }
@@ -403,7 +405,7 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
         // Instances start before until plus the length: an occurrence of no
         // length needs an until past its start, to the minute it is kept to.
         rule.SetUntil(info.GetDuration() > 0 ? previous.start : previous.start + 60);
-        event.SetReconcileState(RS_OccurrenceChanged);
+        event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_OccurrenceChanged));
         std::vector<int64_t>& dates = rule.GetExceptionDates();
         dates.erase(std::remove_if(dates.begin(), dates.end(), [&](int64_t date) { return date > previous.start; }),
                     dates.end());

@@ -549,6 +549,65 @@ TEST_F(EventsOnServerTest, AReminderCreateOnRecordGoesWithItsEventDeletedHere)
     }
 }
 
+// ann makes a daily series while the server is away, then leaves out its
+// first day alone or ends it before a later day (a delete of "this one" or
+// "this and later"): the series is still a create, and the connect after
+// sends it, cut as she left it.
+TEST_F(EventsOnServerTest, ASeriesMadeOfflineAndCutBeforeItWentIsCreatedAtTheConnect)
+{
+    constexpr int64_t kOneDay = 86400;
+    struct Cut {
+        const char* what;
+        int scope;
+        int day;           // of the occurrence acted on
+        int64_t firstDay;  // the series' first day after
+        int64_t lastDay;   // its last occurrence's
+    };
+    for (const Cut& cut : {Cut{"the first day alone", kScopeThis, 0, 1, 3},
+                           Cut{"this and later from the third day", kScopeFuture, 2, 0, 1}}) {
+        SCOPED_TRACE(cut.what);
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        remote->Disconnect();
+        editors->dialogs.push_back([](CEventDialog& dialog) {
+            dialog.title = "Made offline";
+            CRecurringInfo& rule = dialog.recurrence;
+            rule.SetType(CRecurringInfo::daily);
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(127);
+            rule.SetUntil(kMonday9 + 3 * kOneDay);
+            return IDOK;
+        });
+        const int32_t id = frame->NewEvent(*ann, {ann->GetID()}, {}, true, kMonday9, kMonday9 + 3600, EDM_New,
+                                           nullptr);
+        ASSERT_NE(id, 0);
+        const std::string uid = Cached(id)->GetInfo().GetUniqueID();
+        const int64_t at = kMonday9 + cut.day * kOneDay;
+        frame->DeleteEvent(*ann, id, CEventOccurance{at, at + 3600}, cut.scope, false);
+        const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+        ASSERT_TRUE(remote->Connect());
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(wire::kOpenSession.number).size() > sessions &&
+                   !remote->HasUnfinishedRequests() && frame->GetConnectionIcon() == kIconConnected;
+        }));
+        TAutoPtr<CScheduleEvent> series = Cached(id);
+        ASSERT_TRUE(series) << "the series left the cache";
+        EXPECT_EQ(series->GetReconcileState(), RS_InStep);
+        ASSERT_TRUE(server.GetEvent(uid).has_value()) << "the server never got the series";
+        // The occurrences the cache keeps: the ones she left.
+        std::vector<int64_t> starts;
+        RecurInstance next;
+        CDateTime from(kMonday9 - kOneDay);
+        while (series->GetInfo().GetInstances(from, CDateTime(CRecurringInfo::kNoLimit), next)) {
+            starts.push_back(next.start);
+            from = CDateTime(next.end + 1);
+        }
+        std::vector<int64_t> left;
+        for (int64_t day = cut.firstDay; day <= cut.lastDay; ++day)
+            left.push_back(kMonday9 + day * kOneDay);
+        EXPECT_EQ(starts, left);
+    }
+}
+
 // A wait ends with the look that found its state, which may pass at once:
 // an idle worker waited for takes its next request.
 TEST_F(AppTest, AWaitHoldsToTheLookThatFoundItsState)

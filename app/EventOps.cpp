@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 #include <new>
+#include <optional>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -27,6 +28,7 @@
 #include "model/RuleClock.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
@@ -491,6 +493,32 @@ void CQuendraApp::ReissueEventUniqueID(const std::string& uniqueID, int32_t serv
     }
     m_service->UpdateEvent(*event);
     CommitNewEvent(serverName, *event);
+}
+
+bool CQuendraApp::StoreReminderMarks(CScheduleEvent& event, CAlarm* alarm)
+{
+    // (Looked up first: the application's lock comes before the store's.)
+    int32_t ownID = 0;
+    const std::optional<int32_t> own = CurrentUserNameID(ownID) ? std::optional<int32_t>(ownID) : std::nullopt;
+    // Read, marked and stored whole under the events' lock: the event the
+    // caller read may be older than the cache's (a reminder's editor was open
+    // while a worker stored a server's copy), and stored back whole it would
+    // put the copy before another's change over it, in step.
+    const auto hold = m_service->HoldEvents();
+    TAutoPtr<CScheduleEvent> now;
+    now.Reset(m_service->GetEvent(event.GetID()));
+    if (!now)
+        return false;
+    if (alarm != nullptr)
+        alarm->RebuildRecipients(*now, true);
+    now->UpdateReminderMarks(alarm != nullptr && alarm->PendingAction != CAlarm::PA_Remove ? alarm : nullptr, own);
+    now->SetStoreMode(CScheduleEvent::SM_Full);
+    m_service->UpdateEvent(*now);
+    if (now.get() != &event) {
+        event.CopyFrom(*now);
+        event.SetID(now->GetID());
+    }
+    return true;
 }
 
 void CQuendraApp::StoreAlarm(CAlarm& alarm)

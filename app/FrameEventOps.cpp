@@ -533,16 +533,9 @@ void CMainFrame::SaveEditedEvent(CScheduleName& acting, CScheduleEvent& cached, 
 
 void CMainFrame::SaveReminderOnly(CScheduleEvent& event, CEventDialog& dialog)
 {
-    IScheduleServer& service = *m_app.GetScheduleServer();
-    TAutoPtr<CScheduleEvent> cached;
-    cached.Reset(service.GetEvent(event.GetID()));
-    if (!cached)
-        return;
     CAlarm& alarm = *dialog.alarm;
-    alarm.RebuildRecipients(*cached, true);
-    cached->UpdateReminderMarks(alarm.PendingAction == CAlarm::PA_Remove ? nullptr : &alarm);
-    service.UpdateEvent(*cached);
-    m_app.StoreAlarm(alarm);
+    if (m_app.StoreReminderMarks(event, &alarm))
+        m_app.StoreAlarm(alarm);
 }
 
 void CMainFrame::EditEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence,
@@ -1141,9 +1134,10 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
         if (alarm.SoundAlarm != 0)
             SetAlarmSound(alarm.SoundToPlay);
         if (!split) {
-            event.UpdateReminderMarks(&alarm);
-            service.UpdateEvent(event);
-            m_app.StoreAlarm(alarm);
+            // On the event as the cache holds it now: a poll may have
+            // brought another's change while the dialog was open.
+            if (m_app.StoreReminderMarks(event, &alarm))
+                m_app.StoreAlarm(alarm);
             return;
         }
         TAutoPtr<CScheduleEvent> copy;
@@ -1158,8 +1152,7 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
     }
     if (!split) {
         reminder.PendingAction = CAlarm::PA_Remove;
-        event.UpdateReminderMarks(nullptr);
-        service.UpdateEvent(event);
+        m_app.StoreReminderMarks(event, nullptr);
         if (reminder.GetID() != 0)
             m_app.StoreAlarm(reminder);
         return;

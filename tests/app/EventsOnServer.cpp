@@ -26,6 +26,9 @@
 #include "settings/SettingsRegistry.h"
 #include "model/PermissionSlip.h"
 #include "model/User.h"
+#include "model/QDStream.h"
+#include "platform/Archive.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/comm/support/TestServer.h"
@@ -606,6 +609,88 @@ TEST_F(EventsOnServerTest, ASeriesMadeOfflineAndCutBeforeItWentIsCreatedAtTheCon
             left.push_back(kMonday9 + day * kOneDay);
         EXPECT_EQ(starts, left);
     }
+}
+
+// An event of ann and dave, whose names are on two servers (ann's server
+// connected): ann opens her reminder's editor, and while it is open a poll
+// brings another user's move of the event. Her OK stores the reminder on
+// the event as the cache holds it then: the move stays, here and on the
+// server, and the reminder is due at the new start less its new lead.
+TEST_F(EventsOnServerTest, AReminderEditedAsAPollBringsAnothersMoveKeepsTheMove)
+{
+    const ScopedTimeZone pinned("UTC");
+    constexpr int64_t kOneHour = 3600;
+    const int64_t now = CDateTime().value;
+    const int64_t start = now - now % kOneHour + 3 * 86400;
+    TAutoPtr<CScheduleName> dave;
+    dave.Reset(service->FindOrCreateName("dave", "north", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CScheduleEvent> made;
+    made.Reset(testobjects::NewEvent(*service, {ann->GetID(), dave->GetID()}, start, kOneHour, "Shared", true));
+    made->GetInfo().SetRevision(1);
+    const std::string uid = made->GetInfo().GetUniqueID();
+    server.PutEvent(*made, "ann");
+    server.SetCounter(testserver::kEvents, 1);
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    const auto pollAndWait = [&] {
+        const size_t summaries = server.RequestsFor(wire::kEventSummary.number).size();
+        remote->Poll(TimeRange(CDateTime(start - 86400), CDateTime(start + 86400)), CIDList{ann->GetID()}, "ann",
+                     CIDList{}, true, true, false, false, app->GetMainWindowHandle());
+        return PumpUntil([&] {
+            return server.RequestsFor(wire::kEventSummary.number).size() > summaries &&
+                   !remote->HasUnfinishedRequests();
+        });
+    };
+    ASSERT_TRUE(pollAndWait());
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEventByUniqueID(uid));
+    ASSERT_TRUE(event) << "the poll never brought the event";
+    TAutoPtr<CAlarm> reminder;
+    reminder.Reset(new CAlarm());
+    reminder->AssociatedItemType = 1;
+    reminder->AssociatedItemID = event->GetID();
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        values.AdvanceNotice = 600;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *reminder, *event, {});
+    ASSERT_NE(reminder->GetID(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests() && server.GetAlarm(reminder->UniqueID); }));
+
+    const int64_t moved = start + 2 * kOneHour;
+    ASSERT_TRUE(server.ChangeEvent(uid, [&](CScheduleEvent& copy) { copy.GetInfo().SetTimesAt(moved, moved + kOneHour); }));
+    TAutoPtr<CAlarm> opened;
+    opened.Reset(service->GetAlarm(reminder->GetID()));
+    event.Reset(service->GetEventByUniqueID(uid));
+    editors->reminderDialogs.push_back([&](CAlarm& values) {
+        EXPECT_TRUE(pollAndWait()) << "the poll never ended";
+        values.AdvanceNotice = 1200;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *opened, *event, {});
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests(); }));
+    ASSERT_TRUE(pollAndWait());
+
+    TAutoPtr<CScheduleEvent> after;
+    after.Reset(service->GetEventByUniqueID(uid));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), moved) << "the move was lost here";
+    EXPECT_TRUE(after->HasReminderMark(ann->GetID()));
+    TAutoPtr<CAlarm> timed;
+    timed.Reset(service->GetAlarm(reminder->GetID()));
+    ASSERT_TRUE(timed);
+    EXPECT_EQ(timed->AdvanceNotice, 1200);
+    EXPECT_EQ(timed->EventOccuranceUtc(), moved);
+    EXPECT_EQ(timed->NextOccuranceUtc(), moved - 1200);
+    const auto onServer = server.GetEvent(uid);
+    ASSERT_TRUE(onServer);
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    MemoryArchive archive(onServer->bytes.data(), onServer->bytes.size());
+    CQDStream stream(&archive);
+    copy->Read(stream);
+    EXPECT_EQ(copy->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), moved) << "the move was lost on the server";
+    EXPECT_TRUE(prompt->Questions().empty());
 }
 
 // A wait ends with the look that found its state, which may pass at once:

@@ -1077,6 +1077,16 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
     }
     CScheduleEvent& target = split ? *working : event;
     CAlarm& alarm = split ? *workingReminder : reminder;
+    // The occurrence is split off the series as the cache holds it when the
+    // dialog closes: a poll may have brought another's change meanwhile.
+    const auto splitStored = [&] {
+        TAutoPtr<CScheduleEvent> stored;
+        TAutoPtr<CScheduleEvent> copy;
+        stored.Reset(service.GetEvent(event.GetID()));
+        if (stored)
+            copy.Reset(m_app.SplitRecurringEvent(server, actingID, *stored, occurrence, true, scope == kScopeFuture));
+        return copy;
+    };
 
     CIDList reminded;
     CIDList offered;
@@ -1140,8 +1150,7 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
                 m_app.StoreAlarm(alarm);
             return;
         }
-        TAutoPtr<CScheduleEvent> copy;
-        copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+        TAutoPtr<CScheduleEvent> copy = splitStored();
         if (!copy)
             return;
         copy->UpdateReminderMarks(&alarm);
@@ -1157,8 +1166,7 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
             m_app.StoreAlarm(reminder);
         return;
     }
-    TAutoPtr<CScheduleEvent> copy;
-    copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+    TAutoPtr<CScheduleEvent> copy = splitStored();
     if (copy)
         m_app.AddEvent(server, actingID, *copy, true);
 }

@@ -166,6 +166,72 @@ protected:
         return order;
     }
 
+    // Whole hours ahead of the clock: a reminder has something to fire for.
+    static int64_t HoursAhead(int hours)
+    {
+        const int64_t now = CDateTime().value;
+        return now - now % 3600 + hours * 3600;
+    }
+    // An event of ann and dave@north (its names on two servers) that another
+    // user made on ann's server, an hour from start; shape, when given,
+    // changes it first. Its unique id.
+    std::string PutSharedWithDave(int64_t start, const std::function<void(CScheduleEvent&)>& shape)
+    {
+        TAutoPtr<CScheduleName> dave;
+        dave.Reset(service->FindOrCreateName("dave", "north", CScheduleName::kKindPerson, false, true));
+        TAutoPtr<CScheduleEvent> made;
+        made.Reset(testobjects::NewEvent(*service, {ann->GetID(), dave->GetID()}, start, 3600, "Shared", true));
+        made->GetInfo().SetRevision(1);
+        if (shape)
+            shape(*made);
+        server.PutEvent(*made, "ann");
+        server.SetCounter(testserver::kEvents, server.GetCounter(testserver::kEvents) + 1);
+        return made->GetInfo().GetUniqueID();
+    }
+    // A poll of ann's events of the days around start, forced, waited for;
+    // false on time-out.
+    bool PollAround(int64_t start)
+    {
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        const size_t summaries = server.RequestsFor(wire::kEventSummary.number).size();
+        remote->Poll(TimeRange(CDateTime(start - 86400), CDateTime(start + 4 * 86400)), CIDList{ann->GetID()},
+                     "ann", CIDList{}, true, true, false, false, app->GetMainWindowHandle());
+        return PumpUntil([&] {
+            return server.RequestsFor(wire::kEventSummary.number).size() > summaries &&
+                   !remote->HasUnfinishedRequests();
+        });
+    }
+    // The cached event once a poll around start brought it; empty when none.
+    TAutoPtr<CScheduleEvent> BroughtByAPoll(const std::string& uid, int64_t start)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        if (PollAround(start))
+            event.Reset(service->GetEventByUniqueID(uid));
+        return event;
+    }
+    // A new reminder of the event, not yet stored.
+    static TAutoPtr<CAlarm> NewReminderOf(const CScheduleEvent& event)
+    {
+        TAutoPtr<CAlarm> reminder;
+        reminder.Reset(new CAlarm());
+        reminder->AssociatedItemType = 1;
+        reminder->AssociatedItemID = event.GetID();
+        return reminder;
+    }
+    // The server's copy of the event, read; empty when it holds none.
+    TAutoPtr<CScheduleEvent> OnServer(const std::string& uid)
+    {
+        TAutoPtr<CScheduleEvent> copy;
+        const auto stored = server.GetEvent(uid);
+        if (!stored)
+            return copy;
+        copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        copy->Read(stream);
+        return copy;
+    }
+
     testserver::CTestServer server;
     IScheduleServer* service = nullptr;
     CMainFrame* frame = nullptr;
@@ -619,35 +685,12 @@ TEST_F(EventsOnServerTest, ASeriesMadeOfflineAndCutBeforeItWentIsCreatedAtTheCon
 TEST_F(EventsOnServerTest, AReminderEditedAsAPollBringsAnothersMoveKeepsTheMove)
 {
     const ScopedTimeZone pinned("UTC");
-    constexpr int64_t kOneHour = 3600;
-    const int64_t now = CDateTime().value;
-    const int64_t start = now - now % kOneHour + 3 * 86400;
-    TAutoPtr<CScheduleName> dave;
-    dave.Reset(service->FindOrCreateName("dave", "north", CScheduleName::kKindPerson, false, true));
-    TAutoPtr<CScheduleEvent> made;
-    made.Reset(testobjects::NewEvent(*service, {ann->GetID(), dave->GetID()}, start, kOneHour, "Shared", true));
-    made->GetInfo().SetRevision(1);
-    const std::string uid = made->GetInfo().GetUniqueID();
-    server.PutEvent(*made, "ann");
-    server.SetCounter(testserver::kEvents, 1);
+    const int64_t start = HoursAhead(3 * 24);
+    const std::string uid = PutSharedWithDave(start, {});
     CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
-    const auto pollAndWait = [&] {
-        const size_t summaries = server.RequestsFor(wire::kEventSummary.number).size();
-        remote->Poll(TimeRange(CDateTime(start - 86400), CDateTime(start + 86400)), CIDList{ann->GetID()}, "ann",
-                     CIDList{}, true, true, false, false, app->GetMainWindowHandle());
-        return PumpUntil([&] {
-            return server.RequestsFor(wire::kEventSummary.number).size() > summaries &&
-                   !remote->HasUnfinishedRequests();
-        });
-    };
-    ASSERT_TRUE(pollAndWait());
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEventByUniqueID(uid));
+    TAutoPtr<CScheduleEvent> event = BroughtByAPoll(uid, start);
     ASSERT_TRUE(event) << "the poll never brought the event";
-    TAutoPtr<CAlarm> reminder;
-    reminder.Reset(new CAlarm());
-    reminder->AssociatedItemType = 1;
-    reminder->AssociatedItemID = event->GetID();
+    TAutoPtr<CAlarm> reminder = NewReminderOf(*event);
     editors->reminderDialogs.push_back([](CAlarm& values) {
         values.DisplayAlarm = 1;
         values.AdvanceNotice = 600;
@@ -657,19 +700,19 @@ TEST_F(EventsOnServerTest, AReminderEditedAsAPollBringsAnothersMoveKeepsTheMove)
     ASSERT_NE(reminder->GetID(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests() && server.GetAlarm(reminder->UniqueID); }));
 
-    const int64_t moved = start + 2 * kOneHour;
-    ASSERT_TRUE(server.ChangeEvent(uid, [&](CScheduleEvent& copy) { copy.GetInfo().SetTimesAt(moved, moved + kOneHour); }));
+    const int64_t moved = start + 2 * 3600;
+    ASSERT_TRUE(server.ChangeEvent(uid, [&](CScheduleEvent& copy) { copy.GetInfo().SetTimesAt(moved, moved + 3600); }));
     TAutoPtr<CAlarm> opened;
     opened.Reset(service->GetAlarm(reminder->GetID()));
     event.Reset(service->GetEventByUniqueID(uid));
     editors->reminderDialogs.push_back([&](CAlarm& values) {
-        EXPECT_TRUE(pollAndWait()) << "the poll never ended";
+        EXPECT_TRUE(PollAround(start)) << "the poll never ended";
         values.AdvanceNotice = 1200;
         return IDOK;
     });
     frame->EditEventReminder(*ann, *opened, *event, {});
     ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests(); }));
-    ASSERT_TRUE(pollAndWait());
+    ASSERT_TRUE(PollAround(start));
 
     TAutoPtr<CScheduleEvent> after;
     after.Reset(service->GetEventByUniqueID(uid));
@@ -682,14 +725,50 @@ TEST_F(EventsOnServerTest, AReminderEditedAsAPollBringsAnothersMoveKeepsTheMove)
     EXPECT_EQ(timed->AdvanceNotice, 1200);
     EXPECT_EQ(timed->EventOccuranceUtc(), moved);
     EXPECT_EQ(timed->NextOccuranceUtc(), moved - 1200);
-    const auto onServer = server.GetEvent(uid);
-    ASSERT_TRUE(onServer);
-    TAutoPtr<CScheduleEvent> copy;
-    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
-    MemoryArchive archive(onServer->bytes.data(), onServer->bytes.size());
-    CQDStream stream(&archive);
-    copy->Read(stream);
+    TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+    ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), moved) << "the move was lost on the server";
+    EXPECT_TRUE(prompt->Questions().empty());
+}
+
+// The same with ann's reminder for one occurrence of a series alone, as
+// another user renames the series: the occurrence is split off the series
+// as the cache holds it when she presses OK, and the series keeps the new
+// title, here and on the server.
+TEST_F(EventsOnServerTest, AReminderForOneOccurrenceAsAPollBringsAnothersChangeSplitsTheChangedSeries)
+{
+    const ScopedTimeZone pinned("UTC");
+    const int64_t start = HoursAhead(3 * 24);
+    const std::string uid = PutSharedWithDave(start, [&](CScheduleEvent& event) {
+        CRecurringInfo& rule = event.GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetUntil(start + 3 * 86400);
+    });
+    TAutoPtr<CScheduleEvent> series = BroughtByAPoll(uid, start);
+    ASSERT_TRUE(series) << "the poll never brought the series";
+    TAutoPtr<CAlarm> reminder = NewReminderOf(*series);
+    editors->scopes = {kScopeThis};
+    editors->reminderDialogs.push_back([&](CAlarm& values) {
+        EXPECT_TRUE(server.ChangeEvent(uid, [](CScheduleEvent& copy) { copy.GetInfo().SetTitle("Renamed"); }));
+        EXPECT_TRUE(PollAround(start)) << "the poll never ended";
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    const int64_t day = start + 86400;
+    frame->EditEventReminder(*ann, *reminder, *series, CEventOccurance{day, day + 3600});
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests(); }));
+    ASSERT_TRUE(PollAround(start));
+    TAutoPtr<CScheduleEvent> after;
+    after.Reset(service->GetEventByUniqueID(uid));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetInfo().GetTitle(), "Renamed") << "the change was lost here";
+    TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetInfo().GetTitle(), "Renamed") << "the change was lost on the server";
+    EXPECT_EQ(after->GetInfo().GetRecurrence().GetExceptionDates().size(), 1u) << "the day was not left out";
     EXPECT_TRUE(prompt->Questions().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 #include <new>
+#include <optional>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -27,6 +28,7 @@
 #include "model/RuleClock.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
@@ -386,8 +388,10 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
         // the series' place (AtSeriesPlace): then the start stays, left out
         // by an exception date, and the later ones keep their time and date.
         if (occurrence.startUtc == seriesStart && AtSeriesPlace(rule, seriesStart, next.startUtc)) {
+            // (A create no server has confirmed stays one: an update of it
+            // would be refused as of an event the server does not hold.)
             info.SetTimesAt(next.startUtc, next.endUtc);
-            event.SetReconcileState(RS_OccurrenceChanged);
+            event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_OccurrenceChanged));
         } else {
             rule.AddExceptionDate(info.ExceptionDateFor(CDateTime(occurrence.start)));
         }
@@ -404,7 +408,7 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
         // Instances start before until plus the length: an occurrence of no
         // length needs an until past its start, to the minute it is kept to.
         rule.SetUntil(info.GetDuration() > 0 ? previous.start : previous.start + 60);
-        event.SetReconcileState(RS_OccurrenceChanged);
+        event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_OccurrenceChanged));
         std::vector<int64_t>& dates = rule.GetExceptionDates();
         dates.erase(std::remove_if(dates.begin(), dates.end(), [&](int64_t date) { return date > previous.start; }),
                     dates.end());
@@ -490,6 +494,32 @@ void CQuendraApp::ReissueEventUniqueID(const std::string& uniqueID, int32_t serv
     }
     m_service->UpdateEvent(*event);
     CommitNewEvent(serverName, *event);
+}
+
+bool CQuendraApp::StoreReminderMarks(CScheduleEvent& event, CAlarm* alarm)
+{
+    // (Looked up first: the application's lock comes before the store's.)
+    int32_t ownID = 0;
+    const std::optional<int32_t> own = CurrentUserNameID(ownID) ? std::optional<int32_t>(ownID) : std::nullopt;
+    // Read, marked and stored whole under the events' lock: the event the
+    // caller read may be older than the cache's (a reminder's editor was open
+    // while a worker stored a server's copy), and stored back whole it would
+    // put the copy before another's change over it, in step.
+    const auto hold = m_service->HoldEvents();
+    TAutoPtr<CScheduleEvent> now;
+    now.Reset(m_service->GetEvent(event.GetID()));
+    if (!now)
+        return false;
+    if (alarm != nullptr)
+        alarm->RebuildRecipients(*now, true);
+    now->UpdateReminderMarks(alarm != nullptr && alarm->PendingAction != CAlarm::PA_Remove ? alarm : nullptr, own);
+    now->SetStoreMode(CScheduleEvent::SM_Full);
+    m_service->UpdateEvent(*now);
+    if (now.get() != &event) {
+        event.CopyFrom(*now);
+        event.SetID(now->GetID());
+    }
+    return true;
 }
 
 void CQuendraApp::StoreAlarm(CAlarm& alarm)

@@ -533,16 +533,9 @@ void CMainFrame::SaveEditedEvent(CScheduleName& acting, CScheduleEvent& cached, 
 
 void CMainFrame::SaveReminderOnly(CScheduleEvent& event, CEventDialog& dialog)
 {
-    IScheduleServer& service = *m_app.GetScheduleServer();
-    TAutoPtr<CScheduleEvent> cached;
-    cached.Reset(service.GetEvent(event.GetID()));
-    if (!cached)
-        return;
     CAlarm& alarm = *dialog.alarm;
-    alarm.RebuildRecipients(*cached, true);
-    cached->UpdateReminderMarks(alarm.PendingAction == CAlarm::PA_Remove ? nullptr : &alarm);
-    service.UpdateEvent(*cached);
-    m_app.StoreAlarm(alarm);
+    if (m_app.StoreReminderMarks(event, &alarm))
+        m_app.StoreAlarm(alarm);
 }
 
 void CMainFrame::EditEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence,
@@ -1084,6 +1077,16 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
     }
     CScheduleEvent& target = split ? *working : event;
     CAlarm& alarm = split ? *workingReminder : reminder;
+    // The occurrence is split off the series as the cache holds it when the
+    // dialog closes: a poll may have brought another's change meanwhile.
+    const auto splitStored = [&] {
+        TAutoPtr<CScheduleEvent> stored;
+        TAutoPtr<CScheduleEvent> copy;
+        stored.Reset(service.GetEvent(event.GetID()));
+        if (stored)
+            copy.Reset(m_app.SplitRecurringEvent(server, actingID, *stored, occurrence, true, scope == kScopeFuture));
+        return copy;
+    };
 
     CIDList reminded;
     CIDList offered;
@@ -1141,13 +1144,13 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
         if (alarm.SoundAlarm != 0)
             SetAlarmSound(alarm.SoundToPlay);
         if (!split) {
-            event.UpdateReminderMarks(&alarm);
-            service.UpdateEvent(event);
-            m_app.StoreAlarm(alarm);
+            // On the event as the cache holds it now: a poll may have
+            // brought another's change while the dialog was open.
+            if (m_app.StoreReminderMarks(event, &alarm))
+                m_app.StoreAlarm(alarm);
             return;
         }
-        TAutoPtr<CScheduleEvent> copy;
-        copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+        TAutoPtr<CScheduleEvent> copy = splitStored();
         if (!copy)
             return;
         copy->UpdateReminderMarks(&alarm);
@@ -1158,14 +1161,12 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
     }
     if (!split) {
         reminder.PendingAction = CAlarm::PA_Remove;
-        event.UpdateReminderMarks(nullptr);
-        service.UpdateEvent(event);
+        m_app.StoreReminderMarks(event, nullptr);
         if (reminder.GetID() != 0)
             m_app.StoreAlarm(reminder);
         return;
     }
-    TAutoPtr<CScheduleEvent> copy;
-    copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+    TAutoPtr<CScheduleEvent> copy = splitStored();
     if (copy)
         m_app.AddEvent(server, actingID, *copy, true);
 }

@@ -948,10 +948,8 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
     if (alarm->AssociatedItemType == 1) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(alarm->AssociatedItemID));
-        if (event) {
-            event->UpdateReminderMarks(nullptr);
-            service->UpdateEvent(*event);
-        }
+        if (event)
+            m_app.StoreReminderMarks(*event, nullptr);
     }
     m_app.DeleteAlarm(*alarm);
     return 0;

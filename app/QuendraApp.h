@@ -252,6 +252,11 @@ public:
     void RemoveEventFromCache(CScheduleEvent& event);
     // The contacts linked to an event that left the cache.
     void UnlinkRemovedEvent(const CScheduleEvent& event);
+    // Stores the reminder marks alarm leaves (none: the user's own cleared,
+    // as for a reminder removed) on the event as the cache holds it now,
+    // the alarm's recipients rebuilt from it; event takes the stored copy.
+    // False when the event left the cache.
+    bool StoreReminderMarks(CScheduleEvent& event, CAlarm* alarm);
     void StoreAlarm(CAlarm& alarm);
     void DeleteAlarm(CAlarm& alarm);
     void OnAlarmRejectedByServer(const std::string& uniqueID);

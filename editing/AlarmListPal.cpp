@@ -369,10 +369,8 @@ void CAlarmListPal::DeleteReminder()
     if (alarm->AssociatedItemType == 1) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(alarm->AssociatedItemID));
-        if (event) {
-            event->UpdateReminderMarks(nullptr);
-            service->UpdateEvent(*event);
-        }
+        if (event)
+            m_app.StoreReminderMarks(*event, nullptr);
     }
     m_app.DeleteAlarm(*alarm);
     ReloadOwnDocument();

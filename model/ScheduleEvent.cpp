@@ -242,10 +242,15 @@ void CScheduleEvent::UpdateReminderMarks(const CAlarm* alarm)
 {
     int32_t ownID = 0;
     const bool haveOwn = CurrentUserNameID(ownID);
+    UpdateReminderMarks(alarm, haveOwn ? std::optional<int32_t>(ownID) : std::nullopt);
+}
+
+void CScheduleEvent::UpdateReminderMarks(const CAlarm* alarm, std::optional<int32_t> ownID)
+{
     std::map<int32_t, int16_t> marks;
     for (int32_t id : m_attendees) {
         int16_t mark = 0;
-        if (haveOwn && id == ownID) {
+        if (ownID && id == *ownID) {
             mark = alarm != nullptr && !alarm->RecipientIDs.empty() && alarm->PendingAction != CAlarm::PA_Remove;
         } else if (alarm != nullptr && alarm->HasCopyFor(id)) {
             mark = 1;

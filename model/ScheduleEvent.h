@@ -150,6 +150,9 @@ public:
     // removed; another attendee when the reminder makes a copy for it, else it
     // keeps its mark.
     void UpdateReminderMarks(const CAlarm* alarm);
+    // The same with the current user's name id given, for a caller that may
+    // not ask the application.
+    void UpdateReminderMarks(const CAlarm* alarm, std::optional<int32_t> ownID);
     // Marks every attendee but the current user's own name by whether ids
     // holds it.
     void CollectAttendeeChanges(const CIDList& ids);

@@ -26,6 +26,9 @@
 #include "settings/SettingsRegistry.h"
 #include "model/PermissionSlip.h"
 #include "model/User.h"
+#include "model/QDStream.h"
+#include "platform/Archive.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/comm/support/TestServer.h"
@@ -161,6 +164,72 @@ protected:
                 order.push_back(request.body.at(4) != 0 ? "lock" : "unlock");
         }
         return order;
+    }
+
+    // Whole hours ahead of the clock: a reminder has something to fire for.
+    static int64_t HoursAhead(int hours)
+    {
+        const int64_t now = CDateTime().value;
+        return now - now % 3600 + hours * 3600;
+    }
+    // An event of ann and dave@north (its names on two servers) that another
+    // user made on ann's server, an hour from start; shape, when given,
+    // changes it first. Its unique id.
+    std::string PutSharedWithDave(int64_t start, const std::function<void(CScheduleEvent&)>& shape)
+    {
+        TAutoPtr<CScheduleName> dave;
+        dave.Reset(service->FindOrCreateName("dave", "north", CScheduleName::kKindPerson, false, true));
+        TAutoPtr<CScheduleEvent> made;
+        made.Reset(testobjects::NewEvent(*service, {ann->GetID(), dave->GetID()}, start, 3600, "Shared", true));
+        made->GetInfo().SetRevision(1);
+        if (shape)
+            shape(*made);
+        server.PutEvent(*made, "ann");
+        server.SetCounter(testserver::kEvents, server.GetCounter(testserver::kEvents) + 1);
+        return made->GetInfo().GetUniqueID();
+    }
+    // A poll of ann's events of the days around start, forced, waited for;
+    // false on time-out.
+    bool PollAround(int64_t start)
+    {
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        const size_t summaries = server.RequestsFor(wire::kEventSummary.number).size();
+        remote->Poll(TimeRange(CDateTime(start - 86400), CDateTime(start + 4 * 86400)), CIDList{ann->GetID()},
+                     "ann", CIDList{}, true, true, false, false, app->GetMainWindowHandle());
+        return PumpUntil([&] {
+            return server.RequestsFor(wire::kEventSummary.number).size() > summaries &&
+                   !remote->HasUnfinishedRequests();
+        });
+    }
+    // The cached event once a poll around start brought it; empty when none.
+    TAutoPtr<CScheduleEvent> BroughtByAPoll(const std::string& uid, int64_t start)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        if (PollAround(start))
+            event.Reset(service->GetEventByUniqueID(uid));
+        return event;
+    }
+    // A new reminder of the event, not yet stored.
+    static TAutoPtr<CAlarm> NewReminderOf(const CScheduleEvent& event)
+    {
+        TAutoPtr<CAlarm> reminder;
+        reminder.Reset(new CAlarm());
+        reminder->AssociatedItemType = 1;
+        reminder->AssociatedItemID = event.GetID();
+        return reminder;
+    }
+    // The server's copy of the event, read; empty when it holds none.
+    TAutoPtr<CScheduleEvent> OnServer(const std::string& uid)
+    {
+        TAutoPtr<CScheduleEvent> copy;
+        const auto stored = server.GetEvent(uid);
+        if (!stored)
+            return copy;
+        copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        copy->Read(stream);
+        return copy;
     }
 
     testserver::CTestServer server;
@@ -547,6 +616,160 @@ TEST_F(EventsOnServerTest, AReminderCreateOnRecordGoesWithItsEventDeletedHere)
         EXPECT_FALSE(CachedReminder(uid));
         EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid)) << "its create left on record";
     }
+}
+
+// ann makes a daily series while the server is away, then leaves out its
+// first day alone or ends it before a later day (a delete of "this one" or
+// "this and later"): the series is still a create, and the connect after
+// sends it, cut as she left it.
+TEST_F(EventsOnServerTest, ASeriesMadeOfflineAndCutBeforeItWentIsCreatedAtTheConnect)
+{
+    constexpr int64_t kOneDay = 86400;
+    struct Cut {
+        const char* what;
+        int scope;
+        int day;           // of the occurrence acted on
+        int64_t firstDay;  // the series' first day after
+        int64_t lastDay;   // its last occurrence's
+    };
+    for (const Cut& cut : {Cut{"the first day alone", kScopeThis, 0, 1, 3},
+                           Cut{"this and later from the third day", kScopeFuture, 2, 0, 1}}) {
+        SCOPED_TRACE(cut.what);
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        remote->Disconnect();
+        editors->dialogs.push_back([](CEventDialog& dialog) {
+            dialog.title = "Made offline";
+            CRecurringInfo& rule = dialog.recurrence;
+            rule.SetType(CRecurringInfo::daily);
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(127);
+            rule.SetUntil(kMonday9 + 3 * kOneDay);
+            return IDOK;
+        });
+        const int32_t id = frame->NewEvent(*ann, {ann->GetID()}, {}, true, kMonday9, kMonday9 + 3600, EDM_New,
+                                           nullptr);
+        ASSERT_NE(id, 0);
+        const std::string uid = Cached(id)->GetInfo().GetUniqueID();
+        const int64_t at = kMonday9 + cut.day * kOneDay;
+        frame->DeleteEvent(*ann, id, CEventOccurance{at, at + 3600}, cut.scope, false);
+        const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+        ASSERT_TRUE(remote->Connect());
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(wire::kOpenSession.number).size() > sessions &&
+                   !remote->HasUnfinishedRequests() && frame->GetConnectionIcon() == kIconConnected;
+        }));
+        TAutoPtr<CScheduleEvent> series = Cached(id);
+        ASSERT_TRUE(series) << "the series left the cache";
+        EXPECT_EQ(series->GetReconcileState(), RS_InStep);
+        ASSERT_TRUE(server.GetEvent(uid).has_value()) << "the server never got the series";
+        // The occurrences the cache keeps: the ones she left.
+        std::vector<int64_t> starts;
+        RecurInstance next;
+        CDateTime from(kMonday9 - kOneDay);
+        while (series->GetInfo().GetInstances(from, CDateTime(CRecurringInfo::kNoLimit), next)) {
+            starts.push_back(next.start);
+            from = CDateTime(next.end + 1);
+        }
+        std::vector<int64_t> left;
+        for (int64_t day = cut.firstDay; day <= cut.lastDay; ++day)
+            left.push_back(kMonday9 + day * kOneDay);
+        EXPECT_EQ(starts, left);
+    }
+}
+
+// An event of ann and dave, whose names are on two servers (ann's server
+// connected): ann opens her reminder's editor, and while it is open a poll
+// brings another user's move of the event. Her OK stores the reminder on
+// the event as the cache holds it then: the move stays, here and on the
+// server, and the reminder is due at the new start less its new lead.
+TEST_F(EventsOnServerTest, AReminderEditedAsAPollBringsAnothersMoveKeepsTheMove)
+{
+    const ScopedTimeZone pinned("UTC");
+    const int64_t start = HoursAhead(3 * 24);
+    const std::string uid = PutSharedWithDave(start, {});
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    TAutoPtr<CScheduleEvent> event = BroughtByAPoll(uid, start);
+    ASSERT_TRUE(event) << "the poll never brought the event";
+    TAutoPtr<CAlarm> reminder = NewReminderOf(*event);
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        values.AdvanceNotice = 600;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *reminder, *event, {});
+    ASSERT_NE(reminder->GetID(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests() && server.GetAlarm(reminder->UniqueID); }));
+
+    const int64_t moved = start + 2 * 3600;
+    ASSERT_TRUE(server.ChangeEvent(uid, [&](CScheduleEvent& copy) { copy.GetInfo().SetTimesAt(moved, moved + 3600); }));
+    TAutoPtr<CAlarm> opened;
+    opened.Reset(service->GetAlarm(reminder->GetID()));
+    event.Reset(service->GetEventByUniqueID(uid));
+    editors->reminderDialogs.push_back([&](CAlarm& values) {
+        EXPECT_TRUE(PollAround(start)) << "the poll never ended";
+        values.AdvanceNotice = 1200;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *opened, *event, {});
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests(); }));
+    ASSERT_TRUE(PollAround(start));
+
+    TAutoPtr<CScheduleEvent> after;
+    after.Reset(service->GetEventByUniqueID(uid));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), moved) << "the move was lost here";
+    EXPECT_TRUE(after->HasReminderMark(ann->GetID()));
+    TAutoPtr<CAlarm> timed;
+    timed.Reset(service->GetAlarm(reminder->GetID()));
+    ASSERT_TRUE(timed);
+    EXPECT_EQ(timed->AdvanceNotice, 1200);
+    EXPECT_EQ(timed->EventOccuranceUtc(), moved);
+    EXPECT_EQ(timed->NextOccuranceUtc(), moved - 1200);
+    TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), moved) << "the move was lost on the server";
+    EXPECT_TRUE(prompt->Questions().empty());
+}
+
+// The same with ann's reminder for one occurrence of a series alone, as
+// another user renames the series: the occurrence is split off the series
+// as the cache holds it when she presses OK, and the series keeps the new
+// title, here and on the server.
+TEST_F(EventsOnServerTest, AReminderForOneOccurrenceAsAPollBringsAnothersChangeSplitsTheChangedSeries)
+{
+    const ScopedTimeZone pinned("UTC");
+    const int64_t start = HoursAhead(3 * 24);
+    const std::string uid = PutSharedWithDave(start, [&](CScheduleEvent& event) {
+        CRecurringInfo& rule = event.GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetUntil(start + 3 * 86400);
+    });
+    TAutoPtr<CScheduleEvent> series = BroughtByAPoll(uid, start);
+    ASSERT_TRUE(series) << "the poll never brought the series";
+    TAutoPtr<CAlarm> reminder = NewReminderOf(*series);
+    editors->scopes = {kScopeThis};
+    editors->reminderDialogs.push_back([&](CAlarm& values) {
+        EXPECT_TRUE(server.ChangeEvent(uid, [](CScheduleEvent& copy) { copy.GetInfo().SetTitle("Renamed"); }));
+        EXPECT_TRUE(PollAround(start)) << "the poll never ended";
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    const int64_t day = start + 86400;
+    frame->EditEventReminder(*ann, *reminder, *series, CEventOccurance{day, day + 3600});
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    ASSERT_TRUE(PumpUntil([&] { return !remote->HasUnfinishedRequests(); }));
+    ASSERT_TRUE(PollAround(start));
+    TAutoPtr<CScheduleEvent> after;
+    after.Reset(service->GetEventByUniqueID(uid));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetInfo().GetTitle(), "Renamed") << "the change was lost here";
+    TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetInfo().GetTitle(), "Renamed") << "the change was lost on the server";
+    EXPECT_EQ(after->GetInfo().GetRecurrence().GetExceptionDates().size(), 1u) << "the day was not left out";
+    EXPECT_TRUE(prompt->Questions().empty());
 }
 
 // A wait ends with the look that found its state, which may pass at once:

@@ -70,6 +70,18 @@ protected:
         EXPECT_FALSE(AnythingOnRecord(id));
     }
 
+    // The event settled as title here and on holder, in step with nothing on
+    // record; the deleting server holds deletingTitle ("" when its delete stands).
+    void ExpectSettledAs(const std::string& id, const std::string& title, const testserver::CTestServer& holder,
+                         const testserver::CTestServer& deleting, const std::string& deletingTitle = "")
+    {
+        EXPECT_EQ(TitleHere(id), title);
+        EXPECT_EQ(EventTitleOn(holder, id), title);
+        EXPECT_EQ(EventTitleOn(deleting, id), deletingTitle) << "the copy deleted there is not as expected";
+        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+        EXPECT_FALSE(AnythingOnRecord(id));
+    }
+
     // What the user was shown, in order, for a failure's message.
     static std::string Shown(const CScriptedPrompt& prompt)
     {
@@ -386,11 +398,7 @@ TEST_F(DeletedOnOneServerTest, OurEditMeetsOneCopysDeleteWhileTheOtherServerIsAw
         ASSERT_TRUE(WaitBothIdle());
         SendAndPollBoth();
         SendAndPollBoth();
-        EXPECT_EQ(TitleHere(id), "Mine");
-        EXPECT_EQ(EventTitleOn(other, id), "Mine");
-        EXPECT_EQ(EventTitleOn(deleting, id), "") << "the copy deleted there came back";
-        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
-        EXPECT_FALSE(AnythingOnRecord(id));
+        ExpectSettledAs(id, "Mine", other, deleting);
         // Told only where our edit met the delete, not after the re-add.
         EXPECT_EQ(GoneBoxes(answering), way == Way::SecondReAdded ? 0u : 1u);
         EXPECT_EQ(Questions(answering), 0u);
@@ -458,11 +466,7 @@ TEST_F(DeletedOnOneServerTest, OneCopysDeleteMeetsOurEditOnServersOfVersionOne)
             ASSERT_TRUE(WaitBothIdle());
             SendAndPollBoth();
             SendAndPollBoth();
-            EXPECT_EQ(TitleHere(id), title);
-            EXPECT_EQ(EventTitleOn(other, id), title);
-            EXPECT_EQ(EventTitleOn(deleting, id), "");
-            EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
-            EXPECT_FALSE(AnythingOnRecord(id));
+            ExpectSettledAs(id, title, other, deleting);
         }
         EXPECT_EQ(GoneBoxes(answering), 1u);
         EXPECT_EQ(Questions(answering), 0u);
@@ -491,11 +495,7 @@ TEST_F(DeletedOnOneServerTest, OneCopyDeletedTheOtherChangedByAnotherIsAskedAbou
         SendAndPollBoth();
         SendAndPollBoth();
         const std::string kept = answer == IDYES ? "Theirs" : "Mine";
-        EXPECT_EQ(TitleHere(id), kept);
-        EXPECT_EQ(EventTitleOn(server, id), kept);
-        EXPECT_EQ(EventTitleOn(second, id), "");
-        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
-        EXPECT_FALSE(AnythingOnRecord(id));
+        ExpectSettledAs(id, kept, server, second);
         EXPECT_EQ(Questions(answering), 1u);
         EXPECT_LE(GoneBoxes(answering), 1u);
         RemoveEverywhere(id);
@@ -629,11 +629,7 @@ TEST_F(DeletedOnOneServerTest, AnEditNamingAPersonOfTheDeletingServerAgainMakesT
         EditEventHere(id, "Later");
         ASSERT_TRUE(WaitBothIdle());
         SendAndPollBoth();
-        EXPECT_EQ(TitleHere(id), "Later");
-        EXPECT_EQ(EventTitleOn(server, id), "Later");
-        EXPECT_EQ(EventTitleOn(second, id), again ? "Later" : "");
-        EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
-        EXPECT_FALSE(AnythingOnRecord(id));
+        ExpectSettledAs(id, "Later", server, second, again ? "Later" : "");
         EXPECT_EQ(GoneBoxes(answering), 0u);
         EXPECT_EQ(Questions(answering), 0u);
         RemoveEverywhere(id);

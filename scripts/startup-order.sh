@@ -7,7 +7,8 @@
 # under callgrind (what runs depends a little on timing), in ./build (or
 # $QUENDRA_BUILD_DIR), built first. Run it again
 # when start-up code has moved a good deal: a function the list misses only
-# stays where it was, and a section no longer built is passed over.
+# stays where it was, and a section no longer built is passed over
+# (bench_login_client's link warns when many are; scripts/startup-order-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"

@@ -339,6 +339,49 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
     EXPECT_NE(planner.columnHeaderFontDesc.FaceName(), "Liberation Serif");
 }
 
+// The real font dialog: Underline and Strike-out are offered only for the
+// header fonts, which carry them with their colour; the event font keeps
+// none, so its dialog shows no box that would come to nothing.
+TEST_F(ViewOptionsTest, TheFontDialogOffersEffectsOnlyForTheHeaderFonts)
+{
+    struct Case {
+        int button;
+        bool effects;
+    };
+    for (const Case& c : {Case{CViewOptionsPage::IDC_EVENT_FONT, false}, Case{CViewOptionsPage::IDC_HEADER_FONT, true},
+                          Case{CViewOptionsPage::IDC_DATE_FONT, true}}) {
+        std::vector<std::string> offered;
+        Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
+            CDialog& page = *sheet.GetPage(3);
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                    if (!box->isVisibleTo(dialog))
+                        continue;
+                    offered.push_back(box->text().remove('&').toStdString());
+                    if (offered.back() == "Underline" && !box->isChecked())
+                        box->click();
+                }
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text().remove('&') == "OK")
+                        button->click();
+            });
+            OptsClick(page, c.button);
+            OptsClick(sheet, IDOK);
+        });
+        const PlannerViewData& planner = doc.Data().plannerData;
+        const LOGFONT& chosen = c.button == CViewOptionsPage::IDC_EVENT_FONT    ? planner.eventFontDesc
+                                : c.button == CViewOptionsPage::IDC_HEADER_FONT ? planner.columnHeaderFontDesc
+                                                                                : planner.dateHeaderFontDesc;
+        const std::vector<std::string> effects = {"Strikeout", "Underline"};
+        EXPECT_EQ(offered, c.effects ? effects : std::vector<std::string>{}) << c.button;
+        EXPECT_EQ(chosen.lfUnderline != 0, c.effects) << c.button;
+        EXPECT_EQ(planner.eventFontDesc.lfUnderline, 0) << c.button;
+    }
+    EXPECT_NE(doc.Data().plannerData.columnHeaderFont.GetLogFont().lfUnderline, 0) << "the fonts are made again";
+}
+
 // --- checks that keep the sheet open --------------------------------------------
 
 struct OptsHoursCase {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,6 +55,14 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
     auto* chooser = new QFontDialog(ViewOptionsQFont(font), &dialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    if (color == nullptr) {
+        // Effects (underline, strike-out) go with the colour: a font edited
+        // without one keeps its effects, so the chooser offers none.
+        for (QCheckBox* effect : chooser->findChildren<QCheckBox*>()) {
+            auto* group = qobject_cast<QGroupBox*>(effect->parentWidget());
+            (group != nullptr ? static_cast<QWidget*>(group) : effect)->hide();
+        }
+    }
     layout->addWidget(chooser);
     QColor chosen = color != nullptr ? ToQColor(*color) : QColor();
     if (color != nullptr) {

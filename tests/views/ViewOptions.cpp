@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "res/StringTable.h"
+#include "settings/FontSettings.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/framework/support/NameBook.h"
@@ -380,6 +383,47 @@ TEST_F(ViewOptionsTest, TheFontDialogOffersEffectsOnlyForTheHeaderFonts)
         EXPECT_EQ(planner.eventFontDesc.lfUnderline, 0) << c.button;
     }
     EXPECT_NE(doc.Data().plannerData.columnHeaderFont.GetLogFont().lfUnderline, 0) << "the fonts are made again";
+}
+
+// The real font dialog opens on the font as stored: OK with nothing changed
+// keeps it, though the face is one the system only substitutes (Arial, Times
+// New Roman) and the header fonts are bold.
+TEST_F(ViewOptionsTest, TheFontDialogClosedUnchangedKeepsEachFont)
+{
+    // The program's own defaults: Arial, Arial bold, Times New Roman bold italic.
+    doc.Data().dayData.eventFontDesc = *FontFromText(DefaultFontText(8, DefaultFontFace::Arial));
+    doc.Data().dayData.columnHeaderFontDesc = *FontFromText(DefaultFontText(10, DefaultFontFace::ArialBold));
+    doc.Data().dayData.dateHeaderFontDesc = *FontFromText(DefaultFontText(18, DefaultFontFace::TimesBoldItalic));
+    for (int button : {CViewOptionsPage::IDC_EVENT_FONT, CViewOptionsPage::IDC_HEADER_FONT,
+                       CViewOptionsPage::IDC_DATE_FONT}) {
+        const ViewDocData before = doc.Data();
+        const LOGFONT& stored = button == CViewOptionsPage::IDC_EVENT_FONT    ? before.dayData.eventFontDesc
+                                : button == CViewOptionsPage::IDC_HEADER_FONT ? before.dayData.columnHeaderFontDesc
+                                                                              : before.dayData.dateHeaderFontDesc;
+        Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                // It shows the family the face is drawn in, with its style.
+                const QFont opened = dialog->findChild<QFontDialog*>()->currentFont();
+                EXPECT_EQ(opened.family(), QFontInfo(QFont(QString::fromStdString(std::string(stored.FaceName())))).family())
+                    << button;
+                EXPECT_EQ(opened.bold(), stored.lfWeight >= 700) << button;
+                EXPECT_EQ(opened.italic(), stored.lfItalic != 0) << button;
+                for (QPushButton* ok : dialog->findChildren<QPushButton*>())
+                    if (ok->text().remove('&') == "OK")
+                        ok->click();
+            });
+            OptsClick(*sheet.GetPage(0), button);
+            OptsClick(sheet, IDOK);
+        });
+        const auto& day = doc.Data().dayData;
+        EXPECT_EQ(day.eventFontDesc, before.dayData.eventFontDesc) << button << ": " << day.eventFontDesc.FaceName();
+        EXPECT_EQ(day.columnHeaderFontDesc, before.dayData.columnHeaderFontDesc)
+            << button << ": " << day.columnHeaderFontDesc.FaceName() << " " << day.columnHeaderFontDesc.lfWeight;
+        EXPECT_EQ(day.dateHeaderFontDesc, before.dayData.dateHeaderFontDesc)
+            << button << ": " << day.dateHeaderFontDesc.FaceName() << " " << day.dateHeaderFontDesc.lfWeight;
+    }
 }
 
 // --- checks that keep the sheet open --------------------------------------------

@@ -727,6 +727,59 @@ TEST_F(DayViewTest, AnAllDayEventOfANameKeepsToAStripBesideItsMeetings)
 
 namespace {
 
+// The text lines of the box of the event titled title in a column, as drawn.
+std::vector<std::string> DayBoxLines(CScheduleColumn& column, CEventBook& events, const std::string& title)
+{
+    struct Find : CEventBoxesList::CEventsReceiver {
+        CEventBook& book;
+        const std::string& title;
+        CRect box;
+        Find(CEventBook& b, const std::string& t) : book(b), title(t) {}
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                     const CRect& rect) override
+        {
+            if (book.Get(instance.eventID).GetInfo().GetTitle() == title)
+                box = rect;
+        }
+    } found(events, title);
+    column.EnumEventRects(found);
+    EventInstance instance;
+    CScheduleColumn::EventDV* data = nullptr;
+    const POINT middle{(found.box.left + found.box.right) / 2, (found.box.top + found.box.bottom) / 2};
+    std::vector<std::string> lines;
+    if (column.HitTest(middle, instance, data) == 0 || data == nullptr)
+        return lines;
+    for (const WrappedLine& line : data->drawer->GetLines())
+        lines.push_back(data->drawer->LineText(line));
+    return lines;
+}
+
+}  // namespace
+
+// A strip is too narrow for any word of its text: the text is one line cut
+// with its ellipsis, not a stack of one-character pieces of every word.
+TEST_F(DayViewTest, AnAllDayStripShowsOneCutLineOfItsText)
+{
+    fx.AddEvent("Offsite day", 0, 24 * 60, {fx.ann});
+    fx.AddEvent("Stand-up", 9 * 60, 10 * 60, {fx.ann});
+    Open({fx.ann, bob, carl, dora}, 700, 640);
+    const QImage image = view->GetDayGrid()->GetImage();
+    SaveScreenshot(image, "dayview-all-day-strip");
+    const auto edges = DayBoxEdges(Column(0), fx.events);
+    ASSERT_LE(edges.at("Offsite day").second - edges.at("Offsite day").first, 24);
+    const std::vector<std::string> strip = DayBoxLines(Column(0), fx.events, "Offsite day");
+    ASSERT_EQ(strip.size(), 1u) << ::testing::PrintToString(strip);
+    EXPECT_EQ(strip[0].substr(strip[0].size() - 3), "\u2026");
+    // The meeting beside it keeps its words whole.
+    const std::vector<std::string> standup = DayBoxLines(Column(0), fx.events, "Stand-up");
+    std::string joined;
+    for (const std::string& line : standup)
+        joined += line;
+    EXPECT_NE(joined.find("Stand-up:ann"), std::string::npos) << ::testing::PrintToString(standup);
+}
+
+namespace {
+
 using Marks = std::pair<bool, bool>;
 
 // Whether a column's image shows the mark of events before the shown hours

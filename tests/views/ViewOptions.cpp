@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "res/StringTable.h"
+#include "settings/FontSettings.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/framework/support/NameBook.h"
@@ -337,6 +340,90 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
     EXPECT_EQ(planner.dateHeaderFontDesc.FaceName(), "Liberation Serif");
     EXPECT_EQ(planner.dateHeaderColor, 0x00102030u);
     EXPECT_NE(planner.columnHeaderFontDesc.FaceName(), "Liberation Serif");
+}
+
+// The real font dialog: Underline and Strike-out are offered only for the
+// header fonts, which carry them with their colour; the event font keeps
+// none, so its dialog shows no box that would come to nothing.
+TEST_F(ViewOptionsTest, TheFontDialogOffersEffectsOnlyForTheHeaderFonts)
+{
+    struct Case {
+        int button;
+        bool effects;
+    };
+    for (const Case& c : {Case{CViewOptionsPage::IDC_EVENT_FONT, false}, Case{CViewOptionsPage::IDC_HEADER_FONT, true},
+                          Case{CViewOptionsPage::IDC_DATE_FONT, true}}) {
+        std::vector<std::string> offered;
+        Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
+            CDialog& page = *sheet.GetPage(3);
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                    if (!box->isVisibleTo(dialog))
+                        continue;
+                    offered.push_back(box->text().remove('&').toStdString());
+                    if (offered.back() == "Underline" && !box->isChecked())
+                        box->click();
+                }
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text().remove('&') == "OK")
+                        button->click();
+            });
+            OptsClick(page, c.button);
+            OptsClick(sheet, IDOK);
+        });
+        const PlannerViewData& planner = doc.Data().plannerData;
+        const LOGFONT& chosen = c.button == CViewOptionsPage::IDC_EVENT_FONT    ? planner.eventFontDesc
+                                : c.button == CViewOptionsPage::IDC_HEADER_FONT ? planner.columnHeaderFontDesc
+                                                                                : planner.dateHeaderFontDesc;
+        const std::vector<std::string> effects = {"Strikeout", "Underline"};
+        EXPECT_EQ(offered, c.effects ? effects : std::vector<std::string>{}) << c.button;
+        EXPECT_EQ(chosen.lfUnderline != 0, c.effects) << c.button;
+        EXPECT_EQ(planner.eventFontDesc.lfUnderline, 0) << c.button;
+    }
+    EXPECT_NE(doc.Data().plannerData.columnHeaderFont.GetLogFont().lfUnderline, 0) << "the fonts are made again";
+}
+
+// The real font dialog opens on the font as stored: OK with nothing changed
+// keeps it, though the face is one the system only substitutes (Arial, Times
+// New Roman) and the header fonts are bold.
+TEST_F(ViewOptionsTest, TheFontDialogClosedUnchangedKeepsEachFont)
+{
+    // The program's own defaults: Arial, Arial bold, Times New Roman bold italic.
+    doc.Data().dayData.eventFontDesc = *FontFromText(DefaultFontText(8, DefaultFontFace::Arial));
+    doc.Data().dayData.columnHeaderFontDesc = *FontFromText(DefaultFontText(10, DefaultFontFace::ArialBold));
+    doc.Data().dayData.dateHeaderFontDesc = *FontFromText(DefaultFontText(18, DefaultFontFace::TimesBoldItalic));
+    for (int button : {CViewOptionsPage::IDC_EVENT_FONT, CViewOptionsPage::IDC_HEADER_FONT,
+                       CViewOptionsPage::IDC_DATE_FONT}) {
+        const ViewDocData before = doc.Data();
+        const LOGFONT& stored = button == CViewOptionsPage::IDC_EVENT_FONT    ? before.dayData.eventFontDesc
+                                : button == CViewOptionsPage::IDC_HEADER_FONT ? before.dayData.columnHeaderFontDesc
+                                                                              : before.dayData.dateHeaderFontDesc;
+        Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                // It shows the family the face is drawn in, with its style.
+                const QFont opened = dialog->findChild<QFontDialog*>()->currentFont();
+                EXPECT_EQ(opened.family(), QFontInfo(QFont(QString::fromStdString(std::string(stored.FaceName())))).family())
+                    << button;
+                EXPECT_EQ(opened.bold(), stored.lfWeight >= 700) << button;
+                EXPECT_EQ(opened.italic(), stored.lfItalic != 0) << button;
+                for (QPushButton* ok : dialog->findChildren<QPushButton*>())
+                    if (ok->text().remove('&') == "OK")
+                        ok->click();
+            });
+            OptsClick(*sheet.GetPage(0), button);
+            OptsClick(sheet, IDOK);
+        });
+        const auto& day = doc.Data().dayData;
+        EXPECT_EQ(day.eventFontDesc, before.dayData.eventFontDesc) << button << ": " << day.eventFontDesc.FaceName();
+        EXPECT_EQ(day.columnHeaderFontDesc, before.dayData.columnHeaderFontDesc)
+            << button << ": " << day.columnHeaderFontDesc.FaceName() << " " << day.columnHeaderFontDesc.lfWeight;
+        EXPECT_EQ(day.dateHeaderFontDesc, before.dayData.dateHeaderFontDesc)
+            << button << ": " << day.dateHeaderFontDesc.FaceName() << " " << day.dateHeaderFontDesc.lfWeight;
+    }
 }
 
 // --- checks that keep the sheet open --------------------------------------------

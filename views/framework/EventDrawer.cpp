@@ -475,6 +475,11 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
         }
         return false;
     };
+    // Whether [from, to) holds nothing but blanks.
+    const auto blanks = [&](size_t from, size_t to) {
+        return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(to), [](char32_t c) { return c == U' '; });
+    };
     size_t pos = 0;
     int32_t x = pen.x;
     int32_t y = pen.y;
@@ -531,10 +536,7 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                             cut = s;
                         // A line of blanks alone would only waste a line:
                         // the word starts this one instead.
-                        if (cut > 0 && cut == s && x <= leftMargin &&
-                            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(pos),
-                                        text.begin() + static_cast<std::ptrdiff_t>(pos + s),
-                                        [](char32_t c) { return c == U' '; })) {
+                        if (cut > 0 && cut == s && x <= leftMargin && blanks(pos, pos + s)) {
                             pos += s;
                             continue;
                         }
@@ -562,8 +564,12 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                 if (cut == 0)
                     break;
                 // The word's first character does not fit beside the ones
-                // before it: it starts the next line.
+                // before it: it starts the next line (blanks alone take none).
                 if (cut == wordStart) {
+                    if (blanks(pos, pos + wordStart)) {
+                        pos += cut;
+                        continue;
+                    }
                     lines.push_back(WrappedLine{pos, pos + cut, x, y});
                     pos += cut;
                     x = leftMargin;
@@ -572,6 +578,12 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                     continue;
                 }
                 lines.push_back(WrappedLine{pos, pos + cut, x, y, true});
+                // A line that holds only the first character of a word beside
+                // its ellipsis (an all-day strip): the box is too narrow for
+                // its words, and every further one would be another such
+                // line. The text ends with this one.
+                if (cut == wordStart + 1 && blanks(pos, pos + wordStart))
+                    break;
                 pos += cut;
                 while (pos < lineEnd && !IsOneOf(text[pos], breaks) && !endsWord(pos - 1, U""))
                     ++pos;

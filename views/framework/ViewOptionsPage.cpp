@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -51,9 +53,27 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Font"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* chooser = new QFontDialog(ViewOptionsQFont(font), &dialog);
+    // The chooser lists only the families the system has: it opens on the
+    // one the stored face is drawn in (a substitute such as Liberation Sans
+    // for Arial), or it would show another family and style.
+    QFont shown = ViewOptionsQFont(font);
+    shown.setFamily(QFontInfo(shown).family());
+    auto* chooser = new QFontDialog(shown, &dialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    if (color == nullptr) {
+        // Effects (underline, strike-out) go with the colour: a font edited
+        // without one keeps its effects, so the chooser offers none (their
+        // room is kept, so that the sample beside them keeps its height).
+        for (QCheckBox* effect : chooser->findChildren<QCheckBox*>()) {
+            auto* group = qobject_cast<QGroupBox*>(effect->parentWidget());
+            QWidget* hidden = group != nullptr ? static_cast<QWidget*>(group) : effect;
+            QSizePolicy policy = hidden->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            hidden->setSizePolicy(policy);
+            hidden->hide();
+        }
+    }
     layout->addWidget(chooser);
     QColor chosen = color != nullptr ? ToQColor(*color) : QColor();
     if (color != nullptr) {
@@ -77,17 +97,26 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    const QFont opened = chooser->currentFont();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QFont picked = chooser->currentFont();
-    font.SetFaceName(picked.family().toStdString());
-    const int pixels = picked.pixelSize() > 0
-                           ? picked.pixelSize()
-                           : static_cast<int>(picked.pointSizeF() * ScreenLogPixelsY() / 72.0 + 0.5);
-    font.lfHeight = -std::max(1, pixels);
-    font.lfWidth = 0;
-    font.lfWeight = static_cast<int32_t>(picked.weight());
-    font.lfItalic = picked.italic() ? 1 : 0;
+    // What the user left as it opened keeps its stored value: the chooser
+    // knows the substitute's family and whole point sizes only.
+    const auto pixels = [](const QFont& qfont) {
+        return qfont.pixelSize() > 0 ? qfont.pixelSize()
+                                     : static_cast<int>(qfont.pointSizeF() * ScreenLogPixelsY() / 72.0 + 0.5);
+    };
+    if (picked.family() != opened.family())
+        font.SetFaceName(picked.family().toStdString());
+    if (pixels(picked) != pixels(opened)) {
+        font.lfHeight = -std::max(1, pixels(picked));
+        font.lfWidth = 0;
+    }
+    if (picked.weight() != opened.weight())
+        font.lfWeight = static_cast<int32_t>(picked.weight());
+    if (picked.italic() != opened.italic())
+        font.lfItalic = picked.italic() ? 1 : 0;
     if (color != nullptr) {
         // Effects belong to the header fonts only.
         font.lfUnderline = picked.underline() ? 1 : 0;

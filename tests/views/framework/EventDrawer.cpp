@@ -330,6 +330,13 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
          {U"01:…", U"02:…", U"Sta…"}},
         // The title after a start time and its designator keeps its word.
         {"a time ends its word", U"01:30 AM:Night", 46, 100, {3, 0}, false, designator, {U"01:…", U"AM:", U"Nig…"}},
+        // A box that holds only a word's first character beside the ellipsis
+        // (an all-day strip) is too narrow for its words: that line ends it.
+        {"one character of a word ends the text", U"01:00 - 02:00 Standup", 30, 100, {3, 0}, false, times,
+         {U"0…"}},
+        {"after the words that fit", U"ab cd efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"cd", U"e…"}},
+        // Blanks before the word take no line of their own.
+        {"or after blanks", U"ab  efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"e…"}},
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =
@@ -479,9 +486,17 @@ TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsAndCutOnlyWordsWiderTha
             }
         }
         // Every word in its order: whole, or the start of a word wider than
-        // the box followed by an ellipsis; never a word's tail.
-        ASSERT_EQ(pieces.size(), words.size()) << "width " << width;
-        for (size_t i = 0; i < words.size(); ++i) {
+        // the box followed by an ellipsis; never a word's tail. A box that
+        // holds only a word's first character beside the ellipsis ends its
+        // text with that piece.
+        ASSERT_FALSE(pieces.empty()) << "width " << width;
+        const bool endsEarly = pieces.back().size() == 1 + ellipsis.size() &&
+                               pieces.back().compare(1, ellipsis.size(), ellipsis) == 0;
+        if (endsEarly)
+            ASSERT_LE(pieces.size(), words.size()) << "width " << width;
+        else
+            ASSERT_EQ(pieces.size(), words.size()) << "width " << width;
+        for (size_t i = 0; i < pieces.size(); ++i) {
             const std::string& piece = pieces[i];
             if (piece == words[i])
                 continue;

@@ -1349,7 +1349,10 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // changed here was made over it.
     const int16_t stateRead = event.GetReconcileState();
     if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(*fresh, serverName, FormOfCopy(*fresh))) {
+        // The note goes only after the revision is kept: a run ended
+        // between the two writes still knows this copy as the one taken.
         worker::StoreRevision(event, revision, serverName);
+        service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
         // Ours goes over it once the holder's copy is known not to be a
         // later change, as over the copy the cache knows (this server
         // holding what the cache holds already, nothing goes).

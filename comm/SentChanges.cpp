@@ -711,10 +711,7 @@ bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, c
             return IsFetchedCopy(copy, *fetched);
         return copyForm != kNoForm && one == copyForm;
     });
-    if (!known)
-        return false;
-    Service().SettleChangesSent(kTakenElsewhereKind, uniqueID, serverName);
-    return true;
+    return known;
 }
 
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form)

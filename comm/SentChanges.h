@@ -199,7 +199,9 @@ void NoteTakenFrom(const CScheduleEvent& event, const std::string& serverName);
 // mark noted it (see SettleEventRefetch): a copy with that modified time and
 // last changer is the one taken.
 // Whether the server's copy, of that form, is the one the cache took from
-// another server; the note goes when it is.
+// another server. The note stays: the caller lets it go once that copy's
+// revision is kept for the server, so that a run ended between the two
+// still knows the copy.
 bool TakenElsewhere(const CScheduleEvent& copy, const std::string& serverName, const std::string& copyForm);
 // An event on several servers that keeps no revision per server (an earlier
 // build kept one, the last stored), met on a server at that revision: that

@@ -507,9 +507,19 @@ private:
     // Another changes an event of both servers and the user opens it (the
     // check on the first takes that copy, which the second holds too); with
     // the second away the first takes our edit, another changes one copy
-    // alone, and the second comes back alone.
+    // alone, and the second comes back alone. Or, where the first's reply to
+    // our edit was lost or cut, the next connect is killed.
     void OpenThenAwayStep();
+    // The first connects, takes what was kept and goes again; then the
+    // second's connect (its worker's writes alone) is killed at a write
+    // picked by the seed; the program starts on its file and connects. A
+    // connect that makes fewer writes ends as it would.
+    void SecondsConnectKilled();
     std::mt19937 wideRng;
+    // The picks of the killed connect after a lost or cut reply (a stream of
+    // their own: the other steps' picks stay as they were).
+    std::mt19937 cutRng;
+    uint32_t CutPick(uint32_t count) { return static_cast<uint32_t>(cutRng() % count); }
     // The next create of ours is of the first server's names alone, and its
     // reply is lost (the server stores it).
     bool createOnFirstOnly = false;
@@ -1755,11 +1765,56 @@ void SyncLawTest::OpenThenAwayStep()
         return;
     SecondAway();
     OurEdit(truth);
+    // The first's reply lost or cut off mid-way (or the send never there):
+    // now and then the next connect is killed.
+    if (!HasFailure() && !online && truth.updateUnanswered && !secondRemoved && !OneServerChangeUnmet() &&
+        CutPick(3) != 0) {
+        SecondsConnectKilled();
+        return;
+    }
     if (HasFailure() || !online || !truth.pendingOnSecond || truth.PendingHere())
         return;
     OtherEditOnOneServer(&truth);
     if (!HasFailure())
         SecondBack();
+}
+
+void SyncLawTest::SecondsConnectKilled()
+{
+    Log("the first server connects, sending what was kept");
+    online = true;
+    ASSERT_TRUE(ConnectAndOpen());
+    ConnectSendingWhatWasKept();
+    if (HasFailure())
+        return;
+    Log("the first server's connection goes");
+    remote->Disconnect();
+    const int write = 1 + static_cast<int>(CutPick(3));
+    Log("(our client is to be killed at its worker's write " + std::to_string(write) + " in the next step)");
+    killer = std::make_unique<CKillAtWrite>(static_cast<COLEDBImpl&>(service.GetStore()), write,
+                                            std::set<int>{server.Port(), second.Port()});
+    Log("the second server connects, sending what was kept");
+    if (!ConnectSecond()) {
+        ASSERT_TRUE(Killed()) << "the second server did not connect";
+    }
+    if (!Killed()) {
+        service.SendUnreconciledEvents();
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    if (!Killed()) {
+        remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    if (!Killed()) {
+        killer.reset();
+        Log("(the connect made fewer writes: no kill)");
+        Reconnect();
+        return;
+    }
+    ExpectAsked({});
+    StartAfterTheKill(write);
+    Reconnect();
 }
 
 void SyncLawTest::ReAddSecond()
@@ -2069,6 +2124,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     second.SetOwnNamesFor(namingTheirOwn ? std::set<std::string>{"ann", "bob", "dave"} : std::set<std::string>{});
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     wideRng.seed(walkSeed * 40503u + 7919u * static_cast<uint32_t>(servers) + 1);
+    cutRng.seed(walkSeed * 69069u + 131u * static_cast<uint32_t>(servers) + 3);
     openAtConnect = nullptr;
     createOnFirstOnly = firstLosesReply = false;
     firstsDaveIn.clear();

@@ -24,24 +24,6 @@ namespace {
 
 class DeletedOnOneServerTest : public ServersTest {
 protected:
-    // An event of ann and dave made on both servers, both connected: one
-    // time, or daily for a week.
-    std::string MadeOnBothAs(bool series)
-    {
-        EXPECT_TRUE(ConnectBoth());
-        const std::string id = StoreCreateHere({ann, dave}, "Made", kDay, [series](CScheduleEvent& event) {
-            if (!series)
-                return;
-            CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
-            recurrence.SetType(CRecurringInfo::daily);
-            recurrence.SetInterval(1);
-            recurrence.SetUntil(event.GetInfo().GetStart() + 7 * kDay);
-        });
-        Cached(id)->SendPendingChange(true);
-        EXPECT_TRUE(WaitBothIdle());
-        return id;
-    }
-
     // That server's poll alone, as its timer makes it.
     void PollOn(const testserver::CTestServer& on)
     {

@@ -11,6 +11,7 @@
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -47,7 +48,9 @@ protected:
 
     // The user's change made, its sends (of command) meeting what before
     // says, then the program ended.
-    void ChangeThenEnd(ChangeAtTheEnd before, int32_t command, const std::function<void()>& change)
+    // (A lost reply is cut after cutAfter of its bytes: none, or mid-way.)
+    void ChangeThenEnd(ChangeAtTheEnd before, int32_t command, const std::function<void()>& change,
+                       size_t cutAfter = 0)
     {
         if (before == ChangeAtTheEnd::Offline) {
             remote->Disconnect();
@@ -56,9 +59,9 @@ protected:
             return;
         }
         if (before != ChangeAtTheEnd::FirstsReplyLost)
-            second.SetFault(command, Fault::ResetAfter(0).Times(1));
+            second.SetFault(command, Fault::ResetAfter(cutAfter).Times(1));
         if (before != ChangeAtTheEnd::SecondsReplyLost)
-            server.SetFault(command, Fault::ResetAfter(0).Times(1));
+            server.SetFault(command, Fault::ResetAfter(cutAfter).Times(1));
         change();
         ASSERT_TRUE(WaitUntil([&] { return !server.HasFault(command) && !second.HasFault(command) && BothIdle(); }));
         remote->Disconnect();
@@ -219,6 +222,89 @@ TEST_F(WorkerRestartsTest, AChangeMadeOfflineBeforeAnEarlierBuildsStartKeepingTh
         }
         EXPECT_FALSE(AnythingOnRecord(id));
         RemoveEverywhere(id);
+    }
+}
+
+// Another's change of both copies, taken by the open's check on the first
+// server (and noted for the second as the copy taken); then the user's edit
+// or delete with the second away and the first's reply cut. The second's
+// connect is killed at each of its worker's writes in turn, and the program
+// starts again: the change reaches the second as one made over the copy
+// taken, once, and nobody is asked (the only change since what the user saw
+// is the user's own).
+TEST_F(WorkerRestartsTest, AChangeOverACopyTakenFromTheFirstReachesTheSecondUnaskedWhereverItsConnectIsKilled)
+{
+    const int32_t bob = AddName("bob");
+    const struct {
+        const char* change;
+        bool series;
+        bool remove;
+        size_t cutAfter;
+    } rows[] = {
+        {"an edit, the reply lost", false, false, 0},
+        {"an edit, the reply cut mid-way", false, false, 7},
+        {"an edit of a series, the reply cut mid-way", true, false, 7},
+        {"a delete, the reply lost", false, true, 0},
+        {"a delete of a series, the reply cut mid-way", true, true, 7},
+    };
+    for (const auto& row : rows) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(row.change) + ", killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the connect never ends";
+            CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+            const std::string id = MadeOnBothAs(row.series);
+            const TAutoPtr<CScheduleName> by = HeldName(bob);
+            ASSERT_TRUE(OthersEdit(server, id, "Theirs", by.get()));
+            ASSERT_TRUE(OthersEdit(second, id, "Theirs", by.get()));
+            remote->CheckEventForUpdates(*Cached(id));
+            ASSERT_TRUE(WaitBothIdle());
+            remote2->Disconnect();
+            ChangeThenEnd(
+                ChangeAtTheEnd::FirstsReplyLost,
+                row.remove ? wire::kDeleteEvent.number : wire::kUpdateEvent.number,
+                [&] {
+                    if (row.remove) {
+                        ASSERT_TRUE(DeleteEventHere(id));
+                    } else {
+                        EditEventHere(id, "Edited");
+                    }
+                },
+                row.cutAfter);
+            // The first connects and takes what is pending; then the second
+            // connects alone (its writes alone are counted), and is killed.
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+            remote->Disconnect();
+            const bool killed = KilledAtWrite(write, [&] {
+                if (!ConnectSecond())
+                    return;
+                service.SendUnreconciledEvents();
+                remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
+                              window.GetSafeHwnd());
+            });
+            if (killed) {
+                remote->GetQueue().Clear();
+                remote2->GetQueue().Clear();
+                StartAgainOnTheFile({id});
+            }
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 0u);
+            if (row.remove) {
+                EXPECT_FALSE(server.GetEvent(id));
+                EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
+                service.ClearEventCache();
+                EXPECT_FALSE(Cached(id)) << "the event came back";
+                EXPECT_FALSE(AnythingOnRecord(id));
+            } else {
+                ExpectEverywhere(id, "Edited");
+            }
+            EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+            RemoveEverywhere(id);
+            if (HasFailure() || !killed)
+                break;
+        }
     }
 }
 

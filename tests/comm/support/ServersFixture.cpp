@@ -10,6 +10,7 @@
 
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
@@ -141,6 +142,22 @@ std::string ServersTest::MadeOnBoth()
     EXPECT_TRUE(ConnectAndOpen());
     EXPECT_TRUE(ConnectSecond());
     const std::string id = CreateHere({ann, dave}, "Made");
+    EXPECT_TRUE(WaitBothIdle());
+    return id;
+}
+
+std::string ServersTest::MadeOnBothAs(bool series)
+{
+    EXPECT_TRUE(ConnectBoth());
+    const std::string id = StoreCreateHere({ann, dave}, "Made", kDay, [series](CScheduleEvent& event) {
+        if (!series)
+            return;
+        CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
+        recurrence.SetType(CRecurringInfo::daily);
+        recurrence.SetInterval(1);
+        recurrence.SetUntil(event.GetInfo().GetStart() + 7 * kDay);
+    });
+    Cached(id)->SendPendingChange(true);
     EXPECT_TRUE(WaitBothIdle());
     return id;
 }

@@ -31,6 +31,8 @@ protected:
     std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);
     // An event of ann and dave made on both servers, both connected.
     std::string MadeOnBoth();
+    // The same, one time or daily for a week.
+    std::string MadeOnBothAs(bool series);
     // Whether the cache keeps anything of the event's sends, per-server
     // revisions or per-server creates.
     bool AnythingOnRecord(const std::string& id);

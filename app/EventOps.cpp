@@ -142,9 +142,12 @@ void StampContact(CQuendraApp& app, const std::string& server, int32_t id, int64
     contact->LastModified = changed;
     contact->SetModifier(acting.get());
     // The stamp is kept in the cache too: a contact sent later, after a
-    // reconnection, must carry it.
+    // reconnection, must carry it. Written with its pending state, in one
+    // write (see UpdateEvent).
+    contact->Reconciled = ReconcileStateAfter(contact->Reconciled, RS_Changed);
     contact->UpdateMode = CContact::UM_FullQuiet;
     service.UpdateContact(*contact);
+    app.ContactChangeStored(*contact);
     contact->UpdateMode = CContact::UM_Full;
     service.SetContactReconciled(*contact, RS_Changed);
     if (app.IsServerConnected(server))
@@ -257,6 +260,12 @@ void CQuendraApp::RemoveEventFromCache(CScheduleEvent& event)
     worker::RemoveRemindersOfEvent(event.GetID());
     m_service->RemoveEvent(event.GetID());
     UnlinkRemovedEvent(event);
+}
+
+void CQuendraApp::ContactChangeStored(const CContact& contact) const
+{
+    if (m_hooks.contactChangeStored)
+        m_hooks.contactChangeStored(contact);
 }
 
 void CQuendraApp::UnlinkRemovedEvent(const CScheduleEvent& event)

@@ -415,8 +415,8 @@ void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, con
 // writes). Recipients compare in the order read.
 bool SameAlarmContent(const AlarmRow& a, const AlarmRow& b);
 
-// The state an event in state current takes when marked state (see
-// IScheduleServer::SetEventReconciled).
+// The state an event or a contact in state current takes when marked state
+// (see IScheduleServer::SetEventReconciled, SetContactReconciled).
 int16_t ReconcileStateAfter(int16_t current, int16_t state);
 
 // One action of a stored object on the store; the object does the work and

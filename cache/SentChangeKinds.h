@@ -38,8 +38,9 @@ inline constexpr const char* kFormerServerNotKnown = "?";
 // change meeting another server's delete.
 inline constexpr int16_t kDeletedOnServerKind = 206;
 inline constexpr const char* kDeletedOnServerForm = "deleted";
-// The user's edit named a person of that server again: the event goes there
-// as a create, and the note goes once that server has it.
+// The user's edit named a person of that server again, or of a server none
+// of the event's names was on: the event goes there as a create, and the
+// note goes once that server has it.
 inline constexpr const char* kMadeAgainForm = "again";
 // Whether the notes of a server under kDeletedOnServerKind say its delete
 // stands.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "cache/ScheduleServer.h"
 #include "comm/WorkerHelpers.h"
@@ -544,18 +545,28 @@ void NoteNamedAgain(const CScheduleEvent& edited)
 {
     IScheduleServer& service = Service();
     const std::string& uniqueID = edited.GetInfo().GetUniqueID();
-    if (edited.GetID() == 0 || !service.HasChangesSent(kDeletedOnServerKind, uniqueID))
+    // A create still going out goes to every server of its names as they are.
+    if (edited.GetID() == 0 || edited.GetReconcileState() == RS_Created)
         return;
-    std::optional<CIDList> stored;
-    for (int32_t id : edited.GetAttendees()) {
+    const auto serverOf = [&](int32_t id) {
         TAutoPtr<CScheduleName> name;
         name.Reset(service.GetName(id));
-        const std::string server = name ? name->ServerOrFormer() : std::string();
-        if (server.empty() || !DeleteStandsOn(uniqueID, server))
+        return name ? name->ServerOrFormer() : std::string();
+    };
+    CIDList stored;
+    service.GetStoredAttendees(edited.GetID(), stored);
+    std::set<std::string> storedServers;
+    for (int32_t id : stored)
+        storedServers.insert(serverOf(id));
+    for (int32_t id : edited.GetAttendees()) {
+        if (stored.Contains(id))
             continue;
-        if (!stored)
-            service.GetStoredAttendees(edited.GetID(), stored.emplace());
-        if (!stored->Contains(id))
+        const std::string server = serverOf(id);
+        if (server.empty())
+            continue;
+        // A server none of the stored event's names is on has no copy to
+        // update: it gets the event made, as where a delete stands.
+        if (!storedServers.count(server) || DeleteStandsOn(uniqueID, server))
             service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kMadeAgainForm);
     }
 }

@@ -26,21 +26,7 @@ class DeletedOnOneServerTest : public ServersTest {
 protected:
     // An event of ann and dave made on both servers, both connected: one
     // time, or daily for a week.
-    std::string MadeOnBothAs(bool series)
-    {
-        EXPECT_TRUE(ConnectBoth());
-        const std::string id = StoreCreateHere({ann, dave}, "Made", kDay, [series](CScheduleEvent& event) {
-            if (!series)
-                return;
-            CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
-            recurrence.SetType(CRecurringInfo::daily);
-            recurrence.SetInterval(1);
-            recurrence.SetUntil(event.GetInfo().GetStart() + 7 * kDay);
-        });
-        Cached(id)->SendPendingChange(true);
-        EXPECT_TRUE(WaitBothIdle());
-        return id;
-    }
+    std::string MadeOnBothAs(bool series) { return MadeAs({ann, dave}, "Made", series); }
 
     // That server's poll alone, as its timer makes it.
     void PollOn(const testserver::CTestServer& on)
@@ -80,15 +66,6 @@ protected:
         EXPECT_EQ(EventTitleOn(deleting, id), deletingTitle) << "the copy deleted there is not as expected";
         EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
         EXPECT_FALSE(AnythingOnRecord(id));
-    }
-
-    // What the user was shown, in order, for a failure's message.
-    static std::string Shown(const CScriptedPrompt& prompt)
-    {
-        std::string shown;
-        for (const auto& q : prompt.Questions())
-            shown += "\n  " + q.text.substr(0, 40);
-        return shown;
     }
 
     // The boxes telling the user that an edited event is gone from a server.

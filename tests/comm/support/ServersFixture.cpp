@@ -10,6 +10,7 @@
 
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
@@ -143,6 +144,42 @@ std::string ServersTest::MadeOnBoth()
     const std::string id = CreateHere({ann, dave}, "Made");
     EXPECT_TRUE(WaitBothIdle());
     return id;
+}
+
+std::string ServersTest::MadeAs(std::initializer_list<int32_t> names, const std::string& title, bool series)
+{
+    EXPECT_TRUE(ConnectBoth());
+    const std::string id = StoreCreateHere(names, title, kDay, [series](CScheduleEvent& event) {
+        if (!series)
+            return;
+        CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
+        recurrence.SetType(CRecurringInfo::daily);
+        recurrence.SetInterval(1);
+        recurrence.SetUntil(event.GetInfo().GetStart() + 7 * kDay);
+    });
+    Cached(id)->SendPendingChange(true);
+    EXPECT_TRUE(WaitBothIdle());
+    return id;
+}
+
+std::string ServersTest::PutOnBoth(const std::string& title)
+{
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann, dave}, kDay, 3600, title));
+    for (testserver::CTestServer* on : {&server, &second}) {
+        on->SetLastRevision(on->LastRevision() + 1);
+        theirs->GetInfo().SetRevision(on->LastRevision());
+        on->PutEvent(*theirs, on == &server ? "ann" : "dave");
+    }
+    return theirs->GetInfo().GetUniqueID();
+}
+
+std::string ServersTest::Shown(const CScriptedPrompt& prompt)
+{
+    std::string shown;
+    for (const auto& q : prompt.Questions())
+        shown += "\n  " + q.text.substr(0, 40);
+    return shown;
 }
 
 void ServersTest::KeepFirstServerAlone()

@@ -558,17 +558,36 @@ void NoteNamedAgain(const CScheduleEvent& edited)
     std::set<std::string> storedServers;
     for (int32_t id : stored)
         storedServers.insert(serverOf(id));
+    std::set<std::string> editedServers;
     for (int32_t id : edited.GetAttendees()) {
-        if (stored.Contains(id))
-            continue;
         const std::string server = serverOf(id);
-        if (server.empty())
+        editedServers.insert(server);
+        if (stored.Contains(id) || server.empty())
             continue;
         // A server none of the stored event's names is on has no copy to
-        // update: it gets the event made, as where a delete stands.
-        if (!storedServers.count(server) || DeleteStandsOn(uniqueID, server))
+        // update (or one that is to go): it gets the event made, as where a
+        // delete stands.
+        if (!storedServers.count(server) || DeleteStandsOn(uniqueID, server) || LeftOn(uniqueID, server))
             service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kMadeAgainForm);
     }
+    for (const std::string& server : storedServers) {
+        if (server.empty() || editedServers.count(server))
+            continue;
+        const std::vector<std::string> notes = service.GetChangesSent(kDeletedOnServerKind, uniqueID, server);
+        if (DeleteStands(notes))
+            continue;
+        // A create still to go there: nothing there to take off.
+        if (!notes.empty() && notes.front() == kMadeAgainForm)
+            service.SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
+        else
+            service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kLeftForm);
+    }
+}
+
+bool LeftOn(const std::string& uniqueID, const std::string& serverName)
+{
+    const std::vector<std::string> notes = Service().GetChangesSent(kDeletedOnServerKind, uniqueID, serverName);
+    return !notes.empty() && notes.front() == kLeftForm;
 }
 
 bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName)

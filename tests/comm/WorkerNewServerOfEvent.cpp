@@ -1,11 +1,11 @@
-// An event that lived on ann's server alone, given a person of the second
-// server by the user's edit: the second has no copy to update, so it gets
-// the event made, once, whether it is connected at the edit, away, or the
-// program starts again between; later edits and the delete reach both.
+// The servers of an event's names changed by the user's edit. Given a
+// person of the second server, an event that lived on ann's server alone is
+// made there, once (the second has no copy to update); its last person taken
+// off, the second's copy goes. Either way whether the second is connected at
+// the edit, away, or the program starts again between.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 #include "comm/SentChanges.h"
 #include "comm/Wire.h"
@@ -109,47 +109,109 @@ TEST_F(NewServerOfEventTest, AnEventOfOneServerGivenAPersonOfAnotherIsMadeThereO
     }
 }
 
-// dave taken off an event of both servers by one edit and added back by the
-// next: the second, whose copy the event as stored names nobody of, is sent
-// a create; it holds a copy, and takes the change as an update, whether the
-// event was made here or by another.
-TEST_F(NewServerOfEventTest, APersonOfTheSecondTakenOffAndAddedBackReachesItsCopyThere)
+// The reverse: the user's edit takes dave, the second's last person, off an
+// event of both servers (made here or by another): the second's copy goes,
+// whether the second is connected at the edit, away, or the program starts
+// again between; the cache keeps the event, in step, and later edits go to
+// the first alone. dave added back by a later edit makes it there again.
+TEST_F(NewServerOfEventTest, AnEditTakingTheSecondsLastPersonOffTakesTheEventOffTheSecond)
 {
-    for (const bool others : {false, true}) {
-        SCOPED_TRACE(others ? "another's event" : "made here");
+    // SecondPollsFirst: away at the edit, and back, its poll lists the copy
+    // before the pending change goes.
+    enum class When { Connected, SecondAway, SecondPollsFirst, OfflineAndRestart };
+    struct Case {
+        const char* name;
+        bool others;
+        bool series;
+        When when;
+    };
+    const Case cases[] = {
+        {"made here, one time", false, false, When::Connected},
+        {"another's, one time", true, false, When::Connected},
+        {"made here, series, the second away", false, true, When::SecondAway},
+        {"made here, the second's poll first once back", false, false, When::SecondPollsFirst},
+        {"another's, taken off offline, a restart", true, false, When::OfflineAndRestart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CScriptedPrompt answering;
         std::string id;
-        if (others) {
+        if (c.others) {
             ASSERT_TRUE(ConnectBoth());
             id = PutOnBoth("Made");
             PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, true);
             ASSERT_TRUE(WaitBothIdle());
         } else {
-            id = MadeAs({ann, dave}, "Made", false);
+            id = MadeAs({ann, dave}, "Made", c.series);
         }
         SendAndPollBoth();
         ASSERT_TRUE(Cached(id));
         ASSERT_EQ(EventTitleOn(second, id), "Made");
-        for (const auto& [names, title] : {std::pair<CIDList, const char*>{CIDList{ann}, "Ann alone"},
-                                           std::pair<CIDList, const char*>{CIDList{ann, dave}, "Back"}}) {
+
+        if (c.when == When::SecondAway || c.when == When::SecondPollsFirst)
+            remote2->Disconnect();
+        if (c.when == When::OfflineAndRestart)
+            DisconnectAll();
+        {
             TAutoPtr<CScheduleEvent> here = Cached(id);
             ASSERT_TRUE(here);
-            here->GetAttendees() = names;
-            here->GetInfo().SetTitle(title);
+            here->GetAttendees() = {ann};
+            here->GetInfo().SetTitle("Ann alone");
             SaveEventHere(*here);
+        }
+        if (c.when == When::OfflineAndRestart) {
+            StartAgainOnTheFile({id});
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        if (remote->IsConnected()) {
             ASSERT_TRUE(WaitBothIdle());
             SendAndPollBoth();
         }
+        EXPECT_EQ(EventTitleOn(server, id), "Ann alone");
+        if (c.when != When::Connected)
+            EXPECT_EQ(EventTitleOn(second, id), "Made") << "the second's copy went while it was away";
+        if (!remote2->IsConnected())
+            ASSERT_TRUE(ConnectSecond());
+        if (c.when == When::SecondPollsFirst) {
+            remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
+                          window.GetSafeHwnd());
+            ASSERT_TRUE(WaitBothIdle());
+        }
+        ASSERT_TRUE(WaitBothIdle());
         SendAndPollBoth();
-        EXPECT_EQ(EventTitleOn(server, id), "Back");
-        EXPECT_EQ(EventTitleOn(second, id), "Back");
+        SendAndPollBoth();
+
+        EXPECT_EQ(EventTitleOn(second, id), "") << "the second still holds it";
         service.ClearEventCache();
-        TAutoPtr<CScheduleEvent> here = Cached(id);
-        ASSERT_TRUE(here);
-        EXPECT_EQ(here->GetInfo().GetTitle(), "Back");
-        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here) << "the cache let the event go";
+            EXPECT_EQ(here->GetInfo().GetTitle(), "Ann alone");
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+            EXPECT_FALSE(here->GetAttendees().Contains(dave));
+        }
         EXPECT_FALSE(AnythingOnRecord(id));
-        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note to make it there stays";
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note stays";
+
+        // A later edit goes to the first alone; dave added back makes the
+        // event on the second again.
+        EditEventHere(id, "Later");
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        EXPECT_EQ(EventTitleOn(server, id), "Later");
+        EXPECT_EQ(EventTitleOn(second, id), "");
+        {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees().Add(dave);
+            here->GetInfo().SetTitle("Back");
+            SaveEventHere(*here);
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        ExpectEverywhere(id, "Back");
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note stays";
         EXPECT_EQ(Shown(answering), "");
         RemoveEverywhere(id);
         if (HasFatalFailure())

@@ -142,9 +142,12 @@ void StampContact(CQuendraApp& app, const std::string& server, int32_t id, int64
     contact->LastModified = changed;
     contact->SetModifier(acting.get());
     // The stamp is kept in the cache too: a contact sent later, after a
-    // reconnection, must carry it.
+    // reconnection, must carry it. Written with its pending state, in one
+    // write (see UpdateEvent).
+    contact->Reconciled = ReconcileStateAfter(contact->Reconciled, RS_Changed);
     contact->UpdateMode = CContact::UM_FullQuiet;
     service.UpdateContact(*contact);
+    app.ContactChangeStored(*contact);
     contact->UpdateMode = CContact::UM_Full;
     service.SetContactReconciled(*contact, RS_Changed);
     if (app.IsServerConnected(server))
@@ -214,11 +217,26 @@ void CQuendraApp::UpdateEvent(const std::string& server, int32_t owner, CSchedul
     TouchContactLocks(*this, server, event.GetRemovedContacts());
     TouchContactLocks(*this, server, event.GetAddedContacts());
     worker::NoteNamedAgain(event);
-    // The change is written with its pending state, in one write: a worker
-    // storing a fetched copy in between would find the change in step and
-    // put the server's copy over it.
-    event.SetReconcileState(ReconcileStateAfter(event.GetReconcileState(), RS_Changed));
-    m_service->UpdateEvent(event);
+    {
+        // The change is written with its pending state, in one write: a worker
+        // storing a fetched copy in between would find the change in step and
+        // put the server's copy over it. The state follows the one stored, read
+        // under the same hold: the caller's object may be a view's, read while
+        // the create travelled, whose "created" sent again would be refused as
+        // a taken id and the event made anew under another.
+        const auto hold = m_service->HoldEvents();
+        TAutoPtr<CScheduleEvent> stored;
+        if (event.GetID() != 0)
+            stored.Reset(m_service->GetEvent(event.GetID()));
+        const int16_t current = stored ? stored->GetReconcileState() : event.GetReconcileState();
+        // Such an object lacks the revision the create's answer stored, which
+        // the change is made over: without it the send would take the
+        // server's copy for another's change.
+        if (stored && event.GetReconcileState() == RS_Created && current != RS_Created)
+            event.GetInfo().SetRevision(stored->GetInfo().GetRevision());
+        event.SetReconcileState(ReconcileStateAfter(current, RS_Changed));
+        m_service->UpdateEvent(event);
+    }
     if (m_hooks.eventChangeStored)
         m_hooks.eventChangeStored(event);
     CommitChangedEvent(server, event);
@@ -257,6 +275,12 @@ void CQuendraApp::RemoveEventFromCache(CScheduleEvent& event)
     worker::RemoveRemindersOfEvent(event.GetID());
     m_service->RemoveEvent(event.GetID());
     UnlinkRemovedEvent(event);
+}
+
+void CQuendraApp::ContactChangeStored(const CContact& contact) const
+{
+    if (m_hooks.contactChangeStored)
+        m_hooks.contactChangeStored(contact);
 }
 
 void CQuendraApp::UnlinkRemovedEvent(const CScheduleEvent& event)

@@ -31,6 +31,7 @@ class CMainFrame;
 class CScheduleName;
 class CMessage;
 class CScheduleEvent;
+class CContact;
 class CPermissionSlip;
 class CUser;
 class CScheduleServerCache;
@@ -71,6 +72,8 @@ public:
         // Told of each change made here to an event once the cache holds it,
         // before it is sent (a test lets a worker's answer land there).
         std::function<void(const CScheduleEvent& event)> eventChangeStored;
+        // The same for a contact.
+        std::function<void(const CContact& contact)> contactChangeStored;
     };
 
     explicit CQuendraApp(Hooks hooks = {});
@@ -252,6 +255,8 @@ public:
     void RemoveEventFromCache(CScheduleEvent& event);
     // The contacts linked to an event that left the cache.
     void UnlinkRemovedEvent(const CScheduleEvent& event);
+    // Tells the hook that a change made here to contact is in the cache.
+    void ContactChangeStored(const CContact& contact) const;
     // Stores the reminder marks alarm leaves (none: the user's own cleared,
     // as for a reminder removed) on the event as the cache holds it now,
     // the alarm's recipients rebuilt from it; event takes the stored copy.

@@ -191,6 +191,17 @@ void CScheduleServer::ListServersThatDeleted()
         });
         return servers;
     });
+    m_serversToSend.SetLeftOn([this](const CScheduleEvent& event) {
+        if (!m_store)
+            return std::vector<std::string>{};
+        const std::string& uniqueID = event.GetInfo().GetUniqueID();
+        std::vector<std::string> servers = GetServersWithChangesSent(kDeletedOnServerKind, uniqueID);
+        std::erase_if(servers, [&](const std::string& server) {
+            const std::vector<std::string> notes = GetChangesSent(kDeletedOnServerKind, uniqueID, server);
+            return notes.empty() || notes.front() != kLeftForm;
+        });
+        return servers;
+    });
 }
 
 CScheduleServer::~CScheduleServer() = default;
@@ -572,6 +583,10 @@ std::vector<std::string> CServersToSend::Made(const CScheduleEvent& event) const
     if (m_deletedOn && servers.size() > 1)
         for (const std::string& gone : m_deletedOn(event))
             std::erase(servers, gone);
+    if (m_leftOn)
+        for (const std::string& left : m_leftOn(event))
+            if (std::find(servers.begin(), servers.end(), left) == servers.end())
+                servers.push_back(left);
     // Its server is still to be told once the name is bound again (a later
     // list names it): meanwhile no answer of the others lets the change go.
     if (event.NamesAServerNotKnown())

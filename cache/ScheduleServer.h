@@ -94,6 +94,9 @@ public:
     // kDeletedOnServerKind); none unless given.
     using DeletedOn = std::function<std::vector<std::string>(const CScheduleEvent&)>;
     void SetDeletedOn(DeletedOn deletedOn) { m_deletedOn = std::move(deletedOn); }
+    // The servers none of the event's names is on any more that still hold
+    // it (see kLeftForm): told of its change too, so that their copy goes.
+    void SetLeftOn(DeletedOn leftOn) { m_leftOn = std::move(leftOn); }
     // The event's list becomes its attendees' servers; answers it.
     std::vector<std::string> Reset(const CScheduleEvent& event);
     // The event's list, made of its attendees' servers when it has none yet.
@@ -107,6 +110,7 @@ private:
     std::vector<std::string> Made(const CScheduleEvent& event) const;
 
     DeletedOn m_deletedOn;
+    DeletedOn m_leftOn;
 
     std::unordered_map<std::string, std::vector<std::string>> m_lists;
 };
@@ -415,8 +419,8 @@ void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, con
 // writes). Recipients compare in the order read.
 bool SameAlarmContent(const AlarmRow& a, const AlarmRow& b);
 
-// The state an event in state current takes when marked state (see
-// IScheduleServer::SetEventReconciled).
+// The state an event or a contact in state current takes when marked state
+// (see IScheduleServer::SetEventReconciled, SetContactReconciled).
 int16_t ReconcileStateAfter(int16_t current, int16_t state);
 
 // One action of a stored object on the store; the object does the work and

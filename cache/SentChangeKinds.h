@@ -38,9 +38,14 @@ inline constexpr const char* kFormerServerNotKnown = "?";
 // change meeting another server's delete.
 inline constexpr int16_t kDeletedOnServerKind = 206;
 inline constexpr const char* kDeletedOnServerForm = "deleted";
-// The user's edit named a person of that server again: the event goes there
-// as a create, and the note goes once that server has it.
+// The user's edit named a person of that server again, or of a server none
+// of the event's names was on: the event goes there as a create, and the
+// note goes once that server has it.
 inline constexpr const char* kMadeAgainForm = "again";
+// The user's edit took the last person of that server off the event: the
+// server's copy goes (a delete by unique id), the event stays here as the
+// other servers hold it, and the note goes once that server let it go.
+inline constexpr const char* kLeftForm = "left";
 // Whether the notes of a server under kDeletedOnServerKind say its delete
 // stands.
 inline bool DeleteStands(const std::vector<std::string>& notes)

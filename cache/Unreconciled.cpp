@@ -184,8 +184,7 @@ void CScheduleServer::SendUnreconciledContacts()
 
 void CScheduleServer::SetContactReconciled(CContact& contact, int16_t state)
 {
-    if (!(contact.Reconciled == RS_Created && state != RS_InStep))
-        contact.Reconciled = state;
+    contact.Reconciled = ReconcileStateAfter(contact.Reconciled, state);
     CContact* target = &contact;
     auto scope = MakeModeScope([target] { return target->UpdateMode; },
                                [target](int32_t mode) { target->UpdateMode = mode; }, CContact::UM_Reconciled);

@@ -53,6 +53,18 @@ bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
     return std::equal(now.begin(), now.end(), sent.begin(), sent.end());
 }
 
+// The last of the event's servers took the change sent as those bytes (or
+// let its copy go): the event is in step unless the user changed it since.
+void InStepIfStillAsSent(int32_t id, const std::string& uniqueID, std::span<const uint8_t> sent)
+{
+    worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
+        if (!StillAsSent(still, sent) || !HasLocalChange(still.GetReconcileState()))
+            return;
+        worker::ForgetCreates(still);
+        Service().SetEventReconciled(still, RS_InStep);
+    });
+}
+
 
 }  // namespace
 
@@ -334,6 +346,11 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
         return SendCreateEvent(uniqueID);
     const bool changed =
         !event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal);
+    // The user's edit took this server's last person off: its copy goes.
+    if (changed && worker::LeftOn(uniqueID, ContactedName())) {
+        SendLeaveEvent(uniqueID);
+        return -1;
+    }
     // Another deleted this server's copy, and the user's edit named a person
     // of it again: the event is made there anew. Its refusals are not a new
     // event's (no fresh unique id, nothing removed here).
@@ -591,12 +608,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             // pending while this server was listed: the last to go leaves
             // it in step.
             if (StillAsSent(*event, bytes) && event->RemoveServerName(serverName))
-                worker::IfStillFiled(id, uniqueID, [&](CScheduleEvent& still) {
-                    if (!StillAsSent(still, bytes) || !HasLocalChange(still.GetReconcileState()))
-                        return;
-                    worker::ForgetCreates(still);
-                    service.SetEventReconciled(still, RS_InStep);
-                });
+                InStepIfStillAsSent(id, uniqueID, bytes);
             return;
         }
         worker::ForgetPerServer(uniqueID, serverName);
@@ -693,6 +705,20 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     }
 }
 
+bool CCommThread::GoneAfterDelete(int32_t result, const std::string& uniqueID)
+{
+    if (result == 0)
+        return true;
+    // Refused because the server lacks it (an earlier delete of ours whose
+    // reply was lost, or a create that never arrived): nothing is left to
+    // delete. Otherwise it stays as it is.
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    copy->GetInfo().SetUniqueID(uniqueID);
+    bool found = true;
+    return LoadEvent(*copy, RequestConnection, found) && !found;
+}
+
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33007);
@@ -708,21 +734,38 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
         worker::ForgetPerServer(uniqueID, ContactedName());
         return;
     }
-    if (result != 0) {
-        // Refused because the server lacks it (an earlier delete of ours whose
-        // reply was lost, or a create that never arrived): nothing is left to
-        // delete. Otherwise it stays as it is.
-        TAutoPtr<CScheduleEvent> copy;
-        copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
-        copy->GetInfo().SetUniqueID(uniqueID);
-        bool found = true;
-        if (!LoadEvent(*copy, RequestConnection, found) || found)
-            return;
-    }
+    if (!GoneAfterDelete(result, uniqueID))
+        return;
     worker::Settle(kSentEvent, uniqueID, ContactedName());
     worker::ForgetPerServer(uniqueID, ContactedName());
     if (event->RemoveServerName(ContactedName()))
         worker::LetEventGo(event->GetID(), uniqueID);
+}
+
+void CCommThread::SendLeaveEvent(const std::string& uniqueID)
+{
+    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33007);
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event)
+        return;
+    // Only the change the list was made for takes this server off it (see
+    // the update's answer).
+    const std::vector<uint8_t> bytes = StreamBytes(*event);
+    const int32_t result = CallForResult(wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID));
+    if (result == kNoResult || !GoneAfterDelete(result, uniqueID))
+        return;
+    const std::string server = ContactedName();
+    // Named there again meanwhile: the event goes there anew.
+    if (!worker::LeftOn(uniqueID, server))
+        return;
+    service.SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
+    worker::Settle(kSentEvent, uniqueID, server);
+    worker::ForgetPerServer(uniqueID, server);
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (event && StillAsSent(*event, bytes) && event->RemoveServerName(server))
+        InStepIfStillAsSent(event->GetID(), uniqueID, bytes);
 }
 
 // ---- contacts ----

@@ -826,8 +826,9 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (handled[found->second])
                 continue;
             handled[found->second] = true;
-            // Listed again: this server holds the event once more.
-            if (deletedOnOne.count(uniqueID))
+            // Listed again: this server holds the event once more (a copy
+            // that is to go is listed until it went).
+            if (deletedOnOne.count(uniqueID) && !worker::LeftOn(uniqueID, serverName))
                 service.SettleChangesSent(kDeletedOnServerKind, uniqueID, serverName);
             if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
                 !refetch.count(uniqueID)) {

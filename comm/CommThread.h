@@ -272,6 +272,12 @@ public:
     // since, by the worker's rule (worker::OurCreateChangedHere).
     bool OurCreateChangedHere(const CScheduleEvent& event, const CScheduleEvent& copy);
     void SendDeleteEvent(const std::string& uniqueID);
+    // Whether the server no longer holds the event after a delete answered
+    // with result (refused as not found, it is looked up).
+    bool GoneAfterDelete(int32_t result, const std::string& uniqueID);
+    // The event's copy on this server goes, the event staying here (none of
+    // its names is on this server any more, worker::LeftOn).
+    void SendLeaveEvent(const std::string& uniqueID);
     int32_t SendCreateContact(const std::string& uniqueID);
     void SendUpdateContact(const std::string& uniqueID);
     void SendDeleteContact(const std::string& uniqueID);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "cache/ScheduleServer.h"
 #include "comm/WorkerHelpers.h"
@@ -544,20 +545,49 @@ void NoteNamedAgain(const CScheduleEvent& edited)
 {
     IScheduleServer& service = Service();
     const std::string& uniqueID = edited.GetInfo().GetUniqueID();
-    if (edited.GetID() == 0 || !service.HasChangesSent(kDeletedOnServerKind, uniqueID))
+    // A create still going out goes to every server of its names as they are.
+    if (edited.GetID() == 0 || edited.GetReconcileState() == RS_Created)
         return;
-    std::optional<CIDList> stored;
-    for (int32_t id : edited.GetAttendees()) {
+    const auto serverOf = [&](int32_t id) {
         TAutoPtr<CScheduleName> name;
         name.Reset(service.GetName(id));
-        const std::string server = name ? name->ServerOrFormer() : std::string();
-        if (server.empty() || !DeleteStandsOn(uniqueID, server))
+        return name ? name->ServerOrFormer() : std::string();
+    };
+    CIDList stored;
+    service.GetStoredAttendees(edited.GetID(), stored);
+    std::set<std::string> storedServers;
+    for (int32_t id : stored)
+        storedServers.insert(serverOf(id));
+    std::set<std::string> editedServers;
+    for (int32_t id : edited.GetAttendees()) {
+        const std::string server = serverOf(id);
+        editedServers.insert(server);
+        if (stored.Contains(id) || server.empty())
             continue;
-        if (!stored)
-            service.GetStoredAttendees(edited.GetID(), stored.emplace());
-        if (!stored->Contains(id))
+        // A server none of the stored event's names is on has no copy to
+        // update (or one that is to go): it gets the event made, as where a
+        // delete stands.
+        if (!storedServers.count(server) || DeleteStandsOn(uniqueID, server) || LeftOn(uniqueID, server))
             service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kMadeAgainForm);
     }
+    for (const std::string& server : storedServers) {
+        if (server.empty() || editedServers.count(server))
+            continue;
+        const std::vector<std::string> notes = service.GetChangesSent(kDeletedOnServerKind, uniqueID, server);
+        if (DeleteStands(notes))
+            continue;
+        // A create still to go there: nothing there to take off.
+        if (!notes.empty() && notes.front() == kMadeAgainForm)
+            service.SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
+        else
+            service.ReplaceChangesSent(kDeletedOnServerKind, uniqueID, server, kLeftForm);
+    }
+}
+
+bool LeftOn(const std::string& uniqueID, const std::string& serverName)
+{
+    const std::vector<std::string> notes = Service().GetChangesSent(kDeletedOnServerKind, uniqueID, serverName);
+    return !notes.empty() && notes.front() == kLeftForm;
 }
 
 bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName)

@@ -349,15 +349,20 @@ void ForgetDeletes(const CScheduleEvent& event);
 // (queued before it was known) it refuses.
 bool ToldOfDelete(const CScheduleEvent& event, const std::string& serverName, const std::string& form);
 // The user's edit of the event, before it is stored. A server whose delete
-// stands gets the event made again when the edit names a person of that
-// server whom the event as stored does not name (added, or added back): the
-// note says so (kMadeAgainForm), the server is on the event's lists again,
-// and the event goes there as a create; the note goes once it has it. An
-// edit that leaves that server's persons as they were leaves the delete
-// standing.
+// stands, or that none of the names of the event as stored is on, gets the
+// event made (again) when the edit names a person of that server whom the
+// event as stored does not name (added, or added back): the note says so
+// (kMadeAgainForm), the server is on the event's lists (again), and the
+// event goes there as a create; the note goes once it has it. An edit that
+// leaves that server's persons as they were leaves a delete standing. A
+// server that the event as stored has persons of and the edit none is noted
+// (kLeftForm): it is told of the change, and its copy goes. A create not
+// confirmed yet goes to every server of its names anyway.
 void NoteNamedAgain(const CScheduleEvent& edited);
 // Whether the server is to get the event made again.
 bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName);
+// Whether the server's copy of the event is to go (kLeftForm).
+bool LeftOn(const std::string& uniqueID, const std::string& serverName);
 
 // The events (kSentEvent) or contacts (kSentContact) that an earlier build's
 // cache holds as that build stored them, marked to be fetched again: their

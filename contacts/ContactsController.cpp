@@ -329,7 +329,13 @@ void CContactsController::InsertContact(CContact& contact)
 void CContactsController::UpdateContact(const std::string& serverName, CContact& contact)
 {
     contact.UpdateMode = CContact::UM_Full;
+    // Written with its pending state, in one write: a worker storing the
+    // server's copy in between would find the contact in step and put that
+    // copy over the edit.
+    contact.Reconciled = ReconcileStateAfter(contact.Reconciled, RS_Changed);
     ContactService().UpdateContact(contact);
+    if (CQuendraApp* app = App())
+        app->ContactChangeStored(contact);
     MarkContactChanged(serverName, contact);
 }
 

@@ -18,6 +18,7 @@
 #include "comm/RemoteServer.h"
 #include "comm/Wire.h"
 #include "comm/SentChanges.h"
+#include "comm/SyncEvent.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/ScheduleEvent.h"
@@ -770,6 +771,70 @@ TEST_F(EventsOnServerTest, AReminderForOneOccurrenceAsAPollBringsAnothersChangeS
     EXPECT_EQ(copy->GetInfo().GetTitle(), "Renamed") << "the change was lost on the server";
     EXPECT_EQ(after->GetInfo().GetRecurrence().GetExceptionDates().size(), 1u) << "the day was not left out";
     EXPECT_TRUE(prompt->Questions().empty());
+}
+
+// A view's object of an event, read while the event's create travelled and
+// no longer the cache's own instance when the create was answered, still
+// says "created": its drag, online or offline and sent at the connect,
+// moves the one event the server holds, made once, under its own unique id.
+TEST_F(EventsOnServerTest, ADragOfAViewsObjectReadBeforeTheCreateWasAnsweredMovesTheOneEvent)
+{
+    server.SetDoubleBookingReply({});
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    const auto idle = [&] { return !remote->HasUnfinishedRequests() && !remote->IsBusy(); };
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "dragged offline" : "dragged online");
+        const size_t held = server.EventIDs().size();
+        const size_t creates = server.RequestsFor(kCreateEvent).size();
+        auto release = std::make_shared<CSyncEvent>();
+        server.BeforeReply(kCreateEvent, [release] { release->Wait(20000); });
+        TAutoPtr<CScheduleEvent> made = Visit();
+        app->AddEvent("south", ann->GetID(), *made, false);
+        const int32_t id = made->GetID();
+        const std::string uid = made->GetInfo().GetUniqueID();
+        ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kCreateEvent).size() == creates + 1; }));
+        TAutoPtr<CScheduleEvent> shown = Cached(id);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->GetReconcileState(), RS_Created);
+        // The window's cache lets it go; the view keeps its object.
+        service->ClearEventCache();
+        release->Set();
+        server.BeforeReply(kCreateEvent, {});
+        ASSERT_TRUE(PumpUntil([&] { return Cached(id)->GetReconcileState() == RS_InStep && idle(); }));
+        ASSERT_EQ(shown->GetReconcileState(), RS_Created) << "the view's object is the cache's after all";
+
+        if (offline)
+            remote->Disconnect();
+        frame->MoveEvent(*ann, *shown, {}, kMonday9 + 3600, kMonday9 + 7200, 0, 0);
+        if (offline) {
+            const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+            ASSERT_TRUE(remote->Connect());
+            ASSERT_TRUE(PumpUntil([&] {
+                return server.RequestsFor(wire::kOpenSession.number).size() > sessions && idle() &&
+                       frame->GetConnectionIcon() == kIconConnected;
+            }));
+        }
+        PumpUntil([&] {
+            TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+            return copy && copy->GetInfo().GetStart() == kMonday9 + 3600 && idle() &&
+                   Cached(id)->GetReconcileState() == RS_InStep;
+        });
+        TAutoPtr<CScheduleEvent> copy = OnServer(uid);
+        ASSERT_TRUE(copy) << "the server lost the event";
+        EXPECT_EQ(copy->GetInfo().GetStart(), kMonday9 + 3600) << "the move never reached the server";
+        EXPECT_EQ(server.RequestsFor(kCreateEvent).size(), creates + 1) << "made again";
+        EXPECT_EQ(server.EventIDs().size(), held + 1) << "a second copy under another id";
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetUniqueID(), uid);
+        EXPECT_EQ(here->GetInfo().GetStart(), kMonday9 + 3600);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        for (const auto& question : prompt->Questions())
+            if (!question.text.starts_with("Your connection to the Quendra Server was lost"))
+                ADD_FAILURE() << "shown: " << question.text;
+        server.RemoveEvent(uid);
+        service->RemoveEvent(id);
+    }
 }
 
 // A wait ends with the look that found its state, which may pass at once:

@@ -64,15 +64,6 @@ protected:
         EXPECT_FALSE(AnythingOnRecord(id));
     }
 
-    // What the user was shown, in order, for a failure's message.
-    static std::string Shown(const CScriptedPrompt& prompt)
-    {
-        std::string shown;
-        for (const auto& q : prompt.Questions())
-            shown += "\n  " + q.text.substr(0, 40);
-        return shown;
-    }
-
     // The boxes telling the user that an edited event is gone from a server.
     static size_t GoneBoxes(const CScriptedPrompt& prompt)
     {

@@ -1309,14 +1309,7 @@ TEST_F(WorkerServersTest, AnEditOverACopyTakenFromOneServerIsAskedAboutOnNeither
             TAutoPtr<CScheduleEvent> opened = Cached(id);
             EXPECT_EQ(remote->CheckEventForUpdates(*opened), 1);
         } else {
-            TAutoPtr<CScheduleEvent> theirs;
-            theirs.Reset(NewEvent({ann, dave}, kDay, 3600, "Theirs"));
-            id = theirs->GetInfo().GetUniqueID();
-            for (testserver::CTestServer* on : {&server, &second}) {
-                on->SetLastRevision(on->LastRevision() + 1);
-                theirs->GetInfo().SetRevision(on->LastRevision());
-                on->PutEvent(*theirs, on == &server ? "ann" : "dave");
-            }
+            id = PutOnBoth("Theirs");
             if (way == Way::PollWhileTheOtherIsAway) {
                 remote2->Disconnect();
                 PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, true);

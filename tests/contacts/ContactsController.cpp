@@ -15,19 +15,23 @@
 #include "comm/CommThread.h"
 #include "comm/ContactedServer.h"
 #include "comm/ContactsHooks.h"
+#include "comm/RemoteServer.h"
 #include "comm/Wire.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactQuendraView.h"
 #include "contacts/ContactsFrame.h"
 #include "model/DBObject.h"
+#include "model/DateTime.h"
 #include "model/EString.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleEvent.h"
+#include "platform/Archive.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -252,6 +256,114 @@ TEST_F(ContactsOnServerTest, TheWorkersChangeLeavesTheWindowsLockInPlace)
         ASSERT_TRUE(contacts->UnlockContact(*contact, result));
         EXPECT_FALSE(server.GetLock(id));
         EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+    }
+}
+
+// ann's change to a contact (her edit, or the stamp a link from her changed
+// event gives it) is stored just as the window's poll brings another's
+// change of it: the poll leaves ann's change alone and it reaches the
+// server. The edit's send meets the other's change with one question, and
+// "No" keeps ann's; the link's touch of the contact took the other's change
+// before the stamp, which goes over it unasked.
+TEST_F(ContactsOnServerTest, AChangeStoredAsThePollBringsAnothersIsNeitherOverwrittenNorSentAsOurs)
+{
+    const struct {
+        const char* what;
+        bool linked;  // else edited
+    } cases[] = {
+        {"edited", false},
+        {"linked", true},
+    };
+    OpenedOnceAndClosed();
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    const auto idle = [&] {
+        return remote->IsConnected() && remote->GetQueue().IsEmpty() && !remote->IsBusy() &&
+               !remote->QueuedEvent().IsSet();
+    };
+    const auto onServer = [&](const std::string& uniqueID) {
+        TAutoPtr<CContact> copy;
+        const auto stored = server.GetContact(uniqueID);
+        if (!stored)
+            return copy;
+        copy.Reset(new CContact());
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        copy->Read(stream);
+        return copy;
+    };
+    // A time no contact has of itself: the stamp's.
+    constexpr int64_t kLinkedAt = 1200000000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = AddConfirmed(c.what);
+        TAutoPtr<CScheduleEvent> event;
+        if (c.linked) {
+            event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, CDateTime().value + 86400, 3600, "Linked"));
+            app->AddEvent("south", ann->GetID(), *event, false);
+            ASSERT_TRUE(PumpUntil([&] {
+                TAutoPtr<CScheduleEvent> cached;
+                cached.Reset(service->GetEvent(event->GetID()));
+                return cached && cached->GetReconcileState() == RS_InStep && idle();
+            }));
+        }
+        TAutoPtr<CContact> contact = Cached(id);
+        ASSERT_TRUE(contact);
+        ASSERT_TRUE(server.ChangeContact(id, [](CContact& other) { other.CompanyName = "Another's"; }));
+        prompt.reset();
+        prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDNO});
+
+        const size_t fetches = server.RequestsFor(wire::kFetchContacts.number).size();
+        CHeldServerReply held(server, wire::kFetchContacts.number);
+        contacts->OpenContactsWindow(true);
+        ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(wire::kFetchContacts.number).size() > fetches; }))
+            << "the window's poll fetched nothing";
+        bool landed = false;
+        contactChangeStored = [&](const CContact& stored) {
+            if (landed || stored.UniqueID != id)
+                return;
+            landed = true;
+            held.Release();
+            // The worker stores the fetch on its own; the window thread is
+            // not pumped in the middle of the change.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!idle() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!idle())
+                ADD_FAILURE() << "the worker never ended the poll";
+        };
+        if (c.linked) {
+            event->GetInfo().SetModified(kLinkedAt);
+            event->GetLinkedContacts().Add(contact->GetID());
+            event->GetAddedContacts().Add(contact->GetID());
+            app->UpdateEvent("south", ann->GetID(), *event, false);
+        } else {
+            contact->FirstName = "Edited here";
+            contacts->UpdateContact("south", *contact);
+        }
+        contactChangeStored = {};
+        EXPECT_TRUE(landed) << "the change was never stored";
+        held.Release();
+
+        const auto asAnnLeftIt = [&](const CContact& copy) {
+            return c.linked ? copy.LastModified == kLinkedAt : copy.FirstName == "Edited here";
+        };
+        PumpUntil([&] {
+            TAutoPtr<CContact> cached = Cached(id);
+            TAutoPtr<CContact> copy = onServer(id);
+            return cached && cached->Reconciled == RS_InStep && copy && asAnnLeftIt(*copy) && idle();
+        });
+        TAutoPtr<CContact> cached = Cached(id);
+        TAutoPtr<CContact> copy = onServer(id);
+        ASSERT_TRUE(cached && copy);
+        EXPECT_TRUE(asAnnLeftIt(*cached)) << "the cache lost ann's change";
+        EXPECT_TRUE(asAnnLeftIt(*copy)) << "the server never got ann's change";
+        EXPECT_EQ(cached->Reconciled, RS_InStep);
+        EXPECT_EQ(prompt->Questions().size(), c.linked ? 0u : 1u) << "a question where both changed it alone";
+        if (c.linked)
+            EXPECT_EQ(copy->CompanyName, "Another's") << "the other's change, taken before the stamp, was lost";
+        contacts->GetFrame()->close();
+        Pump();
+        Settle();
     }
 }
 

@@ -214,6 +214,10 @@ CQuendraApp& AppTest::MakeApp(const std::function<void(CQuendraApp::Hooks&)>& ad
         hooks.chooseIdentity = [](CQuendraApp&, bool) { return true; };
     hooks.adapters = [this] { return adapters; };
     hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
+    hooks.contactChangeStored = [this](const CContact& contact) {
+        if (contactChangeStored)
+            contactChangeStored(contact);
+    };
     if (adjust)
         adjust(hooks);
     app = std::make_unique<CQuendraApp>(std::move(hooks));

@@ -131,6 +131,9 @@ protected:
     bool realLogIn = false;
     std::vector<AdapterInfo> adapters{{"eth0", true, false, {0x02, 0x00, 0x5e, 0x10, 0xab, 0xcd}}};
     std::vector<std::filesystem::path> remindersStarted;
+    // Told of each change made here to a contact once the cache holds it,
+    // before it is sent (a test lets a worker's answer land there).
+    std::function<void(const CContact& contact)> contactChangeStored;
     std::unique_ptr<CScriptedPrompt> prompt;
     std::unique_ptr<CQuendraApp> app;
     CTcpSocket host;

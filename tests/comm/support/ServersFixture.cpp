@@ -146,10 +146,10 @@ std::string ServersTest::MadeOnBoth()
     return id;
 }
 
-std::string ServersTest::MadeOnBothAs(bool series)
+std::string ServersTest::MadeAs(std::initializer_list<int32_t> names, const std::string& title, bool series)
 {
     EXPECT_TRUE(ConnectBoth());
-    const std::string id = StoreCreateHere({ann, dave}, "Made", kDay, [series](CScheduleEvent& event) {
+    const std::string id = StoreCreateHere(names, title, kDay, [series](CScheduleEvent& event) {
         if (!series)
             return;
         CRecurringInfo& recurrence = event.GetInfo().GetRecurrence();
@@ -160,6 +160,26 @@ std::string ServersTest::MadeOnBothAs(bool series)
     Cached(id)->SendPendingChange(true);
     EXPECT_TRUE(WaitBothIdle());
     return id;
+}
+
+std::string ServersTest::PutOnBoth(const std::string& title)
+{
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann, dave}, kDay, 3600, title));
+    for (testserver::CTestServer* on : {&server, &second}) {
+        on->SetLastRevision(on->LastRevision() + 1);
+        theirs->GetInfo().SetRevision(on->LastRevision());
+        on->PutEvent(*theirs, on == &server ? "ann" : "dave");
+    }
+    return theirs->GetInfo().GetUniqueID();
+}
+
+std::string ServersTest::Shown(const CScriptedPrompt& prompt)
+{
+    std::string shown;
+    for (const auto& q : prompt.Questions())
+        shown += "\n  " + q.text.substr(0, 40);
+    return shown;
 }
 
 void ServersTest::KeepFirstServerAlone()

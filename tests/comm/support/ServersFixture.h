@@ -31,8 +31,14 @@ protected:
     std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);
     // An event of ann and dave made on both servers, both connected.
     std::string MadeOnBoth();
-    // The same, one time or daily for a week.
-    std::string MadeOnBothAs(bool series);
+    // Another user's event of ann and dave with the title, on both servers
+    // (each at a revision of its own), not in the cache; its unique id.
+    std::string PutOnBoth(const std::string& title);
+    // An event of the names made here with the title and sent, both servers
+    // connected: one time, or daily for a week.
+    std::string MadeAs(std::initializer_list<int32_t> names, const std::string& title, bool series);
+    // MadeAs for ann and dave, titled "Made".
+    std::string MadeOnBothAs(bool series) { return MadeAs({ann, dave}, "Made", series); }
     // Whether the cache keeps anything of the event's sends, per-server
     // revisions or per-server creates.
     bool AnythingOnRecord(const std::string& id);
@@ -44,6 +50,8 @@ protected:
                           const std::string& serverName);
     // The questions the prompt asked that answer Yes or No.
     static size_t Questions(const CScriptedPrompt& prompt);
+    // What the user was shown, in order, for a failure's message.
+    static std::string Shown(const CScriptedPrompt& prompt);
     // Sends what is pending (events, reminders) and polls both servers, as
     // a reconnect does.
     void SendAndPollBoth();

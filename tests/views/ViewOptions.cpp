@@ -22,6 +22,7 @@
 
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
+#include "tests/support/FontDialogEffects.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/framework/support/NameBook.h"
@@ -356,20 +357,7 @@ TEST_F(ViewOptionsTest, TheFontDialogOffersEffectsOnlyForTheHeaderFonts)
         std::vector<std::string> offered;
         Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
             CDialog& page = *sheet.GetPage(3);
-            QTimer::singleShot(0, [&] {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
-                    if (!box->isVisibleTo(dialog))
-                        continue;
-                    offered.push_back(box->text().remove('&').toStdString());
-                    if (offered.back() == "Underline" && !box->isChecked())
-                        box->click();
-                }
-                for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                    if (button->text().remove('&') == "OK")
-                        button->click();
-            });
+            QTimer::singleShot(0, [&] { offered = TickEffectAndAccept("Underline"); });
             OptsClick(page, c.button);
             OptsClick(sheet, IDOK);
         });

@@ -48,7 +48,7 @@ ContactDisplayEditor& ContactEditorHook()
 
 // The font dialog of this client: Qt's font chooser, with a colour button
 // below it when the caller edits a colour too.
-bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
+bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, bool effects, QWidget* parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Font"));
@@ -61,10 +61,10 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
     auto* chooser = new QFontDialog(shown, &dialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    if (color == nullptr) {
-        // Effects (underline, strike-out) go with the colour: a font edited
-        // without one keeps its effects, so the chooser offers none (their
-        // room is kept, so that the sample beside them keeps its height).
+    if (!effects) {
+        // A font edited without effects (underline, strike-out) keeps its
+        // own, so the chooser offers none (their room is kept, so that the
+        // sample beside them keeps its height).
         for (QCheckBox* effect : chooser->findChildren<QCheckBox*>()) {
             auto* group = qobject_cast<QGroupBox*>(effect->parentWidget());
             QWidget* hidden = group != nullptr ? static_cast<QWidget*>(group) : effect;
@@ -117,12 +117,12 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
         font.lfWeight = static_cast<int32_t>(picked.weight());
     if (picked.italic() != opened.italic())
         font.lfItalic = picked.italic() ? 1 : 0;
-    if (color != nullptr) {
-        // Effects belong to the header fonts only.
+    if (effects) {
         font.lfUnderline = picked.underline() ? 1 : 0;
         font.lfStrikeOut = picked.strikeOut() ? 1 : 0;
-        *color = FromQColor(chosen);
     }
+    if (color != nullptr)
+        *color = FromQColor(chosen);
     return true;
 }
 
@@ -225,7 +225,12 @@ QFont ViewOptionsQFont(const LOGFONT& font)
 
 bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent)
 {
-    return FontChooserHook() ? FontChooserHook()(font, color, parent) : ChooseFontWithQt(font, color, parent);
+    return ChooseClientFont(font, color != nullptr, color, parent);
+}
+
+bool ChooseClientFont(LOGFONT& font, bool effects, COLORREF* color, QWidget* parent)
+{
+    return FontChooserHook() ? FontChooserHook()(font, color, parent) : ChooseFontWithQt(font, color, effects, parent);
 }
 
 std::string EventFieldLabel(char code)

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,6 +48,26 @@ ContactDisplayEditor& ContactEditorHook()
 }
 
 
+// The style of family nearest to weight and italic: the right slant first,
+// then the nearest weight, then the plainest name ("Book" before "Condensed");
+// empty when the family lists none. Qt's chooser would take the family's
+// first style (such as "Oblique") where the family has no style of the name
+// it looks for.
+QString NearestStyle(const QString& family, int weight, bool italic)
+{
+    QString best;
+    int64_t bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const int64_t distance = (QFontDatabase::italic(family, style) != italic ? 1'000'000 : 0) +
+                                 std::abs(QFontDatabase::weight(family, style) - weight) * 1000 + style.size();
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The font dialog of this client: Qt's font chooser, with a colour button
 // below it when the caller edits a colour too.
 bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, bool effects, QWidget* parent)
@@ -58,9 +80,20 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, bool effects, QWidget* par
     // for Arial), or it would show another family and style.
     QFont shown = ViewOptionsQFont(font);
     shown.setFamily(QFontInfo(shown).family());
+    shown.setStyleName(NearestStyle(shown.family(), shown.weight(), shown.italic()));
     auto* chooser = new QFontDialog(shown, &dialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    // Another family keeps the weight and slant picked before.
+    QObject::connect(chooser, &QFontDialog::currentFontChanged, chooser,
+                     [chooser, last = chooser->currentFont()](const QFont& now) mutable {
+        const QFont before = std::exchange(last, now);
+        if (now.family() == before.family() || (now.weight() == before.weight() && now.italic() == before.italic()))
+            return;
+        QFont kept = now;
+        kept.setStyleName(NearestStyle(now.family(), before.weight(), before.italic()));
+        chooser->setCurrentFont(kept);
+    });
     if (!effects) {
         // A font edited without effects (underline, strike-out) keeps its
         // own, so the chooser offers none (their room is kept, so that the

@@ -593,7 +593,8 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                 pos += cut;
                 while (pos < lineEnd && !IsOneOf(text[pos], breaks) && !endsWord(pos - 1, U""))
                     ++pos;
-                while (pos < lineEnd && IsOneOf(text[pos], U" -"))
+                // The blanks, hyphens and field separators after it go too.
+                while (pos < lineEnd && IsOneOf(text[pos], U" -:"))
                     ++pos;
                 if (skipped) {
                     // Nothing was drawn on this line: a line break after

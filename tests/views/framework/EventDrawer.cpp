@@ -339,6 +339,9 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
         {"and before them", U"abcd efgh ij klmn op", 30, 100, {3, 0}, false, none, {U"a…", U"ij", U"op"}},
         // Blanks before the word take no line of their own.
         {"or after blanks", U"ab  efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"e…", U"ij"}},
+        // The field separator after a cut word goes with it.
+        {"a cut word keeps its separator", U"Interviews:Room 4", 46, 100, {3, 0}, false, none,
+         {U"Int…", U"Room", U" 4"}},
         // Icons that fill their row put the text below them: a time wider
         // than the box is cut there as anywhere else.
         {"times below the icons", U"01:00 - 02:00 Standup", 46, 100, {3, 0}, true, times,

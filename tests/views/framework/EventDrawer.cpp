@@ -436,6 +436,8 @@ TEST(EventTextWrapTest, EveryWidthKeepsTheTextInsideItsBoxAndDrawsEveryWordThatF
                 EXPECT_LE(line.x + measure(line.begin, line.end) + (line.ellipsis ? kEllipsis : 0), width - kMargin)
                     << shown();
                 EXPECT_LT(line.y, height) << shown();
+                // A character is drawn with its combining marks.
+                EXPECT_FALSE(line.end < text.size() && charWidth(text[line.end]) == 0) << shown();
                 std::fill(drawn.begin() + static_cast<std::ptrdiff_t>(line.begin),
                           drawn.begin() + static_cast<std::ptrdiff_t>(line.end), true);
                 size_t first = line.begin;

@@ -1,6 +1,8 @@
 #include "views/framework/ViewOptionsPage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 

@@ -251,7 +251,8 @@ void CContactPrintOptionsDlg::SelectFont()
         const int64_t size = std::clamp(pointSize, 1, kMaxPointSize);
         chosen.lfHeight = -static_cast<int32_t>(std::max<int64_t>(1, size * ScreenLogPixelsY() / 720));
     }
-    if (!ChooseClientFont(chosen, nullptr, this))
+    // Underline and strike-out are offered; the printout has no colour.
+    if (!ChooseClientFont(chosen, true, nullptr, this))
         return;
     ContactPrintOptions::font = chosen;
     const int32_t pixels = std::abs(chosen.lfHeight);

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/SystemInfo.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "tests/printing/support/PrintRecording.h"
+#include "tests/support/FontDialogEffects.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TypingEnds.h"
@@ -155,6 +160,24 @@ TEST_F(ContactPrintOptionsDlgTest, AStoredPointSizeIsBoundedBeforeItSizesTheFont
     dialog.GetDlgItemAs<QPushButton>(pod::kSelectFont)->click();
     SetViewOptionsFontChooser({});
     EXPECT_EQ(proposed.lfHeight, -static_cast<int32_t>(int64_t{16380} * ScreenLogPixelsY() / 720));
+}
+
+// The real font dialog offers Underline and Strike-out (the printout has no
+// colour to go with them); OK keeps the one ticked in the font.
+TEST_F(ContactPrintOptionsDlgTest, TheFontDialogOffersEffectsAndKeepsThem)
+{
+    CContactPrintOptionsDlg dialog(nullptr, false);
+    Open(dialog);
+    dialog.ContactPrintOptions::font.SetFaceName("Arial");
+    dialog.ContactPrintOptions::font.lfHeight = -13;
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] { offered = TickEffectAndAccept("Underline"); });
+    dialog.GetDlgItemAs<QPushButton>(pod::kSelectFont)->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Strikeout", "Underline"}));
+    EXPECT_NE(dialog.ContactPrintOptions::font.lfUnderline, 0);
+    EXPECT_EQ(dialog.ContactPrintOptions::font.lfStrikeOut, 0);
+    EXPECT_EQ(std::string(dialog.ContactPrintOptions::font.FaceName()), "Arial");
+    EXPECT_EQ(dialog.ContactPrintOptions::font.lfHeight, -13);
 }
 
 }  // namespace

@@ -14,14 +14,17 @@
 #include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "platform/SystemInfo.h"
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
+#include "tests/support/FontDialogEffects.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/framework/support/NameBook.h"
@@ -356,20 +359,7 @@ TEST_F(ViewOptionsTest, TheFontDialogOffersEffectsOnlyForTheHeaderFonts)
         std::vector<std::string> offered;
         Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
             CDialog& page = *sheet.GetPage(3);
-            QTimer::singleShot(0, [&] {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
-                    if (!box->isVisibleTo(dialog))
-                        continue;
-                    offered.push_back(box->text().remove('&').toStdString());
-                    if (offered.back() == "Underline" && !box->isChecked())
-                        box->click();
-                }
-                for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                    if (button->text().remove('&') == "OK")
-                        button->click();
-            });
+            QTimer::singleShot(0, [&] { offered = TickEffectAndAccept("Underline"); });
             OptsClick(page, c.button);
             OptsClick(sheet, IDOK);
         });
@@ -423,6 +413,96 @@ TEST_F(ViewOptionsTest, TheFontDialogClosedUnchangedKeepsEachFont)
             << button << ": " << day.columnHeaderFontDesc.FaceName() << " " << day.columnHeaderFontDesc.lfWeight;
         EXPECT_EQ(day.dateHeaderFontDesc, before.dayData.dateHeaderFontDesc)
             << button << ": " << day.dateHeaderFontDesc.FaceName() << " " << day.dateHeaderFontDesc.lfWeight;
+    }
+}
+
+// The real font dialog used as users use it: a pick in one of its lists, or
+// a size typed, changes that in the font and nothing else; a face the system
+// lacks stays when only the size changes; Cancel keeps everything; the header
+// font's effects survive OK and come back when the dialog opens again.
+TEST_F(ViewOptionsTest, TheFontDialogChangesOnlyWhatWasPicked)
+{
+    // The dialog's lists and edits come in the order family, style, size.
+    const auto pick = [](int list, const QString& text) {
+        return [list, text](QFontDialog& chooser) {
+            QListView* view = chooser.findChildren<QListView*>().at(list);
+            const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                               Qt::MatchFixedString);
+            ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+            view->setCurrentIndex(found.first());
+        };
+    };
+    const auto typeSize = [](const QString& size) {
+        return [size](QFontDialog& chooser) { chooser.findChildren<QLineEdit*>().at(2)->setText(size); };
+    };
+    const auto pixelsOf = [](int points) { return -((points * ScreenLogPixelsY() + 36) / 72); };
+    struct Case {
+        const char* name;
+        const char* face;
+        int32_t height;
+        int32_t weight;
+        bool effects;  // stored underlined and struck out
+        std::function<void(QFontDialog&)> act;
+        bool ok;
+        std::string face2;
+        int32_t height2, weight2, italic2;
+    };
+    const Case cases[] = {
+        {"only the size", "Arial", -13, 400, false, typeSize("14"), true, "Arial", pixelsOf(14), 400, 0},
+        {"only the style", "Arial", -13, 400, false, pick(1, "Bold Italic"), true, "Arial", -13, 700, 1},
+        {"back to regular", "Arial", -13, 700, false, pick(1, "Regular"), true, "Arial", -13, 400, 0},
+        {"only the family", "Arial", -13, 400, false, pick(0, "DejaVu Serif"), true, "DejaVu Serif", -13, 400, 0},
+        {"a face the system lacks", "Quux Sans", -13, 400, false, typeSize("20"), true, "Quux Sans", pixelsOf(20),
+         400, 0},
+        // Drawn in a family whose upright style is not called "Regular".
+        {"its slant picked", "Tahoma", -13, 400, false, pick(1, "Oblique"), true, "Tahoma", -13, 400, 1},
+        {"its weight picked", "Tahoma", -13, 400, false, pick(1, "Bold"), true, "Tahoma", -13, 700, 0},
+        {"cancel", "Arial", -13, 400, false, typeSize("20"), false, "Arial", -13, 400, 0},
+        {"effects kept", "Arial", -16, 700, true, [](QFontDialog&) {}, true, "Arial", -16, 700, 0},
+    };
+    for (const Case& c : cases) {
+        for (int button : {CViewOptionsPage::IDC_EVENT_FONT, CViewOptionsPage::IDC_HEADER_FONT}) {
+            if (c.effects && button == CViewOptionsPage::IDC_EVENT_FONT)
+                continue;
+            LOGFONT& stored = button == CViewOptionsPage::IDC_EVENT_FONT ? doc.Data().dayData.eventFontDesc
+                                                                         : doc.Data().dayData.columnHeaderFontDesc;
+            stored = LOGFONT();
+            stored.SetFaceName(c.face);
+            stored.lfHeight = c.height;
+            stored.lfWeight = c.weight;
+            stored.lfUnderline = stored.lfStrikeOut = c.effects ? 1 : 0;
+            const LOGFONT before = stored;
+            bool reopenedWithEffects = false;
+            for (int round = 0; round < (c.effects ? 2 : 1); ++round) {
+                Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
+                    QTimer::singleShot(0, [&] {
+                        QWidget* dialog = QApplication::activeModalWidget();
+                        ASSERT_NE(dialog, nullptr);
+                        auto* chooser = dialog->findChild<QFontDialog*>();
+                        if (round == 1)
+                            reopenedWithEffects =
+                                chooser->currentFont().underline() && chooser->currentFont().strikeOut();
+                        c.act(*chooser);
+                        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                            if (b->text().remove('&') == (c.ok ? "OK" : "Cancel"))
+                                b->click();
+                    });
+                    OptsClick(*sheet.GetPage(0), button);
+                    OptsClick(sheet, IDOK);
+                });
+            }
+            const LOGFONT& after = button == CViewOptionsPage::IDC_EVENT_FONT ? doc.Data().dayData.eventFontDesc
+                                                                              : doc.Data().dayData.columnHeaderFontDesc;
+            const std::string where = std::string(c.name) + " button " + std::to_string(button);
+            EXPECT_EQ(std::string(after.FaceName()), c.face2) << where;
+            EXPECT_EQ(after.lfHeight, c.height2) << where;
+            EXPECT_EQ(after.lfWeight, c.weight2) << where;
+            EXPECT_EQ(after.lfItalic, c.italic2) << where;
+            EXPECT_EQ(after.lfUnderline, before.lfUnderline) << where;
+            EXPECT_EQ(after.lfStrikeOut, before.lfStrikeOut) << where;
+            if (c.effects)
+                EXPECT_TRUE(reopenedWithEffects) << where;
+        }
     }
 }
 

@@ -484,6 +484,8 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
     int32_t x = pen.x;
     int32_t y = pen.y;
     bool first = true;
+    // A word has shown only its first character beside an ellipsis.
+    bool stubShown = false;
     // The end of the text's line that pos is in, sought again only once pos passes it.
     size_t lineEnd = std::min(text.find(U'~'), size);
     while (pos < size && y < height) {
@@ -525,7 +527,9 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                             break;
                         }
                     }
-                    if (s > 0 || (first && iconsShown)) {
+                    // Beside the icons the first line starts below them;
+                    // below icons that filled their row it is any line.
+                    if (s > 0 || (first && iconsShown && x > leftMargin)) {
                         // The word goes to the next line whole; only a word
                         // wider than a line of its own is split where the
                         // width ends (never inside a time or the names).
@@ -577,18 +581,28 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                     first = false;
                     continue;
                 }
-                lines.push_back(WrappedLine{pos, pos + cut, x, y, true});
-                // A line that holds only the first character of a word beside
-                // its ellipsis (an all-day strip): the box is too narrow for
-                // its words, and every further one would be another such
-                // line. The text ends with this one.
-                if (cut == wordStart + 1 && blanks(pos, pos + wordStart))
-                    break;
+                // A line that would hold only the first character of a word
+                // beside its ellipsis (an all-day strip, too narrow for its
+                // words): the first such line stands for them all, the words
+                // that fit whole still follow, not a stack of such lines.
+                const bool stub = cut == wordStart + 1 && blanks(pos, pos + wordStart);
+                if (!stub || !stubShown)
+                    lines.push_back(WrappedLine{pos, pos + cut, x, y, true});
+                const bool skipped = stub && stubShown;
+                stubShown = stubShown || stub;
                 pos += cut;
                 while (pos < lineEnd && !IsOneOf(text[pos], breaks) && !endsWord(pos - 1, U""))
                     ++pos;
-                while (pos < lineEnd && IsOneOf(text[pos], U" -"))
+                // The blanks, hyphens and field separators after it go too.
+                while (pos < lineEnd && IsOneOf(text[pos], U" -:"))
                     ++pos;
+                if (skipped) {
+                    // Nothing was drawn on this line: a line break after
+                    // the word takes none.
+                    if (pos < size && text[pos] == U'~')
+                        ++pos;
+                    continue;
+                }
                 cut = 0;
             }
         }

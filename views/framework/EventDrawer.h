@@ -179,8 +179,9 @@ using TextMeasure = std::function<int32_t(size_t begin, size_t end)>;
 // icons. A word wider than the line is never broken into pieces: the line
 // shows what fits followed by an ellipsis (ellipsisWidth() wide, asked only
 // then) and the rest of the word is left out; when not even that fits at the
-// left margin the text stops there (a narrow box shows its icons alone), and
-// when only the word's first character does, that line is the last.
+// left margin the text stops there (a narrow box shows its icons alone).
+// When only a word's first character fits beside the ellipsis, the first such
+// line stands for every later one: the words that fit whole still follow.
 std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
                                        int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
                                        bool iconsShown, const TextMeasure& measure,

@@ -1,12 +1,16 @@
 #include "views/framework/ViewOptionsPage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,9 +50,29 @@ ContactDisplayEditor& ContactEditorHook()
 }
 
 
+// The style of family nearest to weight and italic: the right slant first,
+// then the nearest weight, then the plainest name ("Book" before "Condensed");
+// empty when the family lists none. Qt's chooser would take the family's
+// first style (such as "Oblique") where the family has no style of the name
+// it looks for.
+QString NearestStyle(const QString& family, int weight, bool italic)
+{
+    QString best;
+    int64_t bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const int64_t distance = (QFontDatabase::italic(family, style) != italic ? 1'000'000 : 0) +
+                                 std::abs(QFontDatabase::weight(family, style) - weight) * 1000 + style.size();
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The font dialog of this client: Qt's font chooser, with a colour button
 // below it when the caller edits a colour too.
-bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
+bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, bool effects, QWidget* parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Font"));
@@ -58,13 +82,24 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
     // for Arial), or it would show another family and style.
     QFont shown = ViewOptionsQFont(font);
     shown.setFamily(QFontInfo(shown).family());
+    shown.setStyleName(NearestStyle(shown.family(), shown.weight(), shown.italic()));
     auto* chooser = new QFontDialog(shown, &dialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    if (color == nullptr) {
-        // Effects (underline, strike-out) go with the colour: a font edited
-        // without one keeps its effects, so the chooser offers none (their
-        // room is kept, so that the sample beside them keeps its height).
+    // Another family keeps the weight and slant picked before.
+    QObject::connect(chooser, &QFontDialog::currentFontChanged, chooser,
+                     [chooser, last = chooser->currentFont()](const QFont& now) mutable {
+        const QFont before = std::exchange(last, now);
+        if (now.family() == before.family() || (now.weight() == before.weight() && now.italic() == before.italic()))
+            return;
+        QFont kept = now;
+        kept.setStyleName(NearestStyle(now.family(), before.weight(), before.italic()));
+        chooser->setCurrentFont(kept);
+    });
+    if (!effects) {
+        // A font edited without effects (underline, strike-out) keeps its
+        // own, so the chooser offers none (their room is kept, so that the
+        // sample beside them keeps its height).
         for (QCheckBox* effect : chooser->findChildren<QCheckBox*>()) {
             auto* group = qobject_cast<QGroupBox*>(effect->parentWidget());
             QWidget* hidden = group != nullptr ? static_cast<QWidget*>(group) : effect;
@@ -117,12 +152,12 @@ bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
         font.lfWeight = static_cast<int32_t>(picked.weight());
     if (picked.italic() != opened.italic())
         font.lfItalic = picked.italic() ? 1 : 0;
-    if (color != nullptr) {
-        // Effects belong to the header fonts only.
+    if (effects) {
         font.lfUnderline = picked.underline() ? 1 : 0;
         font.lfStrikeOut = picked.strikeOut() ? 1 : 0;
-        *color = FromQColor(chosen);
     }
+    if (color != nullptr)
+        *color = FromQColor(chosen);
     return true;
 }
 
@@ -225,7 +260,12 @@ QFont ViewOptionsQFont(const LOGFONT& font)
 
 bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent)
 {
-    return FontChooserHook() ? FontChooserHook()(font, color, parent) : ChooseFontWithQt(font, color, parent);
+    return ChooseClientFont(font, color != nullptr, color, parent);
+}
+
+bool ChooseClientFont(LOGFONT& font, bool effects, COLORREF* color, QWidget* parent)
+{
+    return FontChooserHook() ? FontChooserHook()(font, color, parent) : ChooseFontWithQt(font, color, effects, parent);
 }
 
 std::string EventFieldLabel(char code)

@@ -34,8 +34,11 @@ using ContactDisplayEditor = std::function<bool(std::string& codes, std::string&
 void SetViewOptionsFontChooser(ViewOptionsFontChooser chooser);
 void SetContactDisplayEditor(ContactDisplayEditor editor);
 // The font dialog the client uses everywhere (the installed chooser, else
-// the built-in one); the printed reports' event fonts go through it too.
+// the built-in one); the printed reports' event fonts go through it too. It
+// offers effects (underline, strike-out) with a colour, or when asked for
+// them without one.
 bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent);
+bool ChooseClientFont(LOGFONT& font, bool effects, COLORREF* color, QWidget* parent);
 // The Qt font a LOGFONT stands for on the screen.
 QFont ViewOptionsQFont(const LOGFONT& font);
 

@@ -331,12 +331,21 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
         // The title after a start time and its designator keeps its word.
         {"a time ends its word", U"01:30 AM:Night", 46, 100, {3, 0}, false, designator, {U"01:…", U"AM:", U"Nig…"}},
         // A box that holds only a word's first character beside the ellipsis
-        // (an all-day strip) is too narrow for its words: that line ends it.
-        {"one character of a word ends the text", U"01:00 - 02:00 Standup", 30, 100, {3, 0}, false, times,
+        // (an all-day strip) is too narrow for its words: one such line
+        // stands for them all, and the words that fit whole still show.
+        {"one character of a word stands for the rest", U"01:00 - 02:00 Standup", 30, 100, {3, 0}, false, times,
          {U"0…"}},
-        {"after the words that fit", U"ab cd efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"cd", U"e…"}},
+        {"after the words that fit", U"ab cd efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"cd", U"e…", U"ij"}},
+        {"and before them", U"abcd efgh ij klmn op", 30, 100, {3, 0}, false, none, {U"a…", U"ij", U"op"}},
         // Blanks before the word take no line of their own.
-        {"or after blanks", U"ab  efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"e…"}},
+        {"or after blanks", U"ab  efgh ij", 30, 100, {3, 0}, false, none, {U"ab", U"e…", U"ij"}},
+        // The field separator after a cut word goes with it.
+        {"a cut word keeps its separator", U"Interviews:Room 4", 46, 100, {3, 0}, false, none,
+         {U"Int…", U"Room", U" 4"}},
+        // Icons that fill their row put the text below them: a time wider
+        // than the box is cut there as anywhere else.
+        {"times below the icons", U"01:00 - 02:00 Standup", 46, 100, {3, 0}, true, times,
+         {U"01:…", U"02:…", U"Sta…"}},
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =
@@ -349,6 +358,123 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
         WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace, Ellipsis);
     EXPECT_EQ(lines, (std::vector<WrappedLine>{{0, 6, 30, 2}, {6, 11, 3, 12}}));
     EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace, Ellipsis).empty());
+    // A word left out leaves no empty line, nor does the line break after it.
+    const std::u32string stubs = U"abcd efgh~ij";
+    EXPECT_EQ(WrapEventText(stubs, none, 30, 100, 3, POINT{3, 0}, 10, false, Monospace, Ellipsis),
+              (std::vector<WrappedLine>{{0, 1, 3, 0, true}, {10, 12, 3, 10}}));
+}
+
+// Every width from 1 to 200 units over seeded texts of short, long and
+// one-character words, blanks, times, line breaks, right-to-left letters,
+// combining marks and the ellipsis itself, in a font whose characters differ
+// in width: no line reaches past the box or below it, the lines keep the
+// text's order, a box wide enough for a character and the ellipsis shows
+// something, every word that fits a line of its own is drawn whole, and a
+// box too narrow for its words shows at most one first character beside an
+// ellipsis (not a stack of them). A failing seed prints its case.
+TEST(EventTextWrapTest, EveryWidthKeepsTheTextInsideItsBoxAndDrawsEveryWordThatFits)
+{
+    const auto charWidth = [](char32_t c) -> int32_t {
+        if (c >= 0x300 && c < 0x370)
+            return 0;  // a combining mark
+        if (c == U' ' || c == U'i' || c == U'l' || c == U'\'' || c == U',' || c == U'.' || c == U':')
+            return 4;
+        if (c == U'W' || c == U'M' || c == U'm')
+            return 14;
+        return 7 + static_cast<int32_t>(c % 3);
+    };
+    constexpr int32_t kEllipsis = 10;
+    constexpr int32_t kMargin = 3;
+    const std::u32string pool[] = {U"A",     U"ab",        U"Budget",   U"Pneumonoultra", U"on,ok",   U"Stand-up",
+                                   U"…",     U"שלום",      U"e\u0301te", U"Wm",           U"i",       U"AM:",
+                                   U"x'y",   U"Mmmmmmmmm", U"\u05D0",    U"l.",           U"review?", U"-"};
+    std::mt19937 random(109);
+    for (int seed = 0; seed < 300; ++seed) {
+        // The text: an optional time range, then words with one or two
+        // blanks or a line break between them.
+        std::u32string text;
+        EventTextSpans spans;
+        if (random() % 3 == 0) {
+            text = U"01:00 - 02:00 ";
+            spans.start = TextSpan{0, 4};
+            spans.end = TextSpan{8, 12};
+        }
+        const size_t words = 1 + random() % 7;
+        for (size_t w = 0; w < words; ++w) {
+            text += pool[random() % std::size(pool)];
+            if (w + 1 < words)
+                text += random() % 6 == 0 ? U"~" : random() % 4 == 0 ? U"  " : U" ";
+        }
+        const bool icons = random() % 4 == 0;
+        const POINT pen{icons ? static_cast<int32_t>(kMargin + random() % 40) : kMargin, 0};
+        const auto measure = [&](size_t begin, size_t end) {
+            int32_t sum = 0;
+            for (size_t i = begin; i < end; ++i)
+                sum += charWidth(text[i]);
+            return sum;
+        };
+        for (int32_t width = 1; width <= 200; ++width) {
+            const int32_t height = random() % 4 == 0 ? static_cast<int32_t>(1 + random() % 40) : 10000;
+            const std::vector<WrappedLine> lines = WrapEventText(text, spans, width, height, kMargin, pen, 10, icons,
+                                                                 measure, [] { return kEllipsis; });
+            const auto shown = [&] {
+                std::string out = QString::fromStdU32String(text).toStdString() + " width " + std::to_string(width) +
+                                  " height " + std::to_string(height) + " pen " + std::to_string(pen.x) +
+                                  (icons ? " icons:" : ":");
+                for (const std::u32string& line : LinesOf(text, lines))
+                    out += " [" + QString::fromStdU32String(line).toStdString() + "]";
+                return "seed " + std::to_string(seed) + ": " + out;
+            };
+            size_t drawnTo = 0;
+            int stubs = 0;
+            std::vector<bool> drawn(text.size(), false);
+            for (const WrappedLine& line : lines) {
+                ASSERT_LT(line.begin, line.end) << shown();
+                ASSERT_LE(drawnTo, line.begin) << shown();
+                ASSERT_LE(line.end, text.size()) << shown();
+                drawnTo = line.end;
+                EXPECT_LE(line.x + measure(line.begin, line.end) + (line.ellipsis ? kEllipsis : 0), width - kMargin)
+                    << shown();
+                EXPECT_LT(line.y, height) << shown();
+                // A character is drawn with its combining marks.
+                EXPECT_FALSE(line.end < text.size() && charWidth(text[line.end]) == 0) << shown();
+                std::fill(drawn.begin() + static_cast<std::ptrdiff_t>(line.begin),
+                          drawn.begin() + static_cast<std::ptrdiff_t>(line.end), true);
+                size_t first = line.begin;
+                while (first < line.end && text[first] == U' ')
+                    ++first;
+                stubs += line.ellipsis && line.end == first + 1 ? 1 : 0;
+            }
+            EXPECT_LE(stubs, 1) << shown();
+            // Below the widest character beside the ellipsis the text may
+            // stop at a word that shows not even that.
+            if (height < 10000 || width - 2 * kMargin < 14 + kEllipsis)
+                continue;
+            if (!icons) {
+                EXPECT_FALSE(lines.empty()) << shown();
+            }
+            // Each word (between blanks and line breaks) that fits a line of
+            // its own is drawn whole.
+            for (size_t from = 0; from < text.size();) {
+                if (text[from] == U' ' || text[from] == U'~') {
+                    ++from;
+                    continue;
+                }
+                size_t to = from;
+                while (to < text.size() && text[to] != U' ' && text[to] != U'~')
+                    ++to;
+                // A lone hyphen after a cut word goes with the cut.
+                const bool hyphen = to == from + 1 && text[from] == U'-';
+                if (!hyphen && measure(from, to) <= width - 2 * kMargin) {
+                    for (size_t i = from; i < to; ++i)
+                        EXPECT_TRUE(drawn[i]) << shown() << " misses " << i;
+                }
+                from = to;
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
 }
 
 // Drawers painted on an image in MM_LOENGLISH with time running down.
@@ -486,26 +612,25 @@ TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsAndCutOnlyWordsWiderTha
             }
         }
         // Every word in its order: whole, or the start of a word wider than
-        // the box followed by an ellipsis; never a word's tail. A box that
-        // holds only a word's first character beside the ellipsis ends its
-        // text with that piece.
-        ASSERT_FALSE(pieces.empty()) << "width " << width;
-        const bool endsEarly = pieces.back().size() == 1 + ellipsis.size() &&
-                               pieces.back().compare(1, ellipsis.size(), ellipsis) == 0;
-        if (endsEarly)
-            ASSERT_LE(pieces.size(), words.size()) << "width " << width;
-        else
-            ASSERT_EQ(pieces.size(), words.size()) << "width " << width;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const std::string& piece = pieces[i];
-            if (piece == words[i])
-                continue;
+        // the box followed by an ellipsis; never a word's tail. Once a word
+        // showed only its first character, later words wider than the box
+        // that would show no more are left out.
+        bool stubShown = false;
+        size_t next = 0;
+        for (const std::string& word : words) {
+            const bool wider = dc->GetTextExtent(word).cx > width - 2 * options.leftMargin;
+            const std::string piece = next < pieces.size() ? pieces[next] : std::string();
             const bool cut = piece.size() > ellipsis.size() &&
                              piece.compare(piece.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0 &&
-                             words[i].rfind(piece.substr(0, piece.size() - ellipsis.size()), 0) == 0;
-            EXPECT_TRUE(cut && dc->GetTextExtent(words[i]).cx > width - 2 * options.leftMargin)
-                << "width " << width << ": \"" << piece << "\"";
+                             word.rfind(piece.substr(0, piece.size() - ellipsis.size()), 0) == 0;
+            if (piece == word || (cut && wider)) {
+                stubShown = stubShown || piece.size() == 1 + ellipsis.size();
+                ++next;
+                continue;
+            }
+            EXPECT_TRUE(stubShown && wider && !cut) << "width " << width << ": \"" << piece << "\" for " << word;
         }
+        EXPECT_EQ(next, pieces.size()) << "width " << width;
     }
 }
 

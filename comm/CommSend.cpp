@@ -1304,9 +1304,17 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     if (!reply)
         return;
     // Settled once the cache holds the answer's revision (see the create).
-    if (reply->result == 0)
-        MarkContactSent(uniqueID, bytes, reply->revision, kept);
+    const bool changedSince = reply->result == 0 && !MarkContactSent(uniqueID, bytes, reply->revision, kept);
     worker::Settle(kSentContact, uniqueID, server);
+    if (!changedSince)
+        return;
+    // Changed since it was read for this send, and left pending. What changed
+    // it need not have queued a send: an event stored meanwhile that links
+    // the contact changes the links it reads with. It goes again as it is.
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(uniqueID));
+    if (now && now->Reconciled == RS_Changed)
+        m_server.SendUpdateContact(*now);
 }
 
 void CCommThread::SendDeleteContact(const std::string& uniqueID)

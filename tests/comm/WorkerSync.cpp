@@ -129,6 +129,32 @@ protected:
         return contact;
     }
 
+    // The user's edit of a contact as the contacts window stores it: its
+    // first name, marked changed and queued.
+    void EditContactHere(CContact& contact, const std::string& firstName)
+    {
+        contact.FirstName = firstName;
+        contact.UpdateMode = CContact::UM_Full;
+        service.UpdateContact(contact);
+        service.SetContactReconciled(contact, RS_Changed);
+        contact.SendPendingChange();
+    }
+
+    // The server's copy of a contact, read from its bytes; null when it has
+    // none.
+    TAutoPtr<CContact> ServerContact(const std::string& id)
+    {
+        TAutoPtr<CContact> there;
+        const auto stored = server.GetContact(id);
+        if (!stored)
+            return there;
+        there.Reset(new CContact());
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        there->Read(stream);
+        return there;
+    }
+
     // A reminder of ann for a cached event, stored and queued as the
     // application does (CAlarm names the current user).
     std::string CreateLocalReminder(const std::string& eventID)
@@ -1803,13 +1829,8 @@ TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
         const auto edit = [&] {
             TAutoPtr<CContact> cached;
             cached.Reset(service.GetContactByUniqueID(contactID));
-            if (!cached)
-                return;
-            cached->FirstName = "Edited";
-            cached->UpdateMode = CContact::UM_Full;
-            service.UpdateContact(*cached);
-            service.SetContactReconciled(*cached, RS_Changed);
-            cached->SendPendingChange();
+            if (cached)
+                EditContactHere(*cached, "Edited");
         };
         std::atomic<bool> edited = false;
         std::thread editor;
@@ -1856,17 +1877,52 @@ TEST_F(WorkerSyncTest, AContactEditStoredWhileItsLinkedEventsAreFetchedStays)
         TAutoPtr<CScheduleEvent> fetched = Cached(other->GetInfo().GetUniqueID());
         ASSERT_TRUE(fetched);
         EXPECT_TRUE(here->LinkedEventIDs.Contains(fetched->GetID()));
-        const auto stored = server.GetContact(contactID);
-        ASSERT_TRUE(stored);
-        TAutoPtr<CContact> there;
-        there.Reset(new CContact());
-        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
-        CQDStream stream(&archive);
-        there->Read(stream);
+        TAutoPtr<CContact> there = ServerContact(contactID);
+        ASSERT_TRUE(there);
         EXPECT_EQ(there->FirstName, "Edited") << "the edit never reached the server";
         EXPECT_EQ(there->Revision, here->Revision);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, contactID)) << "a send left on record";
     }
+}
+
+// An event that links a contact is stored while the contact's update
+// travels (a download of another user's event naming it, or a check's copy
+// stored after the contact's own links): the contact then reads with a link
+// its send did not carry, and is left changed. Nothing else queues a send of
+// it, so the worker sends it again as it is now: it ends in step, with the
+// server holding the edit.
+TEST_F(WorkerSyncTest, AContactLinkedByAnEventStoredWhileItsUpdateTravelsIsSentAgain)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    server.PutContact(*contact);
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CScheduleEvent> event;
+    {
+        CHeldReply held(server, wire::kUpdateContact.number);
+        EditContactHere(*contact, "Edited");
+        ASSERT_TRUE(held.WaitArrived());
+        event.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+        event->GetLinkedContacts().Add(contact->GetID());
+        event->GetInfo().SetRevision(1);
+        event->SetReconcileState(RS_InStep);
+        service.AddEvent(*event);
+        // The insert keeps no link rows: they come with a full store. The
+        // contacts read afresh from there on, as after a download.
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.ClearContactCache();
+    }
+    ASSERT_TRUE(WaitIdle());
+    TAutoPtr<CContact> here = CachedContact(contact->UniqueID);
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(here->LinkedEventIDs.Contains(event->GetID())) << "the event's store left the contact unlinked";
+    EXPECT_EQ(here->Reconciled, RS_InStep) << "left changed with nothing to send it";
+    TAutoPtr<CContact> there = ServerContact(contact->UniqueID);
+    ASSERT_TRUE(there);
+    EXPECT_EQ(there->FirstName, "Edited");
+    EXPECT_EQ(there->Revision, here->Revision);
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentContact, contact->UniqueID)) << "a send left on record";
 }
 
 // Another user changed the event; the user's edit here meets it and is

@@ -1,5 +1,6 @@
 #include "tests/comm/support/WorkerFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -468,6 +469,11 @@ bool WorkerTest::WaitUntil(const std::function<bool()>& done, std::chrono::milli
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // A worker that threw stays busy, and a wait for it runs out with no word
+    // of why (a full disk, a store refused): the output says it.
+    for (const ReceivedMessage& received : window.Received())
+        if (received.message == WM_QD_WORKEREXCEPTION)
+            std::fprintf(stderr, "A wait ran out after a worker threw: %s\n", received.text.c_str());
     return false;
 }
 

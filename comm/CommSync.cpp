@@ -1522,22 +1522,28 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                                     : tellOthers ? int16_t{RS_Changed}
                                                  : int16_t{RS_InStep});
             event.SetStoreMode(CScheduleEvent::SM_Full);
+            // The copy and what is kept beside it, one write: a copy stored
+            // in step without this server's revision, or without the note
+            // that the other servers hold the copy taken, would have the
+            // user's next change asked about as if another made it.
+            const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
             service.UpdateEvent(event);
+            worker::NoteRevisionOn(event, serverName, revision);
+            worker::NoteTakenFrom(event, serverName);
+            if (othersWait)
+                worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
+            else
+                worker::ForgetCreates(event);
+            worker::SettleRefetch(worker::kSentEvent, uniqueID);
+            // The server's copy stands: no send of ours is travelling any more.
+            worker::Settle(worker::kSentEvent, uniqueID, serverName);
+            service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+            worker::ForgetLooks(event);
+            write->Commit();
         }
     }
     if (changedMeanwhile)
         return checkAgain();
-    worker::NoteRevisionOn(event, serverName, revision);
-    worker::NoteTakenFrom(event, serverName);
-    if (othersWait)
-        worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
-    else
-        worker::ForgetCreates(event);
-    worker::SettleRefetch(worker::kSentEvent, uniqueID);
-    // The server's copy stands: no send of ours is travelling any more.
-    worker::Settle(worker::kSentEvent, uniqueID, serverName);
-    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
-    worker::ForgetLooks(event);
     if (tellOthers) {
         // Pending for every other server, and for this one no more: it
         // holds the copy. Listed before another server's worker may decide.

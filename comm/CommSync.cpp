@@ -1349,10 +1349,17 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // changed here was made over it.
     const int16_t stateRead = event.GetReconcileState();
     if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(*fresh, serverName, FormOfCopy(*fresh))) {
-        // The note goes only after the revision is kept: a run ended
-        // between the two writes still knows this copy as the one taken.
-        worker::StoreRevision(event, revision, serverName);
-        service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
+        // The revision kept and the note gone, one write: a run ended with
+        // the note gone asked about the change here as over another's copy,
+        // and one ended with the note left took another's later change back
+        // to this very copy for the one taken.
+        {
+            const auto hold = service.HoldEvents();
+            const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
+            worker::StoreRevision(event, revision, serverName);
+            service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
+            write->Commit();
+        }
         // Ours goes over it once the holder's copy is known not to be a
         // later change, as over the copy the cache knows (this server
         // holding what the cache holds already, nothing goes).

@@ -414,4 +414,62 @@ TEST_F(WorkerRestartsTest, AChangeAfterTheOpensCheckWasKilledAtAnyWriteIsAskedAb
     }
 }
 
+// Another's change of both copies taken by the open's check on the first; the
+// user's edit with the second away and the first's reply lost; then the
+// second's connect is killed at each of its writes, and at the next start
+// the second loses the reply to the edit. Another then puts the second's copy back exactly
+// as the copy the cache had taken from the first (the same fields, modified
+// time and changer), and the user changes the event again: both changed
+// since the second held the user's edit, and the user is asked once.
+TEST_F(WorkerRestartsTest, AnothersChangeBackToTheCopyTakenAfterOurEditIsAskedAboutWhereverTheConnectIsKilled)
+{
+    const int32_t bob = AddName("bob");
+    for (const bool series : {false, true}) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(series ? "a series" : "one time") + ", killed at the worker's write " +
+                         std::to_string(write));
+            ASSERT_LT(write, 40) << "the connect never ends";
+            // The user's change is the last: kept where asked.
+            CScriptedPrompt answering({IDNO, IDNO, IDNO, IDNO});
+            const std::string id = MadeOnBothAs(series);
+            const TAutoPtr<CScheduleName> by = HeldName(bob);
+            int64_t theirsModified = 0;
+            const auto theirs = [&](CScheduleEvent& event) {
+                event.GetInfo().SetTitle("Theirs");
+                event.GetInfo().SetModified(theirsModified);
+                event.SetLastModifiedBy(by.get());
+            };
+            // The first's copy sets the modified time both copies take.
+            bool first = true;
+            ASSERT_NO_FATAL_FAILURE(TakenFromTheFirstThenChangedWithTheSecondAway(
+                id,
+                [&](CScheduleEvent& event) {
+                    if (std::exchange(first, false))
+                        theirsModified = event.GetInfo().GetModified() + 60;
+                    theirs(event);
+                },
+                false, 0));
+            const bool killed = SecondsConnectKilledAt(write, id);
+            second.SetFault(wire::kUpdateEvent.number, Fault::ResetAfter(0).Times(1));
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 0u);
+            // (Where the second held the edit before the kill, no update met
+            // the fault.)
+            second.ClearFaults();
+            ASSERT_TRUE(second.ChangeEvent(id, theirs));
+            ChangeThenEnd(ChangeAtTheEnd::Offline, 0, [&] { EditEventHere(id, "Mine"); });
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 1u) << "another's change on the second taken for the copy taken";
+            ExpectEverywhere(id, "Mine");
+            RemoveEverywhere(id);
+            if (HasFailure() || !killed)
+                break;
+        }
+    }
+}
+
 }  // namespace

@@ -1593,11 +1593,20 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
                     return false;
                 event->SetReconcileState(RS_InStep);
                 event->SetStoreMode(CScheduleEvent::SM_FullSilent);
-                service.AddEvent(*event);
-                if (worker::OnSeveralServers(*event)) {
-                    const std::string serverName = ContactedName();
-                    worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
-                    worker::NoteTakenFrom(*event, serverName);
+                // The event and, on several servers, this one's revision and
+                // the note that the others hold this copy, one write: an
+                // event kept without them had the user's next edit asked
+                // about as if another had changed it.
+                const std::string serverName = ContactedName();
+                {
+                    const auto hold = service.HoldEvents();
+                    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
+                    service.AddEvent(*event);
+                    if (worker::OnSeveralServers(*event)) {
+                        worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
+                        worker::NoteTakenFrom(*event, serverName);
+                    }
+                    write->Commit();
                 }
                 if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
                     return false;

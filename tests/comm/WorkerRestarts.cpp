@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cache/OLEDBImpl.h"
+#include "comm/SentChanges.h"
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
@@ -469,6 +470,60 @@ TEST_F(WorkerRestartsTest, AnothersChangeBackToTheCopyTakenAfterOurEditIsAskedAb
             if (HasFailure() || !killed)
                 break;
         }
+    }
+}
+
+
+// An event of both servers that the cache does not hold (out of the range
+// polled), whose reminder the first server's poll brings: the event is loaded
+// for it, the poll killed at each of its writes in turn. After the start the
+// user edits the event offline and both servers come back: only the user
+// changed it since it was loaded, and nobody is asked.
+TEST_F(WorkerRestartsTest, AnEventLoadedForAReminderAndEditedIsNeverAskedAboutWhereverTheLoadIsKilled)
+{
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the poll never ends";
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        ASSERT_TRUE(ConnectBoth());
+        const std::string id = StoreCreateHere({ann, dave}, "Made", 400 * kDay);
+        Cached(id)->SendPendingChange(true);
+        ASSERT_TRUE(WaitBothIdle());
+        // As a cache that never held it.
+        DisconnectAll();
+        service.RemoveEvent(Cached(id)->GetID());
+        for (const char* on : {"TestServer", "Second"})
+            worker::ForgetPerServer(id, on);
+        ASSERT_FALSE(Cached(id));
+        const std::string reminder = "al-" + id;
+        server.PutAlarm(reminder, {AlarmReply(reminder, 1, id, {{"ann", 1}}, 400 * kDay), 1, {}});
+        ASSERT_TRUE(ConnectAndOpen());
+        const bool killed = KilledAtWrite(write, [&] {
+            remote->Poll(PollRange(), CIDList{ann}, "ann", CIDList{}, true, false, false, false,
+                         window.GetSafeHwnd());
+        });
+        if (killed)
+            StartAgainOnTheFile({id});
+        if (!Cached(id)) {
+            // Killed before the event was kept: the next poll loads it.
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+            remote->Disconnect();
+        }
+        ASSERT_TRUE(Cached(id));
+        ChangeThenEnd(ChangeAtTheEnd::Offline, 0, [&] { EditEventHere(id, "Edited"); });
+        ASSERT_TRUE(ConnectBoth());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        ExpectTheUsersChangeEverywhere(id, false);
+        DisconnectAll();
+        server.RemoveAlarm(reminder);
+        if (TAutoPtr<CAlarm> here = CachedReminder(reminder))
+            service.RemoveAlarm(here->GetID());
+        RemoveEverywhere(id);
+        if (HasFailure() || !killed)
+            break;
     }
 }
 

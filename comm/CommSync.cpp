@@ -1350,10 +1350,17 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
     // changed here was made over it.
     const int16_t stateRead = event.GetReconcileState();
     if (!takeAnyway && stateRead != RS_Created && worker::TakenElsewhere(*fresh, serverName, FormOfCopy(*fresh))) {
-        // The note goes only after the revision is kept: a run ended
-        // between the two writes still knows this copy as the one taken.
-        worker::StoreRevision(event, revision, serverName);
-        service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
+        // The revision kept and the note gone, one write: a run ended with
+        // the note gone asked about the change here as over another's copy,
+        // and one ended with the note left took another's later change back
+        // to this very copy for the one taken.
+        {
+            const auto hold = service.HoldEvents();
+            const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
+            worker::StoreRevision(event, revision, serverName);
+            service.SettleChangesSent(worker::kTakenElsewhereKind, uniqueID, serverName);
+            write->Commit();
+        }
         // Ours goes over it once the holder's copy is known not to be a
         // later change, as over the copy the cache knows (this server
         // holding what the cache holds already, nothing goes).
@@ -1523,22 +1530,28 @@ bool CCommThread::CheckEventOnPass(CScheduleEvent& event, Connection connection,
                                     : tellOthers ? int16_t{RS_Changed}
                                                  : int16_t{RS_InStep});
             event.SetStoreMode(CScheduleEvent::SM_Full);
+            // The copy and what is kept beside it, one write: a copy stored
+            // in step without this server's revision, or without the note
+            // that the other servers hold the copy taken, would have the
+            // user's next change asked about as if another made it.
+            const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
             service.UpdateEvent(event);
+            worker::NoteRevisionOn(event, serverName, revision);
+            worker::NoteTakenFrom(event, serverName);
+            if (othersWait)
+                worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
+            else
+                worker::ForgetCreates(event);
+            worker::SettleRefetch(worker::kSentEvent, uniqueID);
+            // The server's copy stands: no send of ours is travelling any more.
+            worker::Settle(worker::kSentEvent, uniqueID, serverName);
+            service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+            worker::ForgetLooks(event);
+            write->Commit();
         }
     }
     if (changedMeanwhile)
         return checkAgain();
-    worker::NoteRevisionOn(event, serverName, revision);
-    worker::NoteTakenFrom(event, serverName);
-    if (othersWait)
-        worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
-    else
-        worker::ForgetCreates(event);
-    worker::SettleRefetch(worker::kSentEvent, uniqueID);
-    // The server's copy stands: no send of ours is travelling any more.
-    worker::Settle(worker::kSentEvent, uniqueID, serverName);
-    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
-    worker::ForgetLooks(event);
     if (tellOthers) {
         // Pending for every other server, and for this one no more: it
         // holds the copy. Listed before another server's worker may decide.
@@ -1581,11 +1594,20 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
                     return false;
                 event->SetReconcileState(RS_InStep);
                 event->SetStoreMode(CScheduleEvent::SM_FullSilent);
-                service.AddEvent(*event);
-                if (worker::OnSeveralServers(*event)) {
-                    const std::string serverName = ContactedName();
-                    worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
-                    worker::NoteTakenFrom(*event, serverName);
+                // The event and, on several servers, this one's revision and
+                // the note that the others hold this copy, one write: an
+                // event kept without them had the user's next edit asked
+                // about as if another had changed it.
+                const std::string serverName = ContactedName();
+                {
+                    const auto hold = service.HoldEvents();
+                    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Event);
+                    service.AddEvent(*event);
+                    if (worker::OnSeveralServers(*event)) {
+                        worker::NoteRevisionOn(*event, serverName, event->GetInfo().GetRevision());
+                        worker::NoteTakenFrom(*event, serverName);
+                    }
+                    write->Commit();
                 }
                 if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
                     return false;

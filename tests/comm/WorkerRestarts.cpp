@@ -7,12 +7,16 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "cache/OLEDBImpl.h"
+#include "comm/SentChanges.h"
 #include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -96,6 +100,71 @@ protected:
         ASSERT_TRUE(ConnectSecond());
         SendAndPollBoth();
         SendAndPollBoth();
+    }
+
+    // Another's change of both copies (theirs, on each), taken by the open's
+    // check on the first server (and noted for the second as the copy
+    // taken); then the user's change (remove: a delete, else an edit to
+    // "Edited") with the second away and the first's reply cut after cutAfter
+    // bytes; then the first connects alone and takes what is pending.
+    void TakenFromTheFirstThenChangedWithTheSecondAway(const std::string& id,
+                                                      const std::function<void(CScheduleEvent&)>& theirs,
+                                                      bool remove, size_t cutAfter)
+    {
+        ASSERT_TRUE(server.ChangeEvent(id, theirs));
+        ASSERT_TRUE(second.ChangeEvent(id, theirs));
+        remote->CheckEventForUpdates(*Cached(id));
+        ASSERT_TRUE(WaitBothIdle());
+        remote2->Disconnect();
+        ChangeThenEnd(
+            ChangeAtTheEnd::FirstsReplyLost, remove ? wire::kDeleteEvent.number : wire::kUpdateEvent.number,
+            [&] {
+                if (remove) {
+                    ASSERT_TRUE(DeleteEventHere(id));
+                } else {
+                    EditEventHere(id, "Edited");
+                }
+            },
+            cutAfter);
+        ASSERT_TRUE(ConnectAndOpen());
+        SendAndPollBoth();
+        remote->Disconnect();
+    }
+
+    // The second connects alone (its writes alone are counted), sends what
+    // is pending and polls, and is killed at its worker's write; a killed
+    // program starts again on the file. Whether it was killed.
+    bool SecondsConnectKilledAt(int write, const std::string& id)
+    {
+        const bool killed = KilledAtWrite(write, [&] {
+            if (!ConnectSecond())
+                return;
+            service.SendUnreconciledEvents();
+            remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
+                          window.GetSafeHwnd());
+        });
+        if (killed) {
+            remote->GetQueue().Clear();
+            remote2->GetQueue().Clear();
+            StartAgainOnTheFile({id});
+        }
+        return killed;
+    }
+
+    // The user's delete, or edit to "Edited", holds on both servers and here,
+    // once, nothing left on record; no event was refused.
+    void ExpectTheUsersChangeEverywhere(const std::string& id, bool remove)
+    {
+        if (remove) {
+            EXPECT_FALSE(server.GetEvent(id));
+            EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
+            service.ClearEventCache();
+            EXPECT_FALSE(Cached(id)) << "the event came back";
+            EXPECT_FALSE(AnythingOnRecord(id));
+        } else {
+            ExpectEverywhere(id, "Edited");
+        }
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     }
 
     ScopedTimeZone zone{"America/New_York"};
@@ -254,57 +323,207 @@ TEST_F(WorkerRestartsTest, AChangeOverACopyTakenFromTheFirstReachesTheSecondUnas
             CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
             const std::string id = MadeOnBothAs(row.series);
             const TAutoPtr<CScheduleName> by = HeldName(bob);
+            ASSERT_NO_FATAL_FAILURE(TakenFromTheFirstThenChangedWithTheSecondAway(
+                id,
+                [&](CScheduleEvent& event) {
+                    event.GetInfo().SetTitle("Theirs");
+                    event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+                    event.SetLastModifiedBy(by.get());
+                },
+                row.remove, row.cutAfter));
+            const bool killed = SecondsConnectKilledAt(write, id);
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 0u);
+            ExpectTheUsersChangeEverywhere(id, row.remove);
+            RemoveEverywhere(id);
+            if (HasFailure() || !killed)
+                break;
+        }
+    }
+}
+
+// Another's change of both copies, taken by the open's check on the first
+// server, that check's run killed at each of its writes in turn; after the
+// start the user changes the event offline over what the cache shows, and
+// both servers come back. A question comes only where the cache still shows
+// the copy from before the other's change (both changed), and the user's
+// change, kept as the last, ends on both servers once.
+TEST_F(WorkerRestartsTest, AChangeAfterTheOpensCheckWasKilledAtAnyWriteIsAskedAboutOnlyWhereBothChanged)
+{
+    const int32_t bob = AddName("bob");
+    const struct {
+        const char* change;
+        bool series;
+        bool remove;
+    } rows[] = {
+        {"an edit", false, false},
+        {"an edit of a series", true, false},
+        {"a delete", false, true},
+    };
+    for (const auto& row : rows) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(row.change) + ", the check killed at the worker's write " +
+                         std::to_string(write));
+            ASSERT_LT(write, 40) << "the check never ends";
+            // The user's change is the last: kept where asked.
+            CScriptedPrompt answering({IDNO, IDNO, IDNO, IDNO});
+            const std::string id = MadeOnBothAs(row.series);
+            const TAutoPtr<CScheduleName> by = HeldName(bob);
             ASSERT_TRUE(OthersEdit(server, id, "Theirs", by.get()));
             ASSERT_TRUE(OthersEdit(second, id, "Theirs", by.get()));
-            remote->CheckEventForUpdates(*Cached(id));
-            ASSERT_TRUE(WaitBothIdle());
-            remote2->Disconnect();
-            ChangeThenEnd(
-                ChangeAtTheEnd::FirstsReplyLost,
-                row.remove ? wire::kDeleteEvent.number : wire::kUpdateEvent.number,
-                [&] {
-                    if (row.remove) {
-                        ASSERT_TRUE(DeleteEventHere(id));
-                    } else {
-                        EditEventHere(id, "Edited");
-                    }
-                },
-                row.cutAfter);
-            // The first connects and takes what is pending; then the second
-            // connects alone (its writes alone are counted), and is killed.
-            ASSERT_TRUE(ConnectAndOpen());
-            SendAndPollBoth();
-            remote->Disconnect();
-            const bool killed = KilledAtWrite(write, [&] {
-                if (!ConnectSecond())
-                    return;
-                service.SendUnreconciledEvents();
-                remote2->Poll(PollRange(), CIDList{dave}, "ann", CIDList{}, true, false, false, false,
-                              window.GetSafeHwnd());
-            });
+            bool killed = false;
+            {
+                // The check runs on the user's thread: its writes count.
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()), write, Ports(), true);
+                try {
+                    remote->CheckEventForUpdates(*Cached(id));
+                } catch (const std::exception&) {
+                    // The store refused the write: the process is gone.
+                }
+                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+                killed = killer.Killed();
+                DisconnectAll();
+            }
             if (killed) {
                 remote->GetQueue().Clear();
                 remote2->GetQueue().Clear();
                 StartAgainOnTheFile({id});
             }
+            const TAutoPtr<CScheduleEvent> shown = Cached(id);
+            ASSERT_TRUE(shown);
+            const bool sawTheirs = shown->GetInfo().GetTitle() == "Theirs";
+            ChangeThenEnd(ChangeAtTheEnd::Offline, 0, [&] {
+                if (row.remove) {
+                    ASSERT_TRUE(DeleteEventHere(id));
+                } else {
+                    EditEventHere(id, "Edited");
+                }
+            });
             ASSERT_TRUE(ConnectBoth());
             SendAndPollBoth();
             SendAndPollBoth();
-            EXPECT_EQ(Questions(answering), 0u);
-            if (row.remove) {
-                EXPECT_FALSE(server.GetEvent(id));
-                EXPECT_FALSE(second.GetEvent(id)) << "the second server never got the delete";
-                service.ClearEventCache();
-                EXPECT_FALSE(Cached(id)) << "the event came back";
-                EXPECT_FALSE(AnythingOnRecord(id));
-            } else {
-                ExpectEverywhere(id, "Edited");
-            }
-            EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+            // A delete here stands unasked.
+            EXPECT_EQ(Questions(answering), sawTheirs || row.remove ? 0u : 1u)
+                << (sawTheirs ? "the user saw the other's change" : "the user's change was made over the old copy");
+            ExpectTheUsersChangeEverywhere(id, row.remove);
             RemoveEverywhere(id);
             if (HasFailure() || !killed)
                 break;
         }
+    }
+}
+
+// Another's change of both copies taken by the open's check on the first; the
+// user's edit with the second away and the first's reply lost; then the
+// second's connect is killed at each of its writes, and at the next start
+// the second loses the reply to the edit. Another then puts the second's copy back exactly
+// as the copy the cache had taken from the first (the same fields, modified
+// time and changer), and the user changes the event again: both changed
+// since the second held the user's edit, and the user is asked once.
+TEST_F(WorkerRestartsTest, AnothersChangeBackToTheCopyTakenAfterOurEditIsAskedAboutWhereverTheConnectIsKilled)
+{
+    const int32_t bob = AddName("bob");
+    for (const bool series : {false, true}) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(series ? "a series" : "one time") + ", killed at the worker's write " +
+                         std::to_string(write));
+            ASSERT_LT(write, 40) << "the connect never ends";
+            // The user's change is the last: kept where asked.
+            CScriptedPrompt answering({IDNO, IDNO, IDNO, IDNO});
+            const std::string id = MadeOnBothAs(series);
+            const TAutoPtr<CScheduleName> by = HeldName(bob);
+            int64_t theirsModified = 0;
+            const auto theirs = [&](CScheduleEvent& event) {
+                event.GetInfo().SetTitle("Theirs");
+                event.GetInfo().SetModified(theirsModified);
+                event.SetLastModifiedBy(by.get());
+            };
+            // The first's copy sets the modified time both copies take.
+            bool first = true;
+            ASSERT_NO_FATAL_FAILURE(TakenFromTheFirstThenChangedWithTheSecondAway(
+                id,
+                [&](CScheduleEvent& event) {
+                    if (std::exchange(first, false))
+                        theirsModified = event.GetInfo().GetModified() + 60;
+                    theirs(event);
+                },
+                false, 0));
+            const bool killed = SecondsConnectKilledAt(write, id);
+            second.SetFault(wire::kUpdateEvent.number, Fault::ResetAfter(0).Times(1));
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 0u);
+            // (Where the second held the edit before the kill, no update met
+            // the fault.)
+            second.ClearFaults();
+            ASSERT_TRUE(second.ChangeEvent(id, theirs));
+            ChangeThenEnd(ChangeAtTheEnd::Offline, 0, [&] { EditEventHere(id, "Mine"); });
+            ASSERT_TRUE(ConnectBoth());
+            SendAndPollBoth();
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 1u) << "another's change on the second taken for the copy taken";
+            ExpectEverywhere(id, "Mine");
+            RemoveEverywhere(id);
+            if (HasFailure() || !killed)
+                break;
+        }
+    }
+}
+
+
+// An event of both servers that the cache does not hold (out of the range
+// polled), whose reminder the first server's poll brings: the event is loaded
+// for it, the poll killed at each of its writes in turn. After the start the
+// user edits the event offline and both servers come back: only the user
+// changed it since it was loaded, and nobody is asked.
+TEST_F(WorkerRestartsTest, AnEventLoadedForAReminderAndEditedIsNeverAskedAboutWhereverTheLoadIsKilled)
+{
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE("killed at the worker's write " + std::to_string(write));
+        ASSERT_LT(write, 40) << "the poll never ends";
+        CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+        ASSERT_TRUE(ConnectBoth());
+        const std::string id = StoreCreateHere({ann, dave}, "Made", 400 * kDay);
+        Cached(id)->SendPendingChange(true);
+        ASSERT_TRUE(WaitBothIdle());
+        // As a cache that never held it.
+        DisconnectAll();
+        service.RemoveEvent(Cached(id)->GetID());
+        for (const char* on : {"TestServer", "Second"})
+            worker::ForgetPerServer(id, on);
+        ASSERT_FALSE(Cached(id));
+        const std::string reminder = "al-" + id;
+        server.PutAlarm(reminder, {AlarmReply(reminder, 1, id, {{"ann", 1}}, 400 * kDay), 1, {}});
+        ASSERT_TRUE(ConnectAndOpen());
+        const bool killed = KilledAtWrite(write, [&] {
+            remote->Poll(PollRange(), CIDList{ann}, "ann", CIDList{}, true, false, false, false,
+                         window.GetSafeHwnd());
+        });
+        if (killed)
+            StartAgainOnTheFile({id});
+        if (!Cached(id)) {
+            // Killed before the event was kept: the next poll loads it.
+            ASSERT_TRUE(ConnectAndOpen());
+            SendAndPollBoth();
+            remote->Disconnect();
+        }
+        ASSERT_TRUE(Cached(id));
+        ChangeThenEnd(ChangeAtTheEnd::Offline, 0, [&] { EditEventHere(id, "Edited"); });
+        ASSERT_TRUE(ConnectBoth());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        ExpectTheUsersChangeEverywhere(id, false);
+        DisconnectAll();
+        server.RemoveAlarm(reminder);
+        if (TAutoPtr<CAlarm> here = CachedReminder(reminder))
+            service.RemoveAlarm(here->GetID());
+        RemoveEverywhere(id);
+        if (HasFailure() || !killed)
+            break;
     }
 }
 

@@ -413,6 +413,15 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             result = 0;
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
+        else if (again) {
+            // Made again where the server still holds its copy (the user
+            // named its person again before the copy went): the change goes
+            // as an update over that copy.
+            Service().SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
+            worker::Settle(kSentEvent, uniqueID, server);
+            SendUpdateEvent(uniqueID);
+            return -1;
+        }
     }
     // The record of the send goes once the cache holds what the answer
     // said (the state and the revision): a program ended before that finds

@@ -220,3 +220,110 @@ TEST_F(NewServerOfEventTest, AnEditTakingTheSecondsLastPersonOffTakesTheEventOff
 }
 
 }  // namespace
+
+namespace {
+
+// Two edits made while the second is away, the second undoing what the
+// first did to its persons (or a delete following): once back, the second
+// holds the event as the last edit left it, once, or not at all; the cache
+// keeps nothing on record and asks nothing.
+TEST_F(NewServerOfEventTest, TwoEditsWhileTheSecondIsAwayLeaveItAsTheLast)
+{
+    enum class First { TakeDaveOff, AddDave };
+    enum class Then { AddDaveBack, TakeDaveOffAgain, Delete };
+    struct Case {
+        const char* name;
+        First first;
+        Then then;
+        const char* onSecond;  // the second's copy at the end ("" none, null: as the answer)
+        bool daveEdits = false;  // dave retitles the second's copy meanwhile
+    };
+    const Case cases[] = {
+        {"dave taken off, added back", First::TakeDaveOff, Then::AddDaveBack, "Second edit"},
+        {"dave taken off, the event deleted", First::TakeDaveOff, Then::Delete, ""},
+        {"dave added, taken off again", First::AddDave, Then::TakeDaveOffAgain, ""},
+        {"dave added, the event deleted", First::AddDave, Then::Delete, ""},
+        {"dave taken off, dave's edit there, added back", First::TakeDaveOff, Then::AddDaveBack, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPrompt answering;
+        const bool withDave = c.first == First::TakeDaveOff;
+        const std::string id = withDave ? MadeAs({ann, dave}, "Made", false) : MadeAs({ann}, "Made", false);
+        SendAndPollBoth();
+        ASSERT_EQ(EventTitleOn(second, id), withDave ? "Made" : "");
+        const size_t creates = second.RequestsFor(wire::kCreateEvent.number).size();
+        const size_t held = second.EventIDs().size();
+
+        remote2->Disconnect();
+        if (c.daveEdits) {
+            TAutoPtr<CScheduleEvent> theirs = Cached(id);
+            ASSERT_TRUE(theirs);
+            theirs->GetInfo().SetTitle("Dave's");
+            second.SetLastRevision(second.LastRevision() + 1);
+            theirs->GetInfo().SetRevision(second.LastRevision());
+            second.PutEvent(*theirs, "dave");
+        }
+        const auto edit = [&](bool daveOn, const char* title) {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees() = daveOn ? CIDList{ann, dave} : CIDList{ann};
+            here->GetInfo().SetTitle(title);
+            SaveEventHere(*here);
+            ASSERT_TRUE(WaitBothIdle());
+        };
+        edit(!withDave, "First edit");
+        if (c.then == Then::Delete)
+            ASSERT_TRUE(DeleteEventHere(id));
+        else
+            edit(c.then == Then::AddDaveBack, "Second edit");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(WaitBothIdle());
+        // The pending change sent as the reconnect sends it, before any
+        // poll of the second lists its copy.
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitBothIdle());
+        if (c.onSecond && !c.daveEdits)
+            EXPECT_EQ(EventTitleOn(second, id), c.onSecond) << "the send alone left the second's copy behind";
+        SendAndPollBoth();
+        SendAndPollBoth();
+
+        if (c.onSecond)
+            EXPECT_EQ(EventTitleOn(second, id), c.onSecond);
+        const bool onSecondAtEnd = !c.onSecond || *c.onSecond;
+        EXPECT_EQ(second.EventIDs().size(), held + (onSecondAtEnd ? 1 : 0) - (withDave ? 1 : 0));
+        // A create the second refuses as holding the event may go (the copy
+        // may have gone meanwhile); one that made it is counted above.
+        EXPECT_LE(second.RequestsFor(wire::kCreateEvent.number).size(), creates + 1);
+        if (c.then == Then::Delete) {
+            EXPECT_EQ(EventTitleOn(server, id), "");
+            service.ClearEventCache();
+            EXPECT_FALSE(Cached(id)) << "the cache still holds it";
+        } else {
+            const std::string onFirst = EventTitleOn(server, id);
+            if (!c.daveEdits)
+                EXPECT_EQ(onFirst, "Second edit");
+            service.ClearEventCache();
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+            EXPECT_EQ(here->GetInfo().GetTitle(), onFirst);
+        }
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note stays";
+        // Both changed it: the user is asked once, and both servers and the
+        // cache keep the answer.
+        if (c.daveEdits) {
+            EXPECT_EQ(Questions(answering), 1u) << Shown(answering);
+            EXPECT_EQ(EventTitleOn(second, id), EventTitleOn(server, id));
+        } else {
+            EXPECT_EQ(Shown(answering), "");
+        }
+        RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+}  // namespace

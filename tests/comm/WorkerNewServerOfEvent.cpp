@@ -19,6 +19,16 @@ namespace {
 class NewServerOfEventTest : public ServersTest {
 protected:
     int32_t erin = testobjects::AddPersonName(service, "erin", "Second");
+
+    // Nothing of the event's sends or per-server notes kept, nothing shown;
+    // then the event goes everywhere.
+    void ExpectNothingLeftThenRemove(const std::string& id, const CScriptedPrompt& answering)
+    {
+        EXPECT_FALSE(AnythingOnRecord(id));
+        EXPECT_FALSE(service.HasChangesSent(kDeletedOnServerKind, id)) << "a note stays";
+        EXPECT_EQ(Shown(answering), "");
+        RemoveEverywhere(id);
+    }
 };
 
 TEST_F(NewServerOfEventTest, AnEventOfOneServerGivenAPersonOfAnotherIsMadeThereOnce)
@@ -219,9 +229,6 @@ TEST_F(NewServerOfEventTest, AnEditTakingTheSecondsLastPersonOffTakesTheEventOff
     }
 }
 
-}  // namespace
-
-namespace {
 
 // Two edits made while the second is away, the second undoing what the
 // first did to its persons (or a delete following): once back, the second
@@ -321,6 +328,65 @@ TEST_F(NewServerOfEventTest, TwoEditsWhileTheSecondIsAwayLeaveItAsTheLast)
             EXPECT_EQ(Shown(answering), "");
         }
         RemoveEverywhere(id);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+
+// The second's answer to the create (dave added) or the delete (dave taken
+// off) is lost: cut after the server carried it out, or the request dropped
+// unserved. Once the second is back the event is there once, or gone; the
+// cache is in step, nothing on record, nothing asked.
+TEST_F(NewServerOfEventTest, ALostAnswerOfTheSecondLeavesTheEventThereOnceOrGone)
+{
+    struct Case {
+        const char* name;
+        bool addDave;  // else taken off
+        testserver::Fault fault;
+    };
+    const Case cases[] = {
+        {"dave added, the create's reply cut", true, testserver::Fault::ResetAfter(0).Times(1)},
+        {"dave added, the create dropped", true, testserver::Fault::Drop().Times(1)},
+        {"dave taken off, the delete's reply cut", false, testserver::Fault::ResetAfter(0).Times(1)},
+        {"dave taken off, the delete dropped", false, testserver::Fault::Drop().Times(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPrompt answering;
+        const std::string id = c.addDave ? MadeAs({ann}, "Made", false) : MadeAs({ann, dave}, "Made", false);
+        SendAndPollBoth();
+        const size_t held = second.EventIDs().size();
+
+        second.SetFault(c.addDave ? wire::kCreateEvent.number : wire::kDeleteEvent.number, c.fault);
+        {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            here->GetAttendees() = c.addDave ? CIDList{ann, dave} : CIDList{ann};
+            here->GetInfo().SetTitle("Edited");
+            SaveEventHere(*here);
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        EXPECT_FALSE(second.HasFault(c.addDave ? wire::kCreateEvent.number : wire::kDeleteEvent.number))
+            << "the second never met the send";
+        second.ClearFaults();
+        remote2->Disconnect();
+        ASSERT_TRUE(ConnectSecond());
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+
+        EXPECT_EQ(EventTitleOn(server, id), "Edited");
+        EXPECT_EQ(EventTitleOn(second, id), c.addDave ? "Edited" : "");
+        EXPECT_EQ(second.EventIDs().size(), c.addDave ? held + 1 : held - 1);
+        service.ClearEventCache();
+        {
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->GetInfo().GetTitle(), "Edited");
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        }
+        ExpectNothingLeftThenRemove(id, answering);
         if (HasFatalFailure())
             return;
     }

@@ -20,6 +20,25 @@ class NewServerOfEventTest : public ServersTest {
 protected:
     int32_t erin = testobjects::AddPersonName(service, "erin", "Second");
 
+    // The user's edit of the cached event: with dave (and ann) or ann alone,
+    // retitled, stored and queued.
+    void EditNamesHere(const std::string& id, bool withDave, const std::string& title)
+    {
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        here->GetAttendees() = withDave ? CIDList{ann, dave} : CIDList{ann};
+        here->GetInfo().SetTitle(title);
+        SaveEventHere(*here);
+    }
+    // The cache, read afresh, holds the event with the title, in step.
+    void ExpectHereInStep(const std::string& id, const std::string& title)
+    {
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here) << "the cache let the event go";
+        EXPECT_EQ(here->GetInfo().GetTitle(), title);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    }
     // Nothing of the event's sends or per-server notes kept, nothing shown;
     // then the event goes everywhere.
     void ExpectNothingLeftThenRemove(const std::string& id, const CScriptedPrompt& answering)
@@ -272,11 +291,7 @@ TEST_F(NewServerOfEventTest, TwoEditsWhileTheSecondIsAwayLeaveItAsTheLast)
             second.PutEvent(*theirs, "dave");
         }
         const auto edit = [&](bool daveOn, const char* title) {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            here->GetAttendees() = daveOn ? CIDList{ann, dave} : CIDList{ann};
-            here->GetInfo().SetTitle(title);
-            SaveEventHere(*here);
+            EditNamesHere(id, daveOn, title);
             ASSERT_TRUE(WaitBothIdle());
         };
         edit(!withDave, "First edit");
@@ -359,13 +374,7 @@ TEST_F(NewServerOfEventTest, ALostAnswerOfTheSecondLeavesTheEventThereOnceOrGone
         const size_t held = second.EventIDs().size();
 
         second.SetFault(c.addDave ? wire::kCreateEvent.number : wire::kDeleteEvent.number, c.fault);
-        {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            here->GetAttendees() = c.addDave ? CIDList{ann, dave} : CIDList{ann};
-            here->GetInfo().SetTitle("Edited");
-            SaveEventHere(*here);
-        }
+        EditNamesHere(id, c.addDave, "Edited");
         ASSERT_TRUE(WaitBothIdle());
         EXPECT_FALSE(second.HasFault(c.addDave ? wire::kCreateEvent.number : wire::kDeleteEvent.number))
             << "the second never met the send";
@@ -379,17 +388,40 @@ TEST_F(NewServerOfEventTest, ALostAnswerOfTheSecondLeavesTheEventThereOnceOrGone
         EXPECT_EQ(EventTitleOn(server, id), "Edited");
         EXPECT_EQ(EventTitleOn(second, id), c.addDave ? "Edited" : "");
         EXPECT_EQ(second.EventIDs().size(), c.addDave ? held + 1 : held - 1);
-        service.ClearEventCache();
-        {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            EXPECT_EQ(here->GetInfo().GetTitle(), "Edited");
-            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
-        }
+        ExpectHereInStep(id, "Edited");
         ExpectNothingLeftThenRemove(id, answering);
         if (HasFatalFailure())
             return;
     }
+}
+
+// A window's object of the event read while its create travelled still says
+// "created" once the create was answered. Given dave, its edit is stored as
+// the event's change (the cache's state); the second, which never had the
+// event, gets it made once, not an update it refuses.
+TEST_F(NewServerOfEventTest, DaveAddedOnAnObjectReadWhileTheCreateTravelledMakesTheEventOnTheSecond)
+{
+    CScriptedPrompt answering;
+    const std::string id = MadeAs({ann}, "Alone", false);
+    SendAndPollBoth();
+    ASSERT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+    const size_t creates = second.RequestsFor(wire::kCreateEvent.number).size();
+    TAutoPtr<CScheduleEvent> read = Cached(id);
+    ASSERT_TRUE(read);
+    service.ClearEventCache();  // the window's object is no longer the cache's
+    read->SetReconcileState(RS_Created);
+    read->GetAttendees().Add(dave);
+    read->GetInfo().SetTitle("With dave");
+    worker::NoteNamedAgain(*read);
+    EXPECT_TRUE(worker::MadeAgainOn(id, "Second")) << "the second is to get an update of an event it lacks";
+    // Stored in the state the cache holds, as the application stores it.
+    read->SetReconcileState(RS_InStep);
+    SaveEventHere(*read);
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    ExpectEverywhere(id, "With dave");
+    EXPECT_EQ(second.RequestsFor(wire::kCreateEvent.number).size(), creates + 1);
+    ExpectNothingLeftThenRemove(id, answering);
 }
 
 }  // namespace

@@ -769,11 +769,16 @@ void CCommThread::SendLeaveEvent(const std::string& uniqueID)
     // Named there again meanwhile: the event goes there anew.
     if (!worker::LeftOn(uniqueID, server))
         return;
+    // Changed meanwhile: that change was queued here too, and its send,
+    // finding the copy gone, settles the note; settled now, it would go as
+    // an update the server refuses.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (event && !StillAsSent(*event, bytes))
+        return;
     service.SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
     worker::Settle(kSentEvent, uniqueID, server);
     worker::ForgetPerServer(uniqueID, server);
-    event.Reset(service.GetEventByUniqueID(uniqueID));
-    if (event && StillAsSent(*event, bytes) && event->RemoveServerName(server))
+    if (event && event->RemoveServerName(server))
         InStepIfStillAsSent(event->GetID(), uniqueID, bytes);
 }
 

@@ -424,4 +424,33 @@ TEST_F(NewServerOfEventTest, DaveAddedOnAnObjectReadWhileTheCreateTravelledMakes
     ExpectNothingLeftThenRemove(id, answering);
 }
 
+// The user edits the event again while the delete taking it off the second
+// travels: a retitle reaches the first alone (the second lets its copy go,
+// and is sent nothing it would refuse); dave added back makes it there anew.
+TEST_F(NewServerOfEventTest, AnEditWhileTheSecondsCopyGoesReachesWhereItsPersonsAre)
+{
+    for (const bool daveBack : {false, true}) {
+        SCOPED_TRACE(daveBack ? "dave added back" : "retitled");
+        CScriptedPrompt answering;
+        const std::string id = MadeAs({ann, dave}, "Made", false);
+        SendAndPollBoth();
+        ASSERT_EQ(EventTitleOn(second, id), "Made");
+        {
+            CHeldReply leave(second, wire::kDeleteEvent.number);
+            EditNamesHere(id, false, "Ann alone");
+            ASSERT_TRUE(leave.WaitArrived());
+            EditNamesHere(id, daveBack, "Meanwhile");
+        }
+        ASSERT_TRUE(WaitBothIdle());
+        SendAndPollBoth();
+        SendAndPollBoth();
+        EXPECT_EQ(EventTitleOn(server, id), "Meanwhile");
+        EXPECT_EQ(EventTitleOn(second, id), daveBack ? "Meanwhile" : "");
+        ExpectHereInStep(id, "Meanwhile");
+        ExpectNothingLeftThenRemove(id, answering);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace

@@ -228,6 +228,11 @@ void CQuendraApp::UpdateEvent(const std::string& server, int32_t owner, CSchedul
         TAutoPtr<CScheduleEvent> stored;
         if (event.GetID() != 0)
             stored.Reset(m_service->GetEvent(event.GetID()));
+        // Nor need its unique id be the event's: the server may have refused
+        // the create's as another's, and the event was made anew under a new
+        // one. Sent under the old, the change would reach the other's event.
+        if (stored)
+            event.GetInfo().SetUniqueID(stored->GetInfo().GetUniqueID());
         const int16_t current = stored ? stored->GetReconcileState() : event.GetReconcileState();
         // Such an object lacks the revision the create's answer stored, which
         // the change is made over: without it the send would take the

@@ -413,6 +413,15 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             result = 0;
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
+        else if (again) {
+            // Made again where the server still holds its copy (the user
+            // named its person again before the copy went): the change goes
+            // as an update over that copy.
+            Service().SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
+            worker::Settle(kSentEvent, uniqueID, server);
+            SendUpdateEvent(uniqueID);
+            return -1;
+        }
     }
     // The record of the send goes once the cache holds what the answer
     // said (the state and the revision): a program ended before that finds
@@ -760,11 +769,16 @@ void CCommThread::SendLeaveEvent(const std::string& uniqueID)
     // Named there again meanwhile: the event goes there anew.
     if (!worker::LeftOn(uniqueID, server))
         return;
+    // Changed meanwhile: that change was queued here too, and its send,
+    // finding the copy gone, settles the note; settled now, it would go as
+    // an update the server refuses.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (event && !StillAsSent(*event, bytes))
+        return;
     service.SettleChangesSent(kDeletedOnServerKind, uniqueID, server);
     worker::Settle(kSentEvent, uniqueID, server);
     worker::ForgetPerServer(uniqueID, server);
-    event.Reset(service.GetEventByUniqueID(uniqueID));
-    if (event && StillAsSent(*event, bytes) && event->RemoveServerName(server))
+    if (event && event->RemoveServerName(server))
         InStepIfStillAsSent(event->GetID(), uniqueID, bytes);
 }
 

@@ -544,9 +544,18 @@ bool ToldOfDelete(const CScheduleEvent& event, const std::string& serverName, co
 void NoteNamedAgain(const CScheduleEvent& edited)
 {
     IScheduleServer& service = Service();
-    const std::string& uniqueID = edited.GetInfo().GetUniqueID();
+    if (edited.GetID() == 0)
+        return;
+    // The event as the cache holds it: the edited object may be a window's,
+    // read while the create travelled, still saying "created" (or under the
+    // unique id the server refused) once the create was answered.
+    TAutoPtr<CScheduleEvent> now;
+    now.Reset(service.GetEvent(edited.GetID()));
+    if (!now)
+        return;
+    const std::string uniqueID = now->GetInfo().GetUniqueID();
     // A create still going out goes to every server of its names as they are.
-    if (edited.GetID() == 0 || edited.GetReconcileState() == RS_Created)
+    if (now->GetReconcileState() == RS_Created)
         return;
     const auto serverOf = [&](int32_t id) {
         TAutoPtr<CScheduleName> name;

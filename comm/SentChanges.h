@@ -357,7 +357,8 @@ bool ToldOfDelete(const CScheduleEvent& event, const std::string& serverName, co
 // leaves that server's persons as they were leaves a delete standing. A
 // server that the event as stored has persons of and the edit none is noted
 // (kLeftForm): it is told of the change, and its copy goes. A create not
-// confirmed yet goes to every server of its names anyway.
+// confirmed yet (as the cache holds the event, whatever the edited object
+// says) goes to every server of its names anyway.
 void NoteNamedAgain(const CScheduleEvent& edited);
 // Whether the server is to get the event made again.
 bool MadeAgainOn(const std::string& uniqueID, const std::string& serverName);

@@ -777,21 +777,42 @@ TEST_F(EventsOnServerTest, AReminderForOneOccurrenceAsAPollBringsAnothersChangeS
 // no longer the cache's own instance when the create was answered, still
 // says "created": its drag, online or offline and sent at the connect,
 // moves the one event the server holds, made once, under its own unique id.
+// Where the server refused the create's unique id as another's, the event
+// was made again under a new one: the drag moves it, not the other's.
 TEST_F(EventsOnServerTest, ADragOfAViewsObjectReadBeforeTheCreateWasAnsweredMovesTheOneEvent)
 {
     server.SetDoubleBookingReply({});
     CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
     const auto idle = [&] { return !remote->HasUnfinishedRequests() && !remote->IsBusy(); };
-    for (const bool offline : {false, true}) {
-        SCOPED_TRACE(offline ? "dragged offline" : "dragged online");
+    struct Case {
+        const char* name;
+        bool offline;
+        bool idTaken;  // the server holds another's event under the create's unique id
+    };
+    const Case cases[] = {
+        {"dragged online", false, false},
+        {"dragged offline", true, false},
+        {"the id taken, dragged online", false, true},
+        {"the id taken, dragged offline", true, true},
+    };
+    for (const Case& c : cases) {
+        const bool offline = c.offline;
+        SCOPED_TRACE(c.name);
+        auto release = std::make_shared<CSyncEvent>();
+        TAutoPtr<CScheduleEvent> made = Visit();
+        const std::string takenUID = made->GetInfo().GetUniqueID();
+        if (c.idTaken) {
+            TAutoPtr<CScheduleEvent> theirs;
+            theirs.Reset(testobjects::NewEvent(*service, {bob->GetID()}, kMonday9 + 86400, 3600, "Theirs", true));
+            theirs->GetInfo().SetUniqueID(takenUID);
+            theirs->GetInfo().SetRevision(1);
+            server.PutEvent(*theirs, "bob");
+        }
         const size_t held = server.EventIDs().size();
         const size_t creates = server.RequestsFor(kCreateEvent).size();
-        auto release = std::make_shared<CSyncEvent>();
         server.BeforeReply(kCreateEvent, [release] { release->Wait(20000); });
-        TAutoPtr<CScheduleEvent> made = Visit();
         app->AddEvent("south", ann->GetID(), *made, false);
         const int32_t id = made->GetID();
-        const std::string uid = made->GetInfo().GetUniqueID();
         ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kCreateEvent).size() == creates + 1; }));
         TAutoPtr<CScheduleEvent> shown = Cached(id);
         ASSERT_TRUE(shown);
@@ -802,6 +823,8 @@ TEST_F(EventsOnServerTest, ADragOfAViewsObjectReadBeforeTheCreateWasAnsweredMove
         server.BeforeReply(kCreateEvent, {});
         ASSERT_TRUE(PumpUntil([&] { return Cached(id)->GetReconcileState() == RS_InStep && idle(); }));
         ASSERT_EQ(shown->GetReconcileState(), RS_Created) << "the view's object is the cache's after all";
+        const std::string uid = Cached(id)->GetInfo().GetUniqueID();
+        ASSERT_EQ(uid != takenUID, c.idTaken);
 
         if (offline)
             remote->Disconnect();
@@ -822,13 +845,24 @@ TEST_F(EventsOnServerTest, ADragOfAViewsObjectReadBeforeTheCreateWasAnsweredMove
         TAutoPtr<CScheduleEvent> copy = OnServer(uid);
         ASSERT_TRUE(copy) << "the server lost the event";
         EXPECT_EQ(copy->GetInfo().GetStart(), kMonday9 + 3600) << "the move never reached the server";
-        EXPECT_EQ(server.RequestsFor(kCreateEvent).size(), creates + 1) << "made again";
+        EXPECT_EQ(server.RequestsFor(kCreateEvent).size(), creates + (c.idTaken ? 2 : 1)) << "made again";
         EXPECT_EQ(server.EventIDs().size(), held + 1) << "a second copy under another id";
         TAutoPtr<CScheduleEvent> here = Cached(id);
         ASSERT_TRUE(here);
         EXPECT_EQ(here->GetInfo().GetUniqueID(), uid);
         EXPECT_EQ(here->GetInfo().GetStart(), kMonday9 + 3600);
         EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        if (c.idTaken) {
+            TAutoPtr<CScheduleEvent> theirs = OnServer(takenUID);
+            ASSERT_TRUE(theirs) << "the other's event went";
+            EXPECT_EQ(theirs->GetInfo().GetTitle(), "Theirs");
+            EXPECT_EQ(theirs->GetInfo().GetStart(), kMonday9 + 86400) << "the drag moved the other's event";
+            TAutoPtr<CScheduleEvent> cachedTheirs;
+            cachedTheirs.Reset(service->GetEventByUniqueID(takenUID));
+            if (cachedTheirs)
+                EXPECT_NE(cachedTheirs->GetID(), id) << "the event took the other's id back";
+            server.RemoveEvent(takenUID);
+        }
         for (const auto& question : prompt->Questions())
             if (!question.text.starts_with("Your connection to the Quendra Server was lost"))
                 ADD_FAILURE() << "shown: " << question.text;

@@ -20,15 +20,38 @@ class NewServerOfEventTest : public ServersTest {
 protected:
     int32_t erin = testobjects::AddPersonName(service, "erin", "Second");
 
-    // The user's edit of the cached event: with dave (and ann) or ann alone,
-    // retitled, stored and queued.
-    void EditNamesHere(const std::string& id, bool withDave, const std::string& title)
+    // The user's edit of the cached event: these names, retitled, stored and
+    // queued.
+    void EditNamesHere(const std::string& id, const CIDList& names, const std::string& title)
     {
         TAutoPtr<CScheduleEvent> here = Cached(id);
         ASSERT_TRUE(here);
-        here->GetAttendees() = withDave ? CIDList{ann, dave} : CIDList{ann};
+        here->GetAttendees() = names;
         here->GetInfo().SetTitle(title);
         SaveEventHere(*here);
+    }
+    // With dave (and ann) or ann alone.
+    void EditNamesHere(const std::string& id, bool withDave, const std::string& title)
+    {
+        EditNamesHere(id, withDave ? CIDList{ann, dave} : CIDList{ann}, title);
+    }
+    // The edit made online, or offline with the program then started again
+    // on its file and connected to ann's server; then what is pending goes
+    // and both servers poll, where ann's is connected.
+    void EditNamesAndSettle(const std::string& id, const CIDList& names, const std::string& title,
+                            bool offlineThenRestart)
+    {
+        if (offlineThenRestart)
+            DisconnectAll();
+        EditNamesHere(id, names, title);
+        if (offlineThenRestart) {
+            StartAgainOnTheFile({id});
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        if (remote->IsConnected()) {
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+        }
     }
     // The cache, read afresh, holds the event with the title, in step.
     void ExpectHereInStep(const std::string& id, const std::string& title)
@@ -77,25 +100,9 @@ TEST_F(NewServerOfEventTest, AnEventOfOneServerGivenAPersonOfAnotherIsMadeThereO
 
         if (c.when == When::SecondAway)
             remote2->Disconnect();
-        if (c.when == When::OfflineAndRestart)
-            DisconnectAll();
-        {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            here->GetAttendees().Add(dave);
-            if (c.erinToo)
-                here->GetAttendees().Add(erin);
-            here->GetInfo().SetTitle("With dave");
-            SaveEventHere(*here);
-        }
-        if (c.when == When::OfflineAndRestart) {
-            StartAgainOnTheFile({id});
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        if (remote->IsConnected()) {
-            ASSERT_TRUE(WaitBothIdle());
-            SendAndPollBoth();
-        }
+        EditNamesAndSettle(id, c.erinToo ? CIDList{ann, dave, erin} : CIDList{ann, dave}, "With dave",
+                           c.when == When::OfflineAndRestart);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(EventTitleOn(server, id), "With dave");
         if (!remote2->IsConnected())
             ASSERT_TRUE(ConnectSecond());
@@ -179,23 +186,8 @@ TEST_F(NewServerOfEventTest, AnEditTakingTheSecondsLastPersonOffTakesTheEventOff
 
         if (c.when == When::SecondAway || c.when == When::SecondPollsFirst)
             remote2->Disconnect();
-        if (c.when == When::OfflineAndRestart)
-            DisconnectAll();
-        {
-            TAutoPtr<CScheduleEvent> here = Cached(id);
-            ASSERT_TRUE(here);
-            here->GetAttendees() = {ann};
-            here->GetInfo().SetTitle("Ann alone");
-            SaveEventHere(*here);
-        }
-        if (c.when == When::OfflineAndRestart) {
-            StartAgainOnTheFile({id});
-            ASSERT_TRUE(ConnectAndOpen());
-        }
-        if (remote->IsConnected()) {
-            ASSERT_TRUE(WaitBothIdle());
-            SendAndPollBoth();
-        }
+        EditNamesAndSettle(id, CIDList{ann}, "Ann alone", c.when == When::OfflineAndRestart);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(EventTitleOn(server, id), "Ann alone");
         if (c.when != When::Connected)
             EXPECT_EQ(EventTitleOn(second, id), "Made") << "the second's copy went while it was away";
